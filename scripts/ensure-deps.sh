@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Quindora needs to build, test and run, but only those that are missing.
+# Usage: scripts/ensure-deps.sh [--test]   (--test adds what the test suite needs: Xvfb, xdotool, ImageMagick, clang)
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libgtk-3-dev
+  libcairo2-dev fonts-urw-base35 fonts-dejavu-core
+  googletest libgtest-dev libgmock-dev libbenchmark-dev)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev sox)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo_cmd=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo_cmd=(sudo)
+else
+  echo "error: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,2 @@
+// Card rules (being built).
+#include "rules/card_module.h"

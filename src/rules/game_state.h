@@ -1,0 +1,212 @@
+// The whole state of one game as a plain value: cards, piles, scores, phase and layout.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quindora {
+
+// A card is identified by its code: (rank - 1) * 4 + suit order (C 0, D 1, H 2, S 3); -1 is no card.
+// Codes 28..39 (eights, nines, tens) exist in the tables but never enter play.
+inline constexpr int kNoCard = -1;
+inline constexpr int kPackSize = 40;
+
+// One card picture anywhere on the table: stock, hands, table, piles.
+struct CardRecord {
+  float X = 0;
+  float Y = 0;
+  int Code = kNoCard;
+  bool Visible = false;
+  bool FaceUp = false;
+  bool Moving = false;
+  float TargetX = 0;
+  float TargetY = 0;
+  float StepX = 0;
+  float StepY = 0;
+  int DirX = 0;
+  int DirY = 0;
+  int HomeX = 0;
+  int HomeY = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Taken = false;
+  int Slot = 0;
+  bool Selected = false;
+};
+
+// A place on the table where a card may lie.
+struct TableSlot {
+  int X = 0;
+  int Y = 0;
+  bool Used = false;
+};
+
+// One place of a side's fan of sweep markers; Order names the entry drawn at this place.
+struct SweepMark {
+  int X = 0;
+  int Y = 0;
+  int Order = 0;
+  bool Visible = false;
+  int Code = kNoCard;
+  float CurX = 0;
+  float CurY = 0;
+};
+
+// Points of one side in the current hand.
+struct TeamScore {
+  int Total = 0;
+  int Sweeps = 0;
+  int PrimePoint = 0;
+  int PrimeTotal = 0;
+  int SevenOfCoins = 0;
+  int CoinsPoint = 0;
+  int CoinsCount = 0;
+  int CardsPoint = 0;
+  std::array<bool, 4> SweepFlag{};  // only SweepFlag[0] is ever set: this play is a sweep
+};
+
+// The screen layout constants, filled once at start-up by ComputeTableLayout.
+// Rows are numbered 1..91 as the layout table numbers them; Row[0] is unused.
+struct TableLayout {
+  std::array<std::int16_t, 89> Row{};  // rows 1..88
+  std::string Blanks;                  // row 89
+  float Row90 = 0;                     // 15 scaled
+  float Row91 = 0;                     // 11 scaled
+
+  // Named views of the rows the game reads.
+  int ScreenW() const { return Row[9]; }
+  int ScreenH() const { return Row[10]; }
+  int WePileX() const { return Row[15]; }
+  int TheyPileX() const { return Row[16]; }
+  int WePileY() const { return Row[17]; }
+  int TheyPileY() const { return Row[18]; }
+  int ScoreX() const { return Row[19]; }
+  int ScoreY() const { return Row[20]; }
+  int ScoreLineHeight() const { return Row[21]; }
+  int ScoreTotalX() const { return Row[22]; }
+  int ScoreTotalY() const { return Row[23]; }
+  int ResultX() const { return Row[24]; }
+  int ResultY() const { return Row[25]; }
+  int StockX() const { return Row[26]; }
+  int StockOffsetX() const { return Row[27]; }
+  int StockStepX() const { return Row[28]; }
+  int StockY() const { return Row[29]; }
+  int ScorePicX() const { return Row[32]; }
+  int ScorePicY() const { return Row[33]; }
+  int ClockX() const { return Row[34]; }
+  int ClockY() const { return Row[35]; }
+  int GatherSpreadX() const { return Row[36]; }
+  int GatherSpreadY() const { return Row[37]; }
+  int SweepPileSpreadX() const { return Row[38]; }
+  int SweepPileSpreadY() const { return Row[39]; }
+  int SweepFramesX() const { return Row[50]; }
+  int SweepFramesY() const { return Row[51]; }
+  int ToleranceX() const { return Row[52]; }
+  int ToleranceY() const { return Row[53]; }
+  int GatherFrames() const { return Row[54]; }
+  int MoveFrames() const { return Row[55]; }
+  int DealSpeedDivisor() const { return Row[56]; }
+  int PlaySpreadX() const { return Row[58]; }
+  int PlaySpreadY() const { return Row[60]; }
+  // Deal targets per seat: base x, x step per card already in the hand, y.
+  int DealX(int seat) const { return Row[kDealXRow[seat]]; }
+  int DealStepX(int seat) const { return Row[kDealStepRow[seat]]; }
+  int DealY(int seat) const { return Row[kDealYRow[seat]]; }
+  static constexpr int kDealXRow[4] = {61, 64, 67, 70};
+  static constexpr int kDealStepRow[4] = {62, 66, 68, 72};
+  static constexpr int kDealYRow[4] = {63, 65, 69, 71};
+  int TableSpreadX() const { return Row[76]; }
+  int TableSpreadY() const { return Row[78]; }
+  int HandX() const { return Row[85]; }
+  int HandStepX() const { return Row[86]; }
+  int HandY() const { return Row[87]; }
+  int CardWidth() const { return Row[88]; }
+};
+
+// Every value of a running game. Names follow the game's own vocabulary.
+struct Game {
+  // Settings chosen before the game starts.
+  bool AcesMode = false;
+  TableLayout Layout;
+  int CardHeight = 151;
+
+  // Stock.
+  std::array<int, 54> DeckOrder{};
+  std::array<CardRecord, 53> DeckCards{};
+  int DeckPos = 0;
+
+  // Table.
+  std::array<CardRecord, 36> TableCards{};
+  int TableCount = 0;
+  std::array<int, 31> TableCodes{};
+  int TableCodeCount = 0;
+  std::array<TableSlot, 31> TableSlots{};
+
+  // Hands: codes and the pictures of each seat.
+  std::array<std::array<int, 13>, 4> HandCodes{};
+  std::array<int, 4> HandCount{};
+  std::array<std::array<CardRecord, 13>, 4> HandCards{};
+
+  // Captured piles: pictures and codes per side.
+  std::array<CardRecord, 53> WePile{};
+  std::array<CardRecord, 53> TheyPile{};
+  int WePileCount = 0;
+  int TheyPileCount = 0;
+  std::array<int, 53> WeCodes{};
+  std::array<int, 53> TheyCodes{};
+  int WeCount = 0;
+  int TheyCount = 0;
+  std::array<SweepMark, 16> WeSweepMarks{};
+  std::array<SweepMark, 16> TheySweepMarks{};
+
+  // Turn and hand values.
+  int CurrentSeat = 0;
+  int LastCapturer = 0;
+  int PlayedCount = 0;
+  std::array<int, 15> ValueSeen{};
+  bool FirstDealDone = false;
+
+  // Capture of the current play.
+  std::array<int, 36> CaptureList{};
+  int CaptureCount = 0;
+  bool AceTakesAll = false;
+  bool CaptureReady = false;
+  int CaptureSize = 0;
+
+  // Scores and match.
+  TeamScore WeScore;
+  TeamScore TheyScore;
+  int MatchWe = 0;
+  int MatchThey = 0;
+  int TargetScore = 20;
+  int HandNo = 0;
+  std::array<int, 41> HistWe{};
+  std::array<int, 41> HistThey{};
+  bool MatchOver = false;
+  bool MatchTied = false;
+  std::string ResultText;
+
+  // Phase machine.
+  std::string GameState = "DEALING CARDS";
+  int DealtCount = 0;
+  std::array<int, 5> DealOrder{};
+  int DealSlot = 0;
+  int DealRun = 0;
+  int LaunchSlot = 0;
+  bool HumanAwaited = false;
+  bool HumanPlayed = false;
+  bool ClickTaken = false;
+  int AiSlot = 0;
+  std::string SavedState;
+  std::uint64_t PauseStart = 0;
+  std::uint64_t PauseLength = 0;
+  bool PauseEnded = false;
+
+  // Frame logic.
+  int PickedSlot = -1;
+  bool KeyLatch = false;
+  bool Paused = false;
+};
+
+}  // namespace quindora

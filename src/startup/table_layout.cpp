@@ -1,0 +1,2 @@
+// Table layout (being built).
+#include "rules/game_state.h"
