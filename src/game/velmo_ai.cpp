@@ -1,0 +1,2 @@
+// The computer players (being built).
+#include "game/velmo_ai.h"
