@@ -1,0 +1,53 @@
+// The settings a run of the game starts with: the options window's choices plus the command line's extras.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quindora {
+
+// The resource pack's file name, as the game looks for it beside the program.
+inline constexpr std::string_view PakFileName = "res078.pak";
+
+// The three decks in the order the options window lists them (values of Settings::DeckName).
+inline constexpr std::array<std::string_view, 3> kDeckNames = {"Royal", "Grafop", "Camoin"};
+
+// Who plays seat 0 in a simulation: the computer player, or a player that clicks at random.
+enum class SimulatedSeat0 { Computer, Random };
+
+struct Settings {
+  // Chosen in the options window; the command line can preset them.
+  std::string DeckName = "Royal";  // "Royal", "Grafop" or "Camoin"
+  std::string Resolution = "800x600";
+  bool SlowAnimation = false;
+  bool AcesMode = true;  // game mode "Quindora" (aces take the whole table); false is "Velmo "
+  bool FullScreen = true;
+  bool UseVideoMemory = false;
+  int ScreenWidth = 800;
+  int ScreenHeight = 600;
+
+  // Command line only.
+  bool ShowOptions = true;            // false with --no-options: start the game at once
+  std::optional<std::uint64_t> Seed;  // repeatable deals
+  std::string PackPath;               // empty: look for the pack in the usual places
+  bool Demo = false;                  // the computer plays seat 0 too
+  std::optional<int> Frames;          // stop after this many frames
+  std::string ScreenshotFile;         // with Frames: save the last frame here
+  std::optional<int> Simulate;        // hands to play without a window
+  SimulatedSeat0 Seat0 = SimulatedSeat0::Computer;
+  bool LogPlays = false;  // with Simulate: one line per play as well
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Screen size for a resolution text: "800x600" gives 800 x 600, anything else 1024 x 768.
+inline void ApplyResolution(Settings& settings) {
+  const bool small = settings.Resolution == "800x600";
+  settings.ScreenWidth = small ? 800 : 1024;
+  settings.ScreenHeight = small ? 600 : 768;
+}
+
+}  // namespace quindora

@@ -1,0 +1,206 @@
+// Tests of the command line parser: every option, bad values, missing values, repeats and the early exits.
+#include "startup/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace quindora {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+CommandLine Parse(std::vector<std::string_view> args) {
+  return ParseCommandLine(std::span<const std::string_view>(args));
+}
+
+TEST(CommandLine, NoArgumentsGiveTheWindowDefaults) {
+  const CommandLine parsed = Parse({});
+  ASSERT_EQ(parsed.What, CommandLine::Action::Run);
+  const Settings& s = parsed.Chosen;
+  EXPECT_EQ(s.DeckName, "Royal");
+  EXPECT_EQ(s.Resolution, "800x600");
+  EXPECT_TRUE(s.AcesMode);
+  EXPECT_FALSE(s.SlowAnimation);
+  EXPECT_TRUE(s.FullScreen);
+  EXPECT_FALSE(s.UseVideoMemory);
+  EXPECT_TRUE(s.ShowOptions);
+  EXPECT_EQ(s, Settings{});
+}
+
+struct AcceptedCase {
+  std::vector<std::string_view> Args;
+  std::function<void(Settings&)> Expect;  // applied to the defaults gives the expected settings
+};
+
+TEST(CommandLine, EachOptionSetsItsSetting) {
+  const std::vector<AcceptedCase> cases = {
+      {{"--deck", "royal"}, [](Settings& s) { s.DeckName = "Royal"; }},
+      {{"--deck", "grafop"}, [](Settings& s) { s.DeckName = "Grafop"; }},
+      {{"--deck=camoin"}, [](Settings& s) { s.DeckName = "Camoin"; }},
+      {{"--mode", "quindora"}, [](Settings& s) { s.AcesMode = true; }},
+      {{"--mode", "velmo"}, [](Settings& s) { s.AcesMode = false; }},
+      {{"--slow"}, [](Settings& s) { s.SlowAnimation = true; }},
+      {{"--no-options"}, [](Settings& s) { s.ShowOptions = false; }},
+      {{"--windowed"}, [](Settings& s) { s.FullScreen = false; }},
+      {{"--seed", "0"}, [](Settings& s) { s.Seed = 0; }},
+      {{"--seed=18446744073709551615"}, [](Settings& s) { s.Seed = 18446744073709551615ull; }},
+      {{"--pack", "/tmp/some pack.pak"}, [](Settings& s) { s.PackPath = "/tmp/some pack.pak"; }},
+      {{"--pack", "-"}, [](Settings& s) { s.PackPath = "-"; }},
+      {{"--demo"}, [](Settings& s) { s.Demo = true; }},
+      {{"--frames", "1"}, [](Settings& s) { s.Frames = 1; }},
+      {{"--frames", "2147483647"}, [](Settings& s) { s.Frames = 2147483647; }},
+      {{"--frames", "30", "--screenshot", "shot.bmp"},
+       [](Settings& s) {
+         s.Frames = 30;
+         s.ScreenshotFile = "shot.bmp";
+       }},
+      {{"--simulate", "1000"}, [](Settings& s) { s.Simulate = 1000; }},
+      {{"--simulate", "5", "--seat0", "random", "--log-plays"},
+       [](Settings& s) {
+         s.Simulate = 5;
+         s.Seat0 = SimulatedSeat0::Random;
+         s.LogPlays = true;
+       }},
+      {{"--seat0=computer", "--simulate=3"},
+       [](Settings& s) {
+         s.Simulate = 3;
+         s.Seat0 = SimulatedSeat0::Computer;
+       }},
+      {{"--no-options", "--demo", "--deck", "grafop", "--mode", "velmo", "--slow", "--windowed", "--seed",
+        "42"},
+       [](Settings& s) {
+         s.ShowOptions = false;
+         s.Demo = true;
+         s.DeckName = "Grafop";
+         s.AcesMode = false;
+         s.SlowAnimation = true;
+         s.FullScreen = false;
+         s.Seed = 42;
+       }},
+  };
+  for (const AcceptedCase& c : cases) {
+    const CommandLine parsed = Parse(c.Args);
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    ASSERT_EQ(parsed.What, CommandLine::Action::Run) << parsed.Error;
+    Settings expected;
+    c.Expect(expected);
+    EXPECT_EQ(parsed.Chosen, expected);
+  }
+}
+
+struct RejectedCase {
+  std::vector<std::string_view> Args;
+  std::string_view Error;  // a part of the one-line error
+};
+
+TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
+  const std::vector<RejectedCase> cases = {
+      // Unknown options and stray words.
+      {{"--fast"}, "unknown option --fast"},
+      {{"-x"}, "unexpected argument \"-x\""},
+      {{"royal"}, "unexpected argument \"royal\""},
+      {{"--deck", "royal", "extra"}, "unexpected argument \"extra\""},
+      // Bad values.
+      {{"--deck", "Napoli"}, "--deck must be royal, grafop or camoin, not \"Napoli\""},
+      {{"--mode", "scopa"}, "--mode must be quindora or velmo"},
+      {{"--seat0", "human", "--simulate", "2"}, "--seat0 must be computer or random"},
+      // Bad numbers.
+      {{"--seed", "-1"}, "--seed needs a whole number"},
+      {{"--seed", "18446744073709551616"}, "--seed needs a whole number"},
+      {{"--seed", "12abc"}, "--seed needs a whole number"},
+      {{"--seed", "+3"}, "--seed needs a whole number"},
+      {{"--seed", " 3"}, "--seed needs a whole number"},
+      {{"--frames", "0"}, "--frames needs a whole number from 1 to 2147483647, not \"0\""},
+      {{"--frames", "2147483648"}, "--frames needs a whole number"},
+      {{"--frames", "1.5"}, "--frames needs a whole number"},
+      {{"--simulate", "0x10"}, "--simulate needs a whole number"},
+      {{"--simulate", "-3"}, "--simulate needs a whole number"},
+      // Missing values.
+      {{"--deck"}, "--deck needs a value: royal|grafop|camoin"},
+      {{"--pack"}, "--pack needs a value: FILE"},
+      {{"--pack="}, "--pack needs a value: FILE"},
+      {{"--pack", "--demo"}, "--pack needs a value: FILE"},
+      {{"--seed", "--slow"}, "--seed needs a value: N"},
+      {{"--screenshot", "", "--frames", "3"}, "--screenshot needs a value"},
+      // Values given to flags.
+      {{"--slow=yes"}, "--slow takes no value"},
+      // Repeated options, even with the same value.
+      {{"--deck", "royal", "--deck", "grafop"}, "--deck is given more than once"},
+      {{"--slow", "--slow"}, "--slow is given more than once"},
+      {{"--seed=1", "--seed", "1"}, "--seed is given more than once"},
+      // Options that need or exclude each other.
+      {{"--screenshot", "a.bmp"}, "--screenshot needs --frames N"},
+      {{"--seat0", "random"}, "--seat0 only goes with --simulate"},
+      {{"--log-plays"}, "--log-plays only goes with --simulate"},
+      {{"--simulate", "2", "--frames", "10"}, "--frames does not go with it"},
+      {{"--simulate", "2", "--demo"}, "--demo does not go with it"},
+  };
+  for (const RejectedCase& c : cases) {
+    const CommandLine parsed = Parse(c.Args);
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    ASSERT_EQ(parsed.What, CommandLine::Action::Error);
+    EXPECT_THAT(parsed.Error, HasSubstr(std::string(c.Error)));
+    EXPECT_EQ(parsed.Error.find('\n'), std::string::npos) << "the error is one line";
+  }
+}
+
+TEST(CommandLine, HelpAndVersionWinOverEverythingElse) {
+  EXPECT_EQ(Parse({"--help"}).What, CommandLine::Action::Help);
+  EXPECT_EQ(Parse({"-h"}).What, CommandLine::Action::Help);
+  EXPECT_EQ(Parse({"--bogus", "--help"}).What, CommandLine::Action::Help);
+  EXPECT_EQ(Parse({"--version", "--help"}).What, CommandLine::Action::Help);
+  EXPECT_EQ(Parse({"--version"}).What, CommandLine::Action::Version);
+  EXPECT_EQ(Parse({"--deck", "nope", "--version"}).What, CommandLine::Action::Version);
+}
+
+TEST(CommandLine, ArgvFormSkipsTheProgramName) {
+  const char* argv[] = {"quindora", "--deck", "camoin", "--no-options"};
+  const CommandLine parsed = ParseCommandLine(4, argv);
+  ASSERT_EQ(parsed.What, CommandLine::Action::Run);
+  EXPECT_EQ(parsed.Chosen.DeckName, "Camoin");
+  EXPECT_FALSE(parsed.Chosen.ShowOptions);
+}
+
+struct ExitCase {
+  std::vector<std::string_view> Args;
+  std::optional<int> Status;
+  std::string Out;     // exact standard output
+  std::string ErrTop;  // the first line of standard error, exactly
+};
+
+TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
+  const std::vector<ExitCase> cases = {
+      {{"--deck", "grafop"}, std::nullopt, "", ""},
+      {{"--help"}, 0, UsageText(), ""},
+      {{"--version"}, 0, "quindora 2.0.0\n", ""},
+      {{"--frames", "x"}, 2, "", "quindora: --frames needs a whole number from 1 to 2147483647, not \"x\""},
+  };
+  for (const ExitCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Args));
+    std::ostringstream out, err;
+    EXPECT_EQ(EarlyExit(Parse(c.Args), out, err), c.Status);
+    EXPECT_EQ(out.str(), c.Out);
+    if (c.ErrTop.empty()) {
+      EXPECT_EQ(err.str(), "");
+    } else {
+      EXPECT_EQ(err.str(), c.ErrTop + "\n" + UsageText());
+    }
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  for (const char* option :
+       {"--deck", "--mode", "--slow", "--no-options", "--windowed", "--seed", "--pack", "--demo",
+        "--simulate", "--seat0", "--log-plays", "--frames", "--screenshot", "--help", "--version"}) {
+    EXPECT_THAT(UsageText(), HasSubstr(option));
+  }
+  EXPECT_THAT(UsageText(), StartsWith("Usage: quindora [options]\n"));
+}
+
+}  // namespace
+}  // namespace quindora

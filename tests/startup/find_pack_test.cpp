@@ -1,0 +1,104 @@
+// Tests of the search for the resource pack, in throw-away install trees.
+#include "startup/find_pack.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace quindora {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// A prefix like /usr: bin/ for the program and share/quindora/ for the installed pack.
+class FindPackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    prefix_ =
+        fs::temp_directory_path() / ("quindora-findpack-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(prefix_);
+    fs::create_directories(bin());
+  }
+  void TearDown() override { fs::remove_all(prefix_); }
+
+  fs::path bin() const { return prefix_ / "bin"; }
+  fs::path beside() const { return bin() / "res078.pak"; }
+  fs::path installed() const { return prefix_ / "share" / "quindora" / "res078.pak"; }
+
+  static void Touch(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "PACK";
+  }
+
+  fs::path prefix_;
+};
+
+TEST_F(FindPackTest, PackBesideTheProgramComesFirst) {
+  Touch(beside());
+  Touch(installed());
+  const PackSearch found = FindPackFrom(bin(), "");
+  ASSERT_TRUE(found.Path) << found.Error;
+  EXPECT_EQ(*found.Path, beside());
+}
+
+TEST_F(FindPackTest, InstalledPackIsFoundFromTheBinFolder) {
+  Touch(installed());
+  const PackSearch found = FindPackFrom(bin(), "");
+  ASSERT_TRUE(found.Path) << found.Error;
+  EXPECT_TRUE(fs::equivalent(*found.Path, installed()));
+  EXPECT_EQ(*found.Path, installed().lexically_normal());
+}
+
+TEST_F(FindPackTest, AFolderNamedLikeThePackIsNotAPack) {
+  fs::create_directories(beside());
+  Touch(installed());
+  const PackSearch found = FindPackFrom(bin(), "");
+  ASSERT_TRUE(found.Path) << found.Error;
+  EXPECT_EQ(*found.Path, installed().lexically_normal());
+}
+
+TEST_F(FindPackTest, NoPackNamesEveryPlaceLookedAt) {
+  const PackSearch found = FindPackFrom(bin(), "");
+  EXPECT_FALSE(found.Path);
+  EXPECT_THAT(found.Error, HasSubstr("res078.pak"));
+  EXPECT_THAT(found.Error, HasSubstr(beside().string()));
+  EXPECT_THAT(found.Error, HasSubstr(installed().lexically_normal().string()));
+  EXPECT_THAT(found.Error, HasSubstr("--pack"));
+}
+
+TEST_F(FindPackTest, ExplicitPackWinsOverTheUsualPlaces) {
+  const fs::path mine = prefix_ / "elsewhere" / "my.pak";
+  Touch(mine);
+  Touch(beside());
+  const PackSearch found = FindPackFrom(bin(), mine.string());
+  ASSERT_TRUE(found.Path) << found.Error;
+  EXPECT_EQ(*found.Path, mine);
+}
+
+TEST_F(FindPackTest, MissingExplicitPackIsAnErrorEvenWhenAnotherExists) {
+  Touch(beside());
+  const fs::path missing = prefix_ / "nope.pak";
+  const PackSearch found = FindPackFrom(bin(), missing.string());
+  EXPECT_FALSE(found.Path);
+  EXPECT_THAT(found.Error, HasSubstr(missing.string() + ": no such file"));
+}
+
+TEST_F(FindPackTest, ExplicitFolderIsNotAPack) {
+  const PackSearch found = FindPackFrom(bin(), bin().string());
+  EXPECT_FALSE(found.Path);
+  EXPECT_THAT(found.Error, HasSubstr("not a file"));
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
+  const fs::path folder = ProgramFolder("ignored-when-proc-is-there");
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  EXPECT_EQ(folder, self.parent_path());
+  EXPECT_TRUE(fs::exists(folder / self.filename()));
+}
+
+}  // namespace
+}  // namespace quindora
