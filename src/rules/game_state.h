@@ -159,6 +159,8 @@ struct Game {
   int TheyCount = 0;
   std::array<SweepMark, 16> WeSweepMarks{};
   std::array<SweepMark, 16> TheySweepMarks{};
+  int WeMarkCount = 0;  // sweep markers in use: the place of a side's next sweep card
+  int TheyMarkCount = 0;
 
   // Turn and hand values.
   int CurrentSeat = 0;
