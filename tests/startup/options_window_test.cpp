@@ -1,0 +1,389 @@
+// Tests of the options window, driven in-process through GTK (needs an X display, e.g. xvfb-run).
+#include "startup/options_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quindora {
+namespace {
+
+using ::testing::ElementsAre;
+using Ending = OptionsWindowResult::Ending;
+
+GtkWidget* FindWidget(GtkWidget* root, const char* name) {
+  if (g_strcmp0(gtk_widget_get_name(root), name) == 0) return root;
+  if (!GTK_IS_CONTAINER(root)) return nullptr;
+  struct Search {
+    const char* Name;
+    GtkWidget* Found = nullptr;
+  } search{name};
+  gtk_container_forall(
+      GTK_CONTAINER(root),
+      [](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->Found == nullptr) s->Found = FindWidget(child, s->Name);
+      },
+      &search);
+  return search.Found;
+}
+
+// Finds a widget the test needs; a missing one fails the test at once.
+GtkWidget* Get(GtkWidget* window, const char* name) {
+  GtkWidget* widget = FindWidget(window, name);
+  EXPECT_NE(widget, nullptr) << "no widget named " << name;
+  return widget;
+}
+
+void Click(GtkWidget* window, const char* name) {
+  if (GtkWidget* widget = Get(window, name)) gtk_button_clicked(GTK_BUTTON(widget));
+}
+
+std::string LabelText(GtkWidget* widget) {
+  if (GTK_IS_BUTTON(widget)) return gtk_button_get_label(GTK_BUTTON(widget));
+  return gtk_label_get_text(GTK_LABEL(widget));
+}
+
+std::string TextViewText(GtkWidget* view) {
+  GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+  GtkTextIter start, end;
+  gtk_text_buffer_get_bounds(buffer, &start, &end);
+  gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+  std::string result(text);
+  g_free(text);
+  return result;
+}
+
+std::vector<std::string> VisiblePreviews(GtkWidget* window) {
+  std::vector<std::string> visible;
+  for (const char* deck : {"Royal", "Grafop", "Camoin"}) {
+    GtkWidget* preview = Get(window, ("preview-" + std::string(deck)).c_str());
+    if (preview != nullptr && gtk_widget_get_visible(preview)) visible.emplace_back(deck);
+  }
+  return visible;
+}
+
+// Opens the window, lets `drive` work on it, and returns how the window ended. A window that `drive`
+// leaves open is failed and closed after a while, so a broken test does not hang.
+OptionsWindowResult Drive(const Settings& defaults, const std::function<void(GtkWidget*)>& drive,
+                          const DeckPreviews& previews = {}, OptionsWindowHooks hooks = {}) {
+  gpointer stillOpen = nullptr;
+  guint watchdog = 0;
+  hooks.OnShown = [&](void* window) {
+    stillOpen = window;
+    g_object_add_weak_pointer(G_OBJECT(window), &stillOpen);
+    watchdog = g_timeout_add_seconds(
+        20,
+        [](gpointer open) -> gboolean {
+          auto* window = *static_cast<gpointer*>(open);
+          if (window != nullptr) {
+            ADD_FAILURE() << "the test left the options window open";
+            gtk_widget_destroy(GTK_WIDGET(window));
+          }
+          return G_SOURCE_REMOVE;
+        },
+        &stillOpen);
+    drive(GTK_WIDGET(window));
+  };
+  OptionsWindowResult result = ShowOptionsWindow(defaults, previews, hooks);
+  EXPECT_NE(result.How, Ending::NoDisplay) << result.Error << " (run the tests under xvfb-run)";
+  if (watchdog != 0 && g_main_context_find_source_by_id(nullptr, watchdog) != nullptr)
+    g_source_remove(watchdog);
+  return result;
+}
+
+TEST(OptionsWindow, PlayWithoutTouchingAnythingGivesTheDefaults) {
+  std::vector<std::string> visibleAtStart;
+  const OptionsWindowResult result = Drive(Settings{}, [&](GtkWidget* window) {
+    visibleAtStart = VisiblePreviews(window);
+    Click(window, "play");
+  });
+  ASSERT_EQ(result.How, Ending::Play);
+  const Settings& s = result.Chosen;
+  EXPECT_EQ(s.DeckName, "Royal");
+  EXPECT_TRUE(s.AcesMode);
+  EXPECT_FALSE(s.SlowAnimation);
+  EXPECT_TRUE(s.FullScreen);
+  EXPECT_FALSE(s.UseVideoMemory);
+  EXPECT_EQ(s.Resolution, "800x600");
+  EXPECT_EQ(s.ScreenWidth, 800);
+  EXPECT_EQ(s.ScreenHeight, 600);
+  EXPECT_THAT(visibleAtStart, ElementsAre("Royal"));
+}
+
+struct ChoiceCase {
+  std::vector<const char*> Clicks;
+  std::function<void(Settings&)> Expect;  // applied to the defaults gives the chosen settings
+  const char* VisiblePreview;
+};
+
+TEST(OptionsWindow, ChoicesBecomeTheSettingsAndOnlyTheChosenDeckIsPreviewed) {
+  const std::vector<ChoiceCase> cases = {
+      {{"mode-Velmo"}, [](Settings& s) { s.AcesMode = false; }, "Royal"},
+      {{"mode-Velmo", "mode-Quindora"}, [](Settings&) {}, "Royal"},
+      {{"slow-animation"}, [](Settings& s) { s.SlowAnimation = true; }, "Royal"},
+      {{"slow-animation", "slow-animation"}, [](Settings&) {}, "Royal"},
+      {{"deck-Grafop"}, [](Settings& s) { s.DeckName = "Grafop"; }, "Grafop"},
+      {{"deck-Camoin"}, [](Settings& s) { s.DeckName = "Camoin"; }, "Camoin"},
+      {{"deck-Camoin", "deck-Royal"}, [](Settings&) {}, "Royal"},
+      {{"deck-Grafop", "deck-Grafop", "mode-Velmo", "slow-animation"},
+       [](Settings& s) {
+         s.DeckName = "Grafop";
+         s.AcesMode = false;
+         s.SlowAnimation = true;
+       },
+       "Grafop"},
+  };
+  for (const ChoiceCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.Clicks));
+    std::vector<std::string> visible;
+    const OptionsWindowResult result = Drive(Settings{}, [&](GtkWidget* window) {
+      for (const char* name : c.Clicks) Click(window, name);
+      visible = VisiblePreviews(window);
+      Click(window, "play");
+    });
+    ASSERT_EQ(result.How, Ending::Play);
+    Settings expected;
+    c.Expect(expected);
+    EXPECT_EQ(result.Chosen, expected);
+    EXPECT_THAT(visible, ElementsAre(c.VisiblePreview));
+  }
+}
+
+TEST(OptionsWindow, CommandLineDefaultsPresetTheChoicesAndPassThrough) {
+  Settings defaults;
+  defaults.DeckName = "Camoin";
+  defaults.AcesMode = false;
+  defaults.SlowAnimation = true;
+  defaults.FullScreen = false;
+  defaults.Seed = 1234;
+  defaults.Demo = true;
+  defaults.PackPath = "/somewhere/res078.pak";
+  std::vector<std::string> visible;
+  const OptionsWindowResult result = Drive(defaults, [&](GtkWidget* window) {
+    visible = VisiblePreviews(window);
+    Click(window, "play");
+  });
+  ASSERT_EQ(result.How, Ending::Play);
+  EXPECT_EQ(result.Chosen, defaults);
+  EXPECT_THAT(visible, ElementsAre("Camoin"));
+}
+
+TEST(OptionsWindow, ExitAndTheCloseBoxEndTheProgram) {
+  const std::vector<std::function<void(GtkWidget*)>> endings = {
+      [](GtkWidget* window) { Click(window, "exit"); },
+      [](GtkWidget* window) { gtk_window_close(GTK_WINDOW(window)); },
+      [](GtkWidget* window) {
+        Click(window, "deck-Grafop");  // choices made before closing do not matter
+        gtk_window_close(GTK_WINDOW(window));
+      },
+  };
+  for (std::size_t i = 0; i < endings.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Drive(Settings{}, endings[i]).How, Ending::Quit);
+  }
+}
+
+TEST(OptionsWindow, IsGoneWithNothingPendingWhenItReturns) {
+  for (const char* button : {"play", "exit"}) {
+    Drive(Settings{}, [&](GtkWidget* window) { Click(window, button); });
+    // GTK keeps a hidden tooltip window of its own; no window of ours may stay, shown or not.
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w != nullptr; w = w->next) {
+      EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(w->data))) << G_OBJECT_TYPE_NAME(w->data);
+      EXPECT_STRNE(gtk_widget_get_name(GTK_WIDGET(w->data)), "frmStartup");
+    }
+    g_list_free(windows);
+    EXPECT_FALSE(gtk_events_pending()) << "after " << button;
+  }
+}
+
+TEST(OptionsWindow, LinkShowsTheNoticeAndOpensNothing) {
+  std::vector<std::string> shown;
+  OptionsWindowHooks hooks;
+  hooks.ShowInformation = [&](const std::string& text) { shown.push_back(text); };
+  bool visited = true;
+  const OptionsWindowResult result = Drive(
+      Settings{},
+      [&](GtkWidget* window) {
+        GtkWidget* link = Get(window, "rules-link");
+        EXPECT_TRUE(GTK_IS_LINK_BUTTON(link));
+        if (GTK_IS_LINK_BUTTON(link)) {
+          gtk_button_clicked(GTK_BUTTON(link));
+          // The link button's own handler would show the page and mark the link visited.
+          visited = gtk_link_button_get_visited(GTK_LINK_BUTTON(link));
+        }
+        Click(window, "exit");
+      },
+      {}, hooks);
+  EXPECT_EQ(result.How, Ending::Quit);
+  EXPECT_THAT(shown, ElementsAre("Please use your installed Web browser to view this page."));
+  EXPECT_FALSE(visited);
+}
+
+TEST(OptionsWindow, NoticeIsAnInformationBox) {
+  struct Seen {
+    int Type = -1;
+    std::string Text;
+  } seen;
+  const OptionsWindowResult result = Drive(Settings{}, [&](GtkWidget* window) {
+    // The box runs its own loop; answer it from there.
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          GList* windows = gtk_window_list_toplevels();
+          for (GList* w = windows; w != nullptr; w = w->next) {
+            if (!GTK_IS_MESSAGE_DIALOG(w->data)) continue;
+            auto* s = static_cast<Seen*>(data);
+            GtkMessageType type;
+            gchar* text = nullptr;
+            g_object_get(w->data, "message-type", &type, "text", &text, nullptr);
+            s->Type = type;
+            s->Text = text != nullptr ? text : "";
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_OK);
+          }
+          g_list_free(windows);
+          return G_SOURCE_REMOVE;
+        },
+        &seen);
+    Click(window, "rules-link");
+    Click(window, "exit");
+  });
+  EXPECT_EQ(result.How, Ending::Quit);
+  EXPECT_EQ(seen.Type, GTK_MESSAGE_INFO);
+  EXPECT_EQ(seen.Text, "Please use your installed Web browser to view this page.");
+}
+
+TEST(OptionsWindow, ShowsItsTextsExactly) {
+  const std::vector<std::pair<const char*, const char*>> texts = {
+      {"deck-Royal", "Modiano Siciliane cards (Made in EU) [800x600 resolution]"},
+      {"deck-Grafop", "NTP Piacentine cards (Made in EU) [800x600 resolution]"},
+      {"deck-Camoin", "Modiano No 65 Toscane (Made in EU) [800x600 resolution]"},
+      {"deck-description-Royal", "Latin-suited deck (Sicily pattern)."},
+      {"deck-description-Grafop", "Latin-suited deck (Roman pattern)."},
+      {"deck-description-Camoin", "Latin-suited deck (Toscane pattern)."},
+      {"keys-0", "Use the ESCAPE key to exit the game."},
+      {"keys-1", "Pressing the key P at any time pauses the game. Press again to resume."},
+      {"keys-2",
+       "Use mouse left button click to drop a card from your hand when it is your turn. If the card can make "
+       "a "
+       "capture, use left-click on the cards you wish to capture (right-clicking on selected cards deselects "
+       "them). If the card you have dropped cannot make any capture, the play passes automatically to the "
+       "next "
+       "player."},
+      {"mode-Quindora", "Quindora"},
+      {"mode-Velmo", "Velmo "},
+      {"mode-Quindora-help", "Aces capture all the layout cards."},
+      {"mode-Velmo-help", "Standard game, where aces do not have any special ability."},
+      {"slow-animation", "Slow animation"},
+      {"slow-animation-help", "Click for slower and finer card animation. Useful in faster computers."},
+      {"exit", "Exit"},
+      {"version", "Version 2.0.0"},
+  };
+  std::vector<std::string> tabs;
+  std::string title, licence, rules;
+  int page = -1;
+  Drive(Settings{}, [&](GtkWidget* window) {
+    title = gtk_window_get_title(GTK_WINDOW(window));
+    GtkNotebook* notebook = GTK_NOTEBOOK(Get(window, "SSTab1"));
+    page = gtk_notebook_get_current_page(notebook);
+    for (int i = 0; i < gtk_notebook_get_n_pages(notebook); ++i) {
+      tabs.emplace_back(gtk_notebook_get_tab_label_text(notebook, gtk_notebook_get_nth_page(notebook, i)));
+    }
+    for (const auto& [name, text] : texts) {
+      if (GtkWidget* widget = Get(window, name)) {
+        EXPECT_EQ(LabelText(widget), text) << name;
+      }
+    }
+    licence = TextViewText(Get(window, "licence-text"));
+    rules = TextViewText(Get(window, "rules-text"));
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(Get(window, "rules-text"))));
+    EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(Get(window, "licence-text"))));
+    Click(window, "exit");
+  });
+  EXPECT_EQ(title, "Quindora");
+  EXPECT_THAT(tabs, ElementsAre("Deck", "Keys", "Rules", "Credits", "Licence", "Options"));
+  EXPECT_EQ(page, 0);
+  EXPECT_THAT(licence, ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 The Quindora developers\n"));
+  EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
+}
+
+// A 10 x 10 face: the top half the transparent magenta, the bottom half red.
+RgbImage HalfKeyedFace() {
+  RgbImage face{10, 10, {}};
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const bool keyed = y < 5;
+      face.Pixels.insert(face.Pixels.end(), {255, 0, static_cast<std::uint8_t>(keyed ? 255 : 0)});
+    }
+  }
+  return face;
+}
+
+struct PixbufLook {
+  int Width = 0, Height = 0;
+  int TopAlpha = -1;                              // middle of the top row of the first card
+  std::array<int, 4> BottomRgba{-1, -1, -1, -1};  // middle of the bottom row of the first card
+};
+
+PixbufLook Look(GtkWidget* image) {
+  PixbufLook look;
+  GdkPixbuf* pixbuf = gtk_image_get_pixbuf(GTK_IMAGE(image));
+  if (pixbuf == nullptr || !gdk_pixbuf_get_has_alpha(pixbuf)) return look;
+  look.Width = gdk_pixbuf_get_width(pixbuf);
+  look.Height = gdk_pixbuf_get_height(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int x = 20;
+  look.TopAlpha = pixels[2 * stride + x * 4 + 3];
+  const guchar* bottom = pixels + (look.Height - 3) * stride + x * 4;
+  look.BottomRgba = {bottom[0], bottom[1], bottom[2], bottom[3]};
+  return look;
+}
+
+TEST(OptionsWindow, PreviewsShowTheGivenFacesOrAPlaceholder) {
+  DeckPreviews previews;
+  previews["Royal"] = {HalfKeyedFace(), HalfKeyedFace()};
+  previews["Camoin"] = {RgbImage{10, 10, std::vector<std::uint8_t>(299)}};  // one byte short: unusable
+  std::map<std::string, PixbufLook> looks;
+  Drive(
+      Settings{},
+      [&](GtkWidget* window) {
+        for (const char* deck : {"Royal", "Grafop", "Camoin"}) {
+          looks[deck] = Look(Get(window, ("preview-" + std::string(deck)).c_str()));
+        }
+        Click(window, "exit");
+      },
+      previews);
+  const PixbufLook& royal = looks["Royal"];
+  EXPECT_EQ(royal.Height, 151);
+  EXPECT_EQ(royal.Width, 151 + 151 * 3 / 5) << "two cards, the second over the first's right part";
+  EXPECT_EQ(royal.TopAlpha, 0) << "magenta is transparent";
+  EXPECT_EQ(royal.BottomRgba, (std::array<int, 4>{255, 0, 0, 255}));
+  // No faces and unusable faces look alike: the placeholder.
+  EXPECT_GT(looks["Grafop"].Width, 0);
+  EXPECT_EQ(looks["Grafop"].Width, looks["Camoin"].Width);
+  EXPECT_EQ(looks["Grafop"].Height, 151);
+  EXPECT_NE(looks["Grafop"].BottomRgba, royal.BottomRgba);
+}
+
+TEST(OptionsWindowDeathTest, WithoutADisplayItSaysSoInsteadOfFailing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        const OptionsWindowResult result = ShowOptionsWindow(Settings{}, {});
+        std::exit(result.How == Ending::NoDisplay && !result.Error.empty() ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace quindora
