@@ -49,7 +49,8 @@ inline std::string BuildPack(const std::vector<TestEntry>& entries, const std::s
     name.resize(56, entries[i].pad);
     directory += name;
     PutLittleEndian32(directory, entries[i].filePos.value_or(positions[i]));
-    PutLittleEndian32(directory, entries[i].fileLen.value_or(static_cast<std::int32_t>(entries[i].data.size())));
+    PutLittleEndian32(directory,
+                      entries[i].fileLen.value_or(static_cast<std::int32_t>(entries[i].data.size())));
   }
   std::string pack = ident.substr(0, 4);
   PutLittleEndian32(pack, dirOffset.value_or(static_cast<std::int32_t>(12 + data.size())));

@@ -15,8 +15,8 @@ namespace quindora {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using testing::BuildPack;
+using ::testing::HasSubstr;
 using testing::ReadFile;
 using testing::TestEntry;
 using testing::WriteFile;
@@ -35,7 +35,8 @@ class PakFileTest : public ::testing::Test {
 };
 
 TEST_F(PakFileTest, ReadsTheDirectoryInFileOrderAndCopiesEntriesOut) {
-  ASSERT_TRUE(Open(BuildPack({{"Sounds_A.WAV", "alpha"}, {"Bitmaps_b.bmp", ""}, {"Napoli_c.bmp", "gamma!"}})));
+  ASSERT_TRUE(
+      Open(BuildPack({{"Sounds_A.WAV", "alpha"}, {"Bitmaps_b.bmp", ""}, {"Napoli_c.bmp", "gamma!"}})));
 
   EXPECT_EQ(pak.NumEntrys(), 2);
   EXPECT_EQ(pak.FileLoaded(), packPath.string());
@@ -142,9 +143,12 @@ std::vector<BrokenPack> BrokenPacks() {
       {"directory offset past the end", BuildPack(one, "PACK", 100000), "directory lies beyond"},
       {"negative directory offset", BuildPack(one, "PACK", -64), "negative offset or length"},
       {"negative directory length", BuildPack(one, "PACK", std::nullopt, -64), "negative offset or length"},
-      {"absurd directory length", BuildPack(one, "PACK", std::nullopt, 0x7FFFFFC0), "more than 65536 entries"},
-      {"directory length beyond the file", BuildPack(one, "PACK", std::nullopt, 64 * 1000), "directory lies beyond"},
-      {"directory length not a multiple of 64", BuildPack(one, "PACK", std::nullopt, 63), "not a multiple of 64"},
+      {"absurd directory length", BuildPack(one, "PACK", std::nullopt, 0x7FFFFFC0),
+       "more than 65536 entries"},
+      {"directory length beyond the file", BuildPack(one, "PACK", std::nullopt, 64 * 1000),
+       "directory lies beyond"},
+      {"directory length not a multiple of 64", BuildPack(one, "PACK", std::nullopt, 63),
+       "not a multiple of 64"},
       {"directory over the header", BuildPack(one, "PACK", 4), "overlaps the header"},
       {"entry offset past the end", withEntry(5000, 4), "entry 0 (\"Sounds_A.WAV\") (bytes 5000 to 5004)"},
       {"entry length past the end", withEntry(12, 100), "lies beyond the end of the file"},
@@ -171,7 +175,8 @@ TEST_P(BrokenPackTest, IsRefusedWithAMessageAndLeavesNoTrace) {
 INSTANTIATE_TEST_SUITE_P(Packs, BrokenPackTest, ::testing::ValuesIn(BrokenPacks()),
                          [](const ::testing::TestParamInfo<BrokenPack>& info) {
                            std::string name;
-                           for (const char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+                           for (const char c : std::string(info.param.what))
+                             name += std::isalnum(c) ? c : '_';
                            return name;
                          });
 

@@ -1,0 +1,391 @@
+// Unpacking the resource pack into base/res and removing it again, with every entry name checked first.
+#include "resources/unpack.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace quindora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Entry-name prefixes and the folders under res/ they name, tested in this order.
+struct FolderPrefix {
+  std::string_view prefix;
+  std::string_view folder;
+};
+constexpr FolderPrefix kFolderPrefixes[] = {
+    {"fntFonts_", "fntFonts"}, {"Sounds_", "Sounds"}, {"Bitmaps_", "Bitmaps"},
+    {"Napoli_", "Napoli"},     {"Camoin_", "Camoin"}, {"Grafop_", "Grafop"},
+};
+// Entries whose names begin with this are markers inside the pack and are never extracted.
+constexpr std::string_view kMarkerEntryPrefix = "dumm";
+
+constexpr std::string_view kMarkerFolder = "Sounds";
+constexpr std::string_view kMarkerName = "CARD_FLIP.WAV";
+constexpr std::string_view kBackgroundJpeg = "Back_800x600.jpg";
+constexpr std::string_view kBackgroundBmp = "Back_800x600.bmp";
+
+// An interrupted unpack leaves a folder with this prefix beside res/; it is never trusted.
+constexpr std::string_view kUnpackFolderPrefix = "res.unpack-";
+
+// The background is one 800 x 600 picture: anything far beyond that is not ours to decode.
+constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
+constexpr int kMaxBackgroundSide = 8192;
+
+std::string Quoted(const fs::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
+
+std::string EntryLabel(std::int32_t id, const std::string& name) {
+  return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
+}
+
+std::string SystemError() { return std::strerror(errno); }
+
+// Closes a descriptor when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may not.
+std::optional<std::string> FileNameProblem(std::string_view file) {
+  if (file.empty()) return "has no file name after its folder prefix";
+  if (file == "." || file == "..") return "names a folder instead of a file";
+  for (const char c : file) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\') return "would leave its folder (it contains a path separator)";
+    if (byte < 0x20 || byte == 0x7F) return "contains a control character";
+    if (byte >= 0x80) return "contains a character outside ASCII";
+  }
+  return std::nullopt;
+}
+
+bool IsRealDirectory(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A complete set: res/ and res/Sounds are real folders (no links) and the marker is a regular file there.
+bool IsCompleteSet(const fs::path& base) {
+  const fs::path root = ResourceRoot(base);
+  return IsRealDirectory(root) && IsRealDirectory(root / kMarkerFolder) && IsRegularFile(MarkerFile(base));
+}
+
+// Removes a file, a link (not what it points to) or a whole folder tree; true when nothing is left.
+bool RemovePath(const fs::path& path, std::string& error) {
+  std::error_code failure;
+  fs::remove_all(path, failure);
+  if (failure) {
+    error = "Cannot remove " + Quoted(path) + ": " + failure.message() + ".";
+    return false;
+  }
+  return true;
+}
+
+// Makes base exist as a real folder of this user that no one else may write to; missing folders on the way
+// are created private (0700), as the per-user cache folder should be.
+PakStatus PreparePrivateBase(const fs::path& base) {
+  if (base.empty()) return {"No folder was given to unpack the resources into."};
+  const fs::path absolute = fs::absolute(base);
+  fs::path partial;
+  for (const fs::path& part : absolute) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
+      return {"Cannot create the folder " + Quoted(partial) + ": " + SystemError() + "."};
+    }
+  }
+  struct stat info {};
+  if (::lstat(absolute.c_str(), &info) != 0) {
+    return {"Cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + "."};
+  }
+  if (!S_ISDIR(info.st_mode)) return {"The resource folder " + Quoted(absolute) + " is not a folder."};
+  if (info.st_uid != ::geteuid()) {
+    return {"The resource folder " + Quoted(absolute) + " belongs to another user."};
+  }
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    return {"The resource folder " + Quoted(absolute) + " may be written by other users."};
+  }
+  return {};
+}
+
+// Holds an exclusive lock on the base folder, so two starting games never unpack over each other.
+class BaseLock {
+ public:
+  explicit BaseLock(const fs::path& base)
+      : folder_(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+    if (folder_.get() < 0) return;
+    while (::flock(folder_.get(), LOCK_EX) != 0) {
+      if (errno != EINTR) return;
+    }
+    locked_ = true;
+  }
+  bool locked() const { return locked_; }
+
+ private:
+  FileHandle folder_;
+  bool locked_ = false;
+};
+
+// Removes what an interrupted unpack left beside res/.
+bool RemoveUnpackLeftovers(const fs::path& base, std::string& error) {
+  std::error_code failure;
+  std::vector<fs::path> leftovers;
+  for (const fs::directory_entry& item : fs::directory_iterator(base, failure)) {
+    if (item.path().filename().string().starts_with(kUnpackFolderPrefix)) leftovers.push_back(item.path());
+  }
+  if (failure) {
+    error = "Cannot list the folder " + Quoted(base) + ": " + failure.message() + ".";
+    return false;
+  }
+  for (const fs::path& leftover : leftovers) {
+    if (!RemovePath(leftover, error)) return false;
+  }
+  return true;
+}
+
+// One file to create in the unpack folder: an entry's data, or the BMP made from a background JPEG.
+struct UnpackStep {
+  std::int32_t id = 0;  // the entry it comes from
+  bool convertsJpeg = false;
+  std::string folder;
+  std::string file;
+};
+
+// Everything the pack will produce, decided and checked before anything is written.
+struct UnpackPlan {
+  std::vector<UnpackStep> steps;  // in directory order; where two write the same file, only the later one
+  std::map<std::int32_t, std::vector<std::uint8_t>> jpegs;  // background JPEGs by entry, read and checked
+  std::vector<std::string> warnings;
+};
+
+PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
+  const auto packError = [&](const std::string& what) {
+    return PakStatus{"Resource pack " + Quoted(pak.FileLoaded()) + " " + what};
+  };
+  std::vector<UnpackStep> steps;
+  std::map<std::pair<std::string, std::string>, std::size_t> lastWriter;
+  const auto addStep = [&](UnpackStep step) {
+    lastWriter[{step.folder, step.file}] = steps.size();
+    steps.push_back(std::move(step));
+  };
+
+  for (std::int32_t id = 0; id <= pak.NumEntrys(); ++id) {
+    const std::string& name = pak.EntryName(id);
+    if (name.empty()) return packError("is damaged: entry " + std::to_string(id) + " has an empty name.");
+    if (name.starts_with(kMarkerEntryPrefix)) continue;
+
+    const auto prefix = std::find_if(std::begin(kFolderPrefixes), std::end(kFolderPrefixes),
+                                     [&](const FolderPrefix& p) { return name.starts_with(p.prefix); });
+    if (prefix == std::end(kFolderPrefixes)) {
+      plan.warnings.push_back("Resource pack " + Quoted(pak.FileLoaded()) + ": " + EntryLabel(id, name) +
+                              " has no known folder prefix and was skipped.");
+      continue;
+    }
+    const std::string file = name.substr(prefix->prefix.size());
+    if (const auto problem = FileNameProblem(file)) {
+      return packError("is damaged: " + EntryLabel(id, name) + " " + *problem + ".");
+    }
+    addStep({id, false, std::string(prefix->folder), file});
+
+    const auto first = file.find_first_not_of(' ');
+    if (first != std::string::npos && std::string_view(file).substr(first) == kBackgroundJpeg) {
+      std::vector<std::uint8_t> jpeg;
+      if (PakStatus read = pak.ReadEntry(id, kMaxBackgroundBytes, jpeg); !read) return read;
+      const std::optional<PictureSize> size = JpegFrameSize(jpeg);
+      if (!size) return packError("is damaged: " + EntryLabel(id, name) + " is not a JPEG picture.");
+      if (size->width > kMaxBackgroundSide || size->height > kMaxBackgroundSide) {
+        return packError("is damaged: " + EntryLabel(id, name) + " claims a picture of " +
+                         std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels.");
+      }
+      plan.jpegs[id] = std::move(jpeg);
+      addStep({id, true, std::string(prefix->folder), std::string(kBackgroundBmp)});
+    }
+  }
+
+  for (std::size_t at = 0; at < steps.size(); ++at) {
+    if (lastWriter[{steps[at].folder, steps[at].file}] == at) plan.steps.push_back(std::move(steps[at]));
+  }
+  const bool hasMarker = std::any_of(plan.steps.begin(), plan.steps.end(), [](const UnpackStep& step) {
+    return !step.convertsJpeg && step.folder == kMarkerFolder && step.file == kMarkerName;
+  });
+  if (!hasMarker) {
+    return packError("holds no entry \"Sounds_CARD_FLIP.WAV\": it is not the game's resource pack.");
+  }
+  return {};
+}
+
+PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) return {"Cannot create " + Quoted(path) + ": " + SystemError() + "."};
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return {"Cannot write " + Quoted(path) + ": " + SystemError() + "."};
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+// Creates the folders and files of the plan inside the fresh private folder `into`.
+PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& into,
+                    const JpegToBmp& convert) {
+  for (const std::string_view folder : kResourceFolders) {
+    const fs::path path = into / folder;
+    if (::mkdir(path.c_str(), 0700) != 0)
+      return {"Cannot create the folder " + Quoted(path) + ": " + SystemError() + "."};
+  }
+  for (const UnpackStep& step : plan.steps) {
+    const fs::path target = into / step.folder / step.file;
+    if (!step.convertsJpeg) {
+      if (PakStatus saved = pak.SaveFileFromPAK(step.id, target, SaveMode::FreshOnly); !saved) return saved;
+      continue;
+    }
+    const std::string label = EntryLabel(step.id, pak.EntryName(step.id));
+    if (!convert) return {"No picture converter was given for " + label + "."};
+    const PictureConversion bmp = convert(plan.jpegs.at(step.id));
+    if (!bmp.error.empty() || bmp.bmp.empty()) {
+      return {"Resource pack " + Quoted(pak.FileLoaded()) + ": " + label + " cannot be turned into a BMP: " +
+              (bmp.error.empty() ? std::string("no picture came out") : bmp.error)};
+    }
+    if (PakStatus written = WriteFreshFile(target, bmp.bmp); !written) return written;
+  }
+  return {};
+}
+
+UnpackOutcome Failure(std::string error) {
+  UnpackOutcome outcome;
+  outcome.error = std::move(error);
+  return outcome;
+}
+
+}  // namespace
+
+std::optional<fs::path> DefaultResourceBase() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && fs::path(cache).is_absolute()) return fs::path(cache) / "quindora";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && fs::path(home).is_absolute()) return fs::path(home) / ".cache" / "quindora";
+  return std::nullopt;
+}
+
+fs::path ResourceRoot(const fs::path& base) { return base / "res"; }
+
+fs::path MarkerFile(const fs::path& base) { return ResourceRoot(base) / kMarkerFolder / kMarkerName; }
+
+UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, const JpegToBmp& convert) {
+  UnpackOutcome outcome;
+  if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared.error);
+  const BaseLock lock(base);
+  if (!lock.locked())
+    return Failure("Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".");
+
+  if (!RemoveUnpackLeftovers(base, outcome.error)) return outcome;
+  if (IsCompleteSet(base)) {
+    outcome.reused = true;
+    return outcome;
+  }
+
+  qvtPAK pak;
+  if (PakStatus opened = pak.OpenQ2Pak(PAKpath); !opened) return Failure(opened.error);
+  UnpackPlan plan;
+  if (PakStatus planned = PlanUnpack(pak, plan); !planned) return Failure(planned.error);
+  outcome.warnings = std::move(plan.warnings);
+
+  // Whatever lies at res/ now is not a complete set: it goes before the new set takes its place.
+  const fs::path root = ResourceRoot(base);
+  if (!RemovePath(root, outcome.error)) return outcome;
+
+  std::string pattern = (base / kUnpackFolderPrefix).string() + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    return Failure("Cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".");
+  }
+  const fs::path unpacking = pattern;
+  PakStatus written = WritePlan(pak, plan, unpacking, convert);
+  if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
+    written.error = "Cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".";
+  }
+  if (!written) {
+    std::string ignored;
+    RemovePath(unpacking, ignored);
+    return Failure(written.error);
+  }
+  return outcome;
+}
+
+PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
+  if (!ForceCleanup && !IsCompleteSet(base)) return {};
+  if (!IsRealDirectory(base)) return {};
+  const BaseLock lock(base);
+  if (!lock.locked()) return {"Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + "."};
+
+  std::string error;
+  const fs::path root = ResourceRoot(base);
+  if (IsRealDirectory(root)) {
+    for (const std::string_view folder : {"Sounds", "Bitmaps", "fntFonts", "Napoli", "Camoin", "Grafop"}) {
+      if (!RemovePath(root / folder, error)) return {error};
+    }
+  }
+  // res/ itself, or whatever stands in its place (a planted link is removed, not followed).
+  if (!RemovePath(root, error)) return {error};
+  if (ForceCleanup && !RemoveUnpackLeftovers(base, error)) return {error};
+  return {};
+}
+
+std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg) {
+  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return std::nullopt;
+  std::size_t at = 2;
+  while (at + 1 < jpeg.size()) {
+    if (jpeg[at] != 0xFF) return std::nullopt;
+    const std::uint8_t marker = jpeg[at + 1];
+    at += 2;
+    if (marker == 0xFF) {  // fill byte before the real marker
+      --at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a segment
+    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;           // image ends or data starts first
+    if (at + 2 > jpeg.size()) return std::nullopt;
+    const std::size_t length = std::size_t{jpeg[at]} << 8 | jpeg[at + 1];
+    if (length < 2 || at + length > jpeg.size()) return std::nullopt;
+    const bool startOfFrame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (startOfFrame) {
+      if (length < 7) return std::nullopt;
+      const int height = jpeg[at + 3] << 8 | jpeg[at + 4];
+      const int width = jpeg[at + 5] << 8 | jpeg[at + 6];
+      if (width == 0 || height == 0) return std::nullopt;
+      return PictureSize{width, height};
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quindora

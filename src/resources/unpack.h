@@ -1,0 +1,68 @@
+// Unpacks the resource pack into the per-user folder tree res/ that the asset loader reads, and removes it.
+//
+// The tree appears whole or not at all: entries go into a fresh private folder beside res/ that is renamed
+// into place as the last step, so the marker file res/Sounds/CARD_FLIP.WAV always means "complete".
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "resources/pak_file.h"
+
+namespace quindora {
+
+// The pack's file name beside the executable.
+inline constexpr std::string_view PakFileName = "res078.pak";
+
+// The per-user folder that holds res/: $XDG_CACHE_HOME/quindora, else $HOME/.cache/quindora; nothing when
+// neither variable gives an absolute path.
+std::optional<std::filesystem::path> DefaultResourceBase();
+
+// base/res, and the marker whose presence means a complete unpacked set: base/res/Sounds/CARD_FLIP.WAV.
+std::filesystem::path ResourceRoot(const std::filesystem::path& base);
+std::filesystem::path MarkerFile(const std::filesystem::path& base);
+
+// The folders under res/, in the order they are created.
+inline constexpr std::string_view kResourceFolders[] = {"fntFonts", "Sounds", "Bitmaps",
+                                                        "Napoli",   "Camoin", "Grafop"};
+
+// Turns the table background's JPEG into the bytes of a Windows BMP file, or says why it cannot.
+struct PictureConversion {
+  std::vector<std::uint8_t> bmp;
+  std::string error;  // empty on success
+};
+using JpegToBmp = std::function<PictureConversion(std::span<const std::uint8_t> jpeg)>;
+
+// What UnpackResources did.
+struct [[nodiscard]] UnpackOutcome {
+  std::string error;                  // empty on success; else one sentence naming the pack and the fault
+  bool reused = false;                // a complete set was already there and the pack was not read
+  std::vector<std::string> warnings;  // entries that were skipped, one sentence each
+  bool ok() const { return error.empty(); }
+  explicit operator bool() const { return ok(); }
+};
+
+// Makes sure a complete set of the pack's files lies under base/res (creating base private to the user if
+// needed): reuses a complete set, else checks the whole pack, unpacks it and converts every
+// "Back_800x600.jpg" to "Back_800x600.bmp" beside it with `convert`. On failure nothing is left behind.
+UnpackOutcome UnpackResources(const std::filesystem::path& PAKpath, const std::filesystem::path& base,
+                              const JpegToBmp& convert);
+
+// Deletes base/res and its folders. Without the marker file it does nothing unless ForceCleanup is set
+// (then it also clears what an interrupted unpack left). Symbolic links are removed, never followed.
+PakStatus RemoveResourceFolders(const std::filesystem::path& base, bool ForceCleanup = false);
+
+// Width and height from a JPEG's frame header, if the bytes look like a JPEG and carry one.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg);
+
+}  // namespace quindora

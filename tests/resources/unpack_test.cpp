@@ -1,0 +1,458 @@
+// Tests of unpacking the resource pack into res/ and removing it: good packs, hostile packs, planted links,
+// interrupted unpacks; every test works inside its own scratch folder and checks nothing lands outside it.
+#include "resources/unpack.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "pack_writer.h"
+#include "resources/jpeg_to_bmp.h"
+
+namespace quindora {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::AllOf;
+using testing::BuildPack;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::ReadFile;
+using testing::Snapshot;
+using testing::TestEntry;
+using testing::WriteFile;
+
+// A small picture saved as a JPEG by SDL2_image, as the pack builder would.
+std::string TinyJpeg(const fs::path& scratch, int width, int height) {
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
+  if (!picture) return {};
+  SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 20, 120, 40));
+  const fs::path file = scratch / "tiny.jpg";
+  if (IMG_SaveJPG(picture.get(), file.c_str(), 90) != 0) return {};
+  std::string bytes = ReadFile(file);
+  fs::remove(file);
+  return bytes;
+}
+
+// The entries every good test pack starts with: one file per folder, the marker among them, a marker entry.
+std::vector<TestEntry> GoodEntries() {
+  return {{"dummy_start", "never extracted"},      {"fntFonts_fntDigit.bmp", "font sheet"},
+          {"Sounds_CARD_FLIP.WAV", "RIFF flip"},   {"Bitmaps_mouse.bmp", "pointer"},
+          {"Napoli_S_cardback.bmp", "royal back"}, {"Camoin_FrameBlue.bmp", "camoin frame"},
+          {"Grafop_c01.bmp", "grafop ace"},        {"dumm", ""}};
+}
+
+class UnpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch.path().empty());
+    fs::create_directories(outside / "Sounds");
+    WriteFile(outside / "keep.txt", "precious");
+    WriteFile(outside / "Sounds" / "CARD_FLIP.WAV", "planted marker");
+    outsideBefore = Snapshot(outside);
+  }
+
+  void TearDown() override {
+    // Nothing but base/ (and the pack) may ever change in the scratch folder.
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+    for (const fs::directory_entry& item : fs::directory_iterator(scratch.path())) {
+      EXPECT_THAT(item.path().filename().string(), ::testing::AnyOf("outside", "cache", "res078.pak"));
+    }
+    if (fs::exists(base)) {
+      for (const fs::directory_entry& item : fs::directory_iterator(base)) {
+        EXPECT_EQ(item.path().filename(), "res") << "left in the resource folder: " << item.path();
+      }
+    }
+  }
+
+  UnpackOutcome Unpack(const std::vector<TestEntry>& entries, const JpegToBmp& convert = ConvertJpegToBmp) {
+    WriteFile(packPath, BuildPack(entries));
+    return UnpackResources(packPath, base, convert);
+  }
+
+  // The files of base/res, relative to it, with their contents.
+  std::set<std::string> Unpacked() const { return Snapshot(ResourceRoot(base)); }
+
+  static std::vector<TestEntry> With(std::vector<TestEntry> entries, const std::vector<TestEntry>& more) {
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  }
+
+  // A leftover of an unpack that was cut off, as a crash would leave it.
+  fs::path PlantLeftover() const {
+    const fs::path leftover = base / "res.unpack-Zq81Lm";
+    fs::create_directories(leftover / "Sounds");
+    WriteFile(leftover / "Sounds" / "CARD_FLIP.WAV", "half written");
+    return leftover;
+  }
+
+  testing::ScratchFolder scratch;
+  fs::path base = scratch.path() / "cache" / "quindora";
+  fs::path packPath = scratch.path() / "res078.pak";
+  fs::path outside = scratch.path() / "outside";
+  std::set<std::string> outsideBefore;
+};
+
+std::set<std::string> GoodSet() {
+  return {"fntFonts/", "fntFonts/fntDigit.bmp = font sheet",  "Sounds/", "Sounds/CARD_FLIP.WAV = RIFF flip",
+          "Bitmaps/",  "Bitmaps/mouse.bmp = pointer",         "Napoli/", "Napoli/S_cardback.bmp = royal back",
+          "Camoin/",   "Camoin/FrameBlue.bmp = camoin frame", "Grafop/", "Grafop/c01.bmp = grafop ace"};
+}
+
+mode_t Permissions(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST_F(UnpackTest, PutsEveryEntryInItsPrefixFolderAndSkipsMarkerEntries) {
+  const UnpackOutcome outcome = Unpack(GoodEntries());
+  ASSERT_TRUE(outcome) << outcome.error;
+  EXPECT_FALSE(outcome.reused);
+  EXPECT_THAT(outcome.warnings, IsEmpty());
+  EXPECT_EQ(Unpacked(), GoodSet());
+  EXPECT_TRUE(fs::is_regular_file(MarkerFile(base)));
+}
+
+TEST_F(UnpackTest, CreatesTheFoldersPrivateToTheUser) {
+  ASSERT_TRUE(Unpack(GoodEntries()));
+  EXPECT_EQ(Permissions(base), 0700u);
+  EXPECT_EQ(Permissions(base.parent_path()), 0700u) << "missing folders on the way are private too";
+  EXPECT_EQ(Permissions(ResourceRoot(base)), 0700u);
+  for (const std::string_view folder : kResourceFolders) {
+    EXPECT_EQ(Permissions(ResourceRoot(base) / folder), 0700u) << folder;
+  }
+}
+
+TEST_F(UnpackTest, RefusesAResourceFolderOthersMayWriteTo) {
+  fs::create_directories(base);
+  ::chmod(base.c_str(), 0777);
+  const UnpackOutcome outcome = Unpack(GoodEntries());
+  EXPECT_THAT(outcome.error, HasSubstr("may be written by other users"));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+TEST_F(UnpackTest, TheBackgroundJpegYieldsTheJpegAndABmpBesideIt) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 8, 6);
+  ASSERT_FALSE(jpeg.empty()) << IMG_GetError();
+  ASSERT_TRUE(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", jpeg}})));
+
+  const fs::path bitmaps = ResourceRoot(base) / "Bitmaps";
+  EXPECT_EQ(ReadFile(bitmaps / "Back_800x600.jpg"), jpeg);
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> bmp(
+      SDL_LoadBMP((bitmaps / "Back_800x600.bmp").c_str()), SDL_FreeSurface);
+  ASSERT_NE(bmp, nullptr) << SDL_GetError();
+  EXPECT_EQ(bmp->w, 8);
+  EXPECT_EQ(bmp->h, 6);
+  Uint8 r = 0, g = 0, b = 0;
+  SDL_GetRGB(*static_cast<Uint32*>(bmp->pixels) & 0xFFFFFF, bmp->format, &r, &g, &b);
+  EXPECT_NEAR(g, 120, 8) << "the picture survives the conversion";
+}
+
+TEST_F(UnpackTest, OnlyTheExactBackgroundNameIsConverted) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  ASSERT_TRUE(
+      Unpack(With(GoodEntries(), {{"Bitmaps_back_800x600.jpg", jpeg}, {"Napoli_ Back_800x600.jpg", jpeg}})));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base) / "Bitmaps" / "Back_800x600.bmp"))
+      << "the name is case-sensitive";
+  EXPECT_TRUE(fs::exists(ResourceRoot(base) / "Napoli" / "Back_800x600.bmp"))
+      << "surrounding spaces are ignored";
+}
+
+TEST_F(UnpackTest, ALaterEntryOfTheSameNameWins) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  const UnpackOutcome outcome = Unpack(With(GoodEntries(), {{"Sounds_CARD_FLIP.WAV", "second flip"},
+                                                            {"Bitmaps_Back_800x600.jpg", jpeg},
+                                                            {"Bitmaps_Back_800x600.bmp", "packed bmp"}}));
+  ASSERT_TRUE(outcome) << outcome.error;
+  EXPECT_EQ(ReadFile(MarkerFile(base)), "second flip");
+  EXPECT_EQ(ReadFile(ResourceRoot(base) / "Bitmaps" / "Back_800x600.bmp"), "packed bmp");
+}
+
+TEST_F(UnpackTest, AnEntryWithoutAKnownPrefixIsSkippedWithAWarning) {
+  const UnpackOutcome outcome = Unpack(
+      With(GoodEntries(), {{"Music_theme.ogg", "tune"}, {"/abs/evil", "x"}, {"sounds_lower.wav", "y"}}));
+  ASSERT_TRUE(outcome) << outcome.error;
+  EXPECT_THAT(
+      outcome.warnings,
+      ElementsAre(HasSubstr("entry 8 (\"Music_theme.ogg\") has no known folder prefix and was skipped"),
+                  HasSubstr("entry 9 (\"/abs/evil\")"), HasSubstr("entry 10 (\"sounds_lower.wav\")")));
+  EXPECT_EQ(Unpacked(), GoodSet()) << "nothing lands in the previous entry's folder";
+}
+
+// Entry names that would leave their folder or could not be a file name: the whole pack is refused.
+struct HostileName {
+  const char* what;
+  std::string name;
+  const char* message;
+};
+
+class HostileNameTest : public UnpackTest, public ::testing::WithParamInterface<HostileName> {};
+
+void PrintTo(const HostileName& name, std::ostream* out) { *out << name.what; }
+
+TEST_P(HostileNameTest, IsRefusedAndNothingIsWritten) {
+  const UnpackOutcome outcome = Unpack(With(GoodEntries(), {{GetParam().name, "payload"}}));
+  EXPECT_THAT(outcome.error, AllOf(HasSubstr("Resource pack \"" + packPath.string() + "\""),
+                                   HasSubstr("entry 8"), HasSubstr(GetParam().message)));
+  for (const char c : outcome.error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "the message is safe to print";
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HostileNameTest,
+    ::testing::Values(HostileName{"parent", "Sounds_../../evil", "would leave its folder"},
+                      HostileName{"dotdot", "Sounds_..", "names a folder"},
+                      HostileName{"dot", "Bitmaps_.", "names a folder"},
+                      HostileName{"absolute", "Sounds_/tmp/evil", "would leave its folder"},
+                      HostileName{"subfolder", "Napoli_a/b.bmp", "would leave its folder"},
+                      HostileName{"backslash", "Bitmaps_a\\b", "would leave its folder"},
+                      HostileName{"windows_parent", "Grafop_..\\..\\evil", "would leave its folder"},
+                      HostileName{"bell", "Sounds_bell\x07.wav", "control character"},
+                      HostileName{"escape", "Sounds_\x1b[31mred", "control character"},
+                      HostileName{"newline", "Camoin_a\nb", "control character"},
+                      HostileName{"delete", "Camoin_a\x7f", "control character"},
+                      HostileName{"latin1", "Sounds_caf\xe9.wav", "outside ASCII"},
+                      HostileName{"empty_file_name", "Sounds_", "no file name after its folder prefix"},
+                      HostileName{"empty_name", std::string(1, '\0'), "has an empty name"}),
+    [](const ::testing::TestParamInfo<HostileName>& info) { return std::string(info.param.what); });
+
+TEST_F(UnpackTest, BrokenPacksAreRefusedWithTheReadersMessage) {
+  std::string pack = BuildPack(GoodEntries());
+  WriteFile(packPath, pack.substr(0, pack.size() - 1));
+  EXPECT_THAT(UnpackResources(packPath, base, ConvertJpegToBmp).error, HasSubstr("is truncated or damaged"));
+  EXPECT_THAT(UnpackResources(scratch.path() / "missing.pak", base, ConvertJpegToBmp).error,
+              HasSubstr("missing.pak\" cannot be opened"));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+TEST_F(UnpackTest, APackWithoutTheMarkerIsNotTheGamesPack) {
+  const UnpackOutcome outcome = Unpack({{"Bitmaps_mouse.bmp", "pointer"}, {"dummy", ""}});
+  EXPECT_THAT(outcome.error, HasSubstr("holds no entry \"Sounds_CARD_FLIP.WAV\""));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+TEST_F(UnpackTest, ABadBackgroundJpegIsRefused) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  std::string huge = jpeg;  // a frame header claiming 40000 x 40000 pixels
+  const std::size_t frame = huge.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  huge.replace(frame + 5, 4, "\x9C\x40\x9C\x40");
+  std::string corrupt = jpeg;  // a sample precision no decoder knows
+  corrupt[frame + 4] = 7;
+
+  EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", "not a picture"}})).error,
+              HasSubstr("is not a JPEG picture"));
+  EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", huge}})).error,
+              HasSubstr("claims a picture of 40000 x 40000 pixels"));
+  EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", corrupt}})).error,
+              HasSubstr("cannot be turned into a BMP"));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+TEST_F(UnpackTest, ACompleteSetIsReusedWithoutReadingThePack) {
+  ASSERT_TRUE(Unpack(GoodEntries()));
+  WriteFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp", "edited since");
+
+  const UnpackOutcome again = UnpackResources(scratch.path() / "gone.pak", base, ConvertJpegToBmp);
+  ASSERT_TRUE(again) << again.error;
+  EXPECT_TRUE(again.reused);
+  EXPECT_EQ(ReadFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp"), "edited since");
+}
+
+TEST_F(UnpackTest, AnUnpackCutOffHalfwayIsNotTrustedByTheNextStart) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  // The background comes after the marker, so the marker is already written when the run dies.
+  const auto entries = With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", jpeg}, {"Grafop_c02.bmp", "late"}});
+  EXPECT_EXIT(
+      { (void)Unpack(entries, [](std::span<const std::uint8_t>) -> PictureConversion { ::_exit(3); }); },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+  EXPECT_FALSE(fs::exists(MarkerFile(base)));
+
+  const UnpackOutcome next = Unpack(entries);
+  ASSERT_TRUE(next) << next.error;
+  EXPECT_FALSE(next.reused);
+  EXPECT_EQ(ReadFile(ResourceRoot(base) / "Grafop" / "c02.bmp"), "late");
+  // TearDown checks that the dead run's folder is gone.
+}
+
+TEST_F(UnpackTest, ASetWithoutTheMarkerIsReplacedAndLeftoversRemoved) {
+  fs::create_directories(ResourceRoot(base) / "Bitmaps");
+  WriteFile(ResourceRoot(base) / "Bitmaps" / "stale.bmp", "old");
+  PlantLeftover();
+
+  const UnpackOutcome outcome = Unpack(GoodEntries());
+  ASSERT_TRUE(outcome) << outcome.error;
+  EXPECT_FALSE(outcome.reused);
+  EXPECT_EQ(Unpacked(), GoodSet());
+}
+
+TEST_F(UnpackTest, AFailedUnpackLeavesNothingBehind) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  const UnpackOutcome outcome =
+      Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", jpeg}}), [](std::span<const std::uint8_t>) {
+        return PictureConversion{{}, "disk on fire"};
+      });
+  EXPECT_THAT(outcome.error, HasSubstr("disk on fire"));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+// Links planted where the unpacker works are replaced, never followed; the fixture's outside folder
+// (which holds a fake marker) must come through untouched.
+struct PlantedLink {
+  const char* what;
+  void (*plant)(const fs::path& base, const fs::path& outside);
+};
+
+class PlantedLinkTest : public UnpackTest, public ::testing::WithParamInterface<PlantedLink> {};
+
+void PrintTo(const PlantedLink& link, std::ostream* out) { *out << link.what; }
+
+TEST_P(PlantedLinkTest, IsNotFollowed) {
+  fs::create_directories(base);
+  GetParam().plant(base, outside);
+
+  const UnpackOutcome outcome = Unpack(GoodEntries());
+  ASSERT_TRUE(outcome) << outcome.error;
+  EXPECT_FALSE(outcome.reused) << "a marker reached through a link is not trusted";
+  EXPECT_EQ(Unpacked(), GoodSet());
+  EXPECT_FALSE(fs::is_symlink(ResourceRoot(base)));
+
+  ASSERT_TRUE(RemoveResourceFolders(base, true));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedLinkTest,
+    ::testing::Values(PlantedLink{"res_to_outside",
+                                  [](const fs::path& base, const fs::path& outside) {
+                                    fs::create_directory_symlink(outside, base / "res");
+                                  }},
+                      PlantedLink{"sounds_to_outside",
+                                  [](const fs::path& base, const fs::path& outside) {
+                                    fs::create_directory(base / "res");
+                                    fs::create_directory_symlink(outside / "Sounds", base / "res" / "Sounds");
+                                  }},
+                      PlantedLink{"marker_to_outside",
+                                  [](const fs::path& base, const fs::path& outside) {
+                                    fs::create_directories(base / "res" / "Sounds");
+                                    fs::create_symlink(outside / "Sounds" / "CARD_FLIP.WAV",
+                                                       base / "res" / "Sounds" / "CARD_FLIP.WAV");
+                                  }},
+                      PlantedLink{"bitmaps_in_leftover_to_outside",
+                                  [](const fs::path& base, const fs::path& outside) {
+                                    fs::create_directory(base / "res.unpack-AbC123");
+                                    fs::create_directory_symlink(outside,
+                                                                 base / "res.unpack-AbC123" / "Bitmaps");
+                                  }},
+                      PlantedLink{"leftover_itself_to_outside",
+                                  [](const fs::path& base, const fs::path& outside) {
+                                    fs::create_directory_symlink(outside, base / "res.unpack-XyZ789");
+                                  }}),
+    [](const ::testing::TestParamInfo<PlantedLink>& info) { return std::string(info.param.what); });
+
+TEST_F(UnpackTest, RemoveResourceFoldersDeletesTheWholeSet) {
+  ASSERT_TRUE(Unpack(GoodEntries()));
+  ASSERT_TRUE(RemoveResourceFolders(base));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+  EXPECT_TRUE(fs::is_directory(base));
+  EXPECT_TRUE(RemoveResourceFolders(base)) << "a second call finds nothing to do";
+}
+
+TEST_F(UnpackTest, RemoveResourceFoldersWithoutTheMarkerDeletesNothing) {
+  fs::create_directories(ResourceRoot(base) / "Bitmaps");
+  WriteFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp", "pointer");
+  const fs::path leftover = PlantLeftover();
+  const std::set<std::string> before = Snapshot(base);
+
+  ASSERT_TRUE(RemoveResourceFolders(base));
+  EXPECT_EQ(Snapshot(base), before);
+
+  ASSERT_TRUE(RemoveResourceFolders(base, /*ForceCleanup=*/true));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
+TEST_F(UnpackTest, ForcedCleanupRemovesLinksWithoutFollowingThem) {
+  ASSERT_TRUE(Unpack(GoodEntries()));
+  fs::remove_all(ResourceRoot(base) / "Bitmaps");
+  fs::create_directory_symlink(outside, ResourceRoot(base) / "Bitmaps");
+  ASSERT_TRUE(RemoveResourceFolders(base, true));
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+
+  fs::create_directory_symlink(outside, ResourceRoot(base));
+  ASSERT_TRUE(RemoveResourceFolders(base, true));
+  EXPECT_FALSE(fs::is_symlink(ResourceRoot(base)));
+}
+
+TEST_F(UnpackTest, RemoveResourceFoldersWithoutABaseFolderIsHarmless) {
+  EXPECT_TRUE(RemoveResourceFolders(base));
+  EXPECT_TRUE(RemoveResourceFolders(base, true));
+  EXPECT_FALSE(fs::exists(base));
+}
+
+// Sets or unsets one environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DefaultResourceBaseTest, FollowsTheCacheFolderConvention) {
+  {
+    ScopedEnv cache("XDG_CACHE_HOME", "/var/cache/me");
+    ScopedEnv home("HOME", "/home/me");
+    EXPECT_EQ(DefaultResourceBase(), fs::path("/var/cache/me/quindora"));
+  }
+  {
+    ScopedEnv cache("XDG_CACHE_HOME", "relative/cache");
+    ScopedEnv home("HOME", "/home/me");
+    EXPECT_EQ(DefaultResourceBase(), fs::path("/home/me/.cache/quindora"));
+  }
+  {
+    ScopedEnv cache("XDG_CACHE_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    EXPECT_EQ(DefaultResourceBase(), std::nullopt);
+  }
+}
+
+TEST(JpegFrameSizeTest, ReadsTheFrameHeaderOnly) {
+  testing::ScratchFolder scratch;
+  const std::string jpeg = TinyJpeg(scratch.path(), 12, 5);
+  const auto bytes = [](const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+  };
+  const std::optional<PictureSize> size = JpegFrameSize(bytes(jpeg));
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->width, 12);
+  EXPECT_EQ(size->height, 5);
+
+  EXPECT_FALSE(JpegFrameSize(bytes("")));
+  EXPECT_FALSE(JpegFrameSize(bytes("BM not a jpeg")));
+  EXPECT_FALSE(JpegFrameSize(bytes(jpeg.substr(0, 30)))) << "cut before the frame header";
+  EXPECT_FALSE(
+      JpegFrameSize(bytes(std::string("\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x00\x00\x10\x01\x01\x11\x00", 15))))
+      << "a height of zero";
+  EXPECT_FALSE(JpegFrameSize(bytes(std::string("\xFF\xD8\xFF\xE0\x00\x01", 6))))
+      << "a segment length below 2";
+}
+
+}  // namespace
+}  // namespace quindora
