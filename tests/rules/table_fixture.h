@@ -31,9 +31,10 @@ inline void AddToTable(Game& g, int code) {
   c.Code = code;
   c.Visible = true;
   c.FaceUp = true;
-  c.Slot = g.TableCount;
-  g.TableSlots[g.TableCount].Used = true;
-  g.TableCodes[g.TableCodeCount++] = code;
+  // Past the last place the card shares place 0, as on the table; codes are kept for 31 cards.
+  c.Slot = g.TableCount < static_cast<int>(g.TableSlots.size()) ? g.TableCount : 0;
+  g.TableSlots[c.Slot].Used = true;
+  if (g.TableCodeCount < static_cast<int>(g.TableCodes.size())) g.TableCodes[g.TableCodeCount++] = code;
   ++g.TableCount;
 }
 
