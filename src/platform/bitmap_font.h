@@ -1,0 +1,61 @@
+// The bitmap font: a sheet of fixed-size character cells, drawn cell by cell onto the back buffer.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/back_buffer.h"
+#include "platform/errors.h"
+#include "platform/surface.h"
+
+namespace quindora::modVBDX {
+
+// One font object: a sheet and a pen position. Cell n of the sheet (reading order, `Columns` cells
+// per row) holds the character with code n + 32. The game keeps several objects on one sheet so
+// that each line of text keeps its own position.
+class clsDXBitmapFont {
+ public:
+  // Pen position of the next DrawText, in back-buffer pixels; rounded (halves to even) per glyph.
+  float X = 0;
+  float Y = 0;
+
+  // Asset loading: loads the sheet and sets the cell size and the cells per row. A failure names
+  // "clsDXBitmapFont.CreateSpriteFromFile" and leaves the object as it was.
+  [[nodiscard]] std::optional<Fault> CreateSpriteFromFile(const std::filesystem::path& strFile, int intWidth,
+                                                          int intHeight, int Colums);
+  // Tests and tools: the same from a picture already in memory.
+  void CreateSpriteFromSurface(Surface sheet, int intWidth, int intHeight, int Colums);
+  // Asset loading, after the sheet: 1 black, 2 magenta transparent; any other value does nothing.
+  void SetTransColor(int color);
+
+  // Table and score drawing: draws `text` with its first character at (X, Y); every character,
+  // the space too, advances by the cell width minus 2. Sets TextWidth.
+  void DrawText(BackBuffer& target, std::string_view text, bool transparent);
+
+  // (length + 1) x (cell width - 2) after the last DrawText.
+  std::int32_t TextWidth() const { return text_width_; }
+  std::int32_t CellWidth() const { return cell_width_; }
+  std::int32_t CellHeight() const { return cell_height_; }
+  std::int32_t Columns() const { return columns_; }
+  const Surface& GlyphSurface() const { return sheet_; }
+  // Reload after a lost display.
+  [[nodiscard]] std::optional<Fault> Rebuild() { return sheet_.Rebuild(); }
+
+ private:
+  // Draws cell GlyphIndex at (x, Y); a cell that does not lie wholly on the sheet is not drawn.
+  void DrawGlyph(BackBuffer& target, float x, bool transparent);
+
+  Surface sheet_;
+  std::int32_t cell_width_ = 0;
+  std::int32_t cell_height_ = 0;
+  std::int32_t columns_ = 0;
+  std::int16_t glyph_index_ = 0;
+  std::int32_t text_width_ = 0;
+};
+
+// A pen coordinate as drawn: rounded to the nearest whole pixel, halves to even, as a 16-bit value.
+std::int16_t RoundToPixel(float value);
+
+}  // namespace quindora::modVBDX

@@ -1,0 +1,115 @@
+// The display: one window showing the 800 x 600 back buffer, letterboxed and scaled; frame pacing,
+// window events, the system cursor and screenshots.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/back_buffer.h"
+#include "platform/errors.h"
+#include "platform/frame_rate.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace quindora::modVBDX {
+
+struct DisplayOptions {
+  bool FullScreen = true;  // the desktop's own mode, letterboxed; false: a resizable window
+  bool PaceFrames = true;  // vsync, or else wait out the rest of a 60 Hz frame; false for timing runs
+  std::string Title = "Quindora";
+};
+
+class Display {
+ public:
+  Display() = default;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+  ~Display() { Close(); }
+
+  // GameInit, before DirectX: offsets of the drawing area inside a window frame. SDL reports
+  // positions inside the window already, so they are only kept.
+  void SetWindowOffset(std::int32_t offsetX, std::int32_t offsetY);
+  // GameInit, before DirectX: fills CosTable and SinTable.
+  void InitTrigTables() { Trig = modVBDX::InitTrigTables(); }
+  // GameInit: opens the window (class "quindora"), the renderer and the texture the back buffer is
+  // shown through, and clears the back buffer. A failure names "DirectX".
+  [[nodiscard]] std::optional<Fault> DirectX(const DisplayOptions& options);
+  // Every drawing call: the picture each frame is composed on.
+  BackBuffer& Back() { return back_; }
+  const BackBuffer& Back() const { return back_; }
+  // End of each frame, after the pointer: shows the back buffer, then paces the frame.
+  void FlipBackBuffer();
+  // End of each frame, after the flip: frames per second, recomputed every 30 frames.
+  float FrameRate();
+
+  // ReloadGraphics, each frame: false once the renderer reported its textures lost or reset.
+  bool ExModeActive() const { return !lost_; }
+  // ReloadGraphics, after a loss: makes the texture afresh. A failure names "DirectX".
+  [[nodiscard]] std::optional<Fault> RestoreAllSurfaces();
+
+  // Outer loop, before each frame: notes a minimised window; while minimised it waits for events.
+  void CheckWindowState();
+  bool Minimized() const { return minimized_; }
+  // Outer loop, after each frame: handles pending window events (close, minimise, lost textures)
+  // and brings the keyboard and mouse state up to date for the next polls.
+  void ProcessEvents();
+  // Waiting without spinning: returns when an event is pending or after timeoutMs.
+  void WaitEvents(int timeoutMs);
+  // After ProcessEvents: the player closed the window; the game runs its exit routine.
+  bool QuitRequested() const { return quit_requested_; }
+
+  // GameInit hides the system cursor (the game draws its own pointer); ShutDown shows it again.
+  void ShowMouseCursor(bool show);
+  bool CursorVisible() const { return cursor_visible_; }
+  // Frame logic, on the pause key: inverts Paused and returns it. A paused window shows the
+  // system cursor.
+  bool TogglePause();
+  bool Paused() const { return paused_; }
+  bool Windowed() const { return windowed_; }
+  // Windowed frames: the caption with the pointer position and the frames per second.
+  void SetCaption(std::string_view text);
+
+  // --screenshot, after the last frame's flip: writes the back buffer as PNG, or as BMP when the
+  // name ends in ".bmp". A failure names "SaveScreenshot".
+  [[nodiscard]] std::optional<Fault> SaveScreenshot(const std::filesystem::path& fileName) const;
+
+  // Pointer mapping: the window's size (the back buffer's size while no window is open).
+  std::pair<int, int> WindowSize() const;
+  // ShutDown: whether a message box could be seen (not on the dummy or offscreen drivers).
+  bool HasVisibleDisplay() const;
+  // ShutDown: gives the display back (texture, renderer, window, video system).
+  void Close();
+
+  TrigTables Trig;
+
+ private:
+  void Pace();
+
+  BackBuffer back_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  bool video_started_ = false;
+  std::string driver_;  // the video driver the window was opened on
+  bool windowed_ = false;
+  bool pace_ = true;
+  bool vsync_ = false;
+  double refresh_ms_ = 1000.0 / 60.0;
+  std::uint64_t last_flip_ = 0;
+  bool lost_ = false;
+  bool minimized_ = false;
+  bool quit_requested_ = false;
+  bool cursor_visible_ = true;
+  bool paused_ = false;
+  std::int32_t window_offset_x_ = 0;
+  std::int32_t window_offset_y_ = 0;
+  FrameCounter frame_counter_;
+};
+
+}  // namespace quindora::modVBDX

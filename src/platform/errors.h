@@ -1,0 +1,23 @@
+// How a failing platform call reports itself: the message text the player sees before the game ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quindora::modVBDX {
+
+// A failure that ends the game. Platform calls return it upward (never exit on their own); the
+// program entry hands Message to Platform::ShutDown, which shows it once the display is given back.
+struct Fault {
+  std::string Message;
+};
+
+// The text every failing platform routine reports, e.g. for "DirectX":
+// "Error in function DirectX() \r\nError Number: -1\r\n<the platform's own description>".
+std::string ErrorMessage(std::string_view function, std::int32_t number, std::string_view description);
+
+// A Fault for a routine whose SDL call failed: number -1 (SDL's failure code) and SDL's error text.
+Fault SdlFault(std::string_view function);
+
+}  // namespace quindora::modVBDX

@@ -1,0 +1,33 @@
+// Shutting the platform down, and the game's own mouse pointer.
+#include "platform/platform.h"
+
+#include <SDL.h>
+
+#include <iostream>
+#include <string>
+
+namespace quindora::modVBDX {
+
+int Platform::ShutDown(std::string_view message) {
+  display.ShowMouseCursor(true);
+  input.UnAcquireMouse();
+  input.UnAcquireKeyBoard();
+  audio.Close();
+  const bool canShowBox = ErrorBoxes && display.HasVisibleDisplay();
+  display.Close();
+  if (message.empty()) return 0;
+  const std::string text(message);
+  std::cerr << text << '\n';
+  // After the display is back, so the box is seen on the desktop, not behind a full-screen window.
+  if (canShowBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quindora", text.c_str(), nullptr);
+  return 1;
+}
+
+void DrawMouseCursor(Platform& platform, const Surface& pointer, int hotX, int hotY, int width, int height,
+                     bool transparent) {
+  platform.input.PollMouse(platform.display);
+  BltClipped(pointer, platform.display.Back(), Rect{0, 0, width, height}, platform.input.MouseX - hotX,
+             platform.input.MouseY - hotY, transparent);
+}
+
+}  // namespace quindora::modVBDX

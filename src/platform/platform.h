@@ -1,0 +1,34 @@
+// The platform as the program entry owns it: display, input and sound in one value, the pointer
+// drawing that needs two of them, and the one way out.
+#pragma once
+
+#include <string_view>
+
+#include "platform/display.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/surface.h"
+
+namespace quindora::modVBDX {
+
+// Created by main and passed by reference; nothing of it is global.
+struct Platform {
+  Display display;
+  Input input;
+  Audio audio;
+  // False for unattended runs: ShutDown then writes its message to standard error only.
+  bool ErrorBoxes = true;
+
+  // The one way out of a running game (Escape, a closed window, or any Fault returned to main):
+  // shows the system cursor, releases the devices, sound and display, then shows `message` (when
+  // not empty) in a message box and on standard error. Returns main's exit status: 0 for an empty
+  // message, 1 otherwise.
+  int ShutDown(std::string_view message);
+};
+
+// End of each frame, before the flip: polls the mouse once more and draws the rectangle
+// (0, 0, width, height) of the pointer picture with its hot spot on the pointer.
+void DrawMouseCursor(Platform& platform, const Surface& pointer, int hotX, int hotY, int width, int height,
+                     bool transparent);
+
+}  // namespace quindora::modVBDX

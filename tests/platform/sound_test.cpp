@@ -1,0 +1,116 @@
+// Sound on SDL2_mixer's dummy driver: an effect still playing plays on; no audio means silence.
+#include "platform/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace quindora::modVBDX {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Mixer channels that came to an end, counted by SDL_mixer's callback (restarting a busy channel
+// ends it first).
+std::atomic<int> g_finished{0};
+void CountFinished(int) { ++g_finished; }
+
+void PutLe(std::ofstream& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 22050 Hz, 16-bit stereo PCM file of `seconds` of a quiet square wave.
+fs::path WriteWave(const std::string& name, double seconds) {
+  const fs::path path = fs::temp_directory_path() / name;
+  const std::uint32_t frames = static_cast<std::uint32_t>(22050 * seconds);
+  std::ofstream out(path, std::ios::binary);
+  out << "RIFF";
+  PutLe(out, 36 + frames * 4, 4);
+  out << "WAVEfmt ";
+  PutLe(out, 16, 4);
+  PutLe(out, 1, 2);
+  PutLe(out, 2, 2);
+  PutLe(out, 22050, 4);
+  PutLe(out, 88200, 4);
+  PutLe(out, 4, 2);
+  PutLe(out, 16, 2);
+  out << "data";
+  PutLe(out, frames * 4, 4);
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    const std::uint16_t sample = (i / 50) % 2 ? 2000 : static_cast<std::uint16_t>(-2000);
+    PutLe(out, sample, 2);
+    PutLe(out, sample, 2);
+  }
+  return path;
+}
+
+TEST(Sound, EffectStillPlayingPlaysOn) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled()) << SDL_GetError();
+  SoundBuffer flip;
+  SoundBuffer shuffle;
+  ASSERT_FALSE(audio.LoadWave(flip, WriteWave("quindora_flip.wav", 3.0)).has_value());
+  ASSERT_FALSE(audio.LoadWave(shuffle, WriteWave("quindora_shuffle.wav", 3.0)).has_value());
+  Mix_ChannelFinished(CountFinished);
+  g_finished = 0;
+
+  audio.PlaySound(flip, false);
+  EXPECT_TRUE(audio.Playing(flip));
+  audio.PlaySound(flip, false);
+  audio.PlaySound(flip, true);
+  EXPECT_EQ(g_finished.load(), 0) << "a playing effect was started again";
+  EXPECT_TRUE(audio.Playing(flip));
+
+  audio.PlaySound(shuffle, false);  // its own channel: both play at once
+  EXPECT_TRUE(audio.Playing(shuffle));
+  EXPECT_TRUE(audio.Playing(flip));
+  Mix_ChannelFinished(nullptr);
+}
+
+TEST(Sound, ShortEffectCanPlayAgainOnceFinished) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  SoundBuffer click;
+  ASSERT_FALSE(audio.LoadWave(click, WriteWave("quindora_click.wav", 0.05)).has_value());
+  audio.PlaySound(click, false);
+  for (int wait = 0; wait < 200 && audio.Playing(click); ++wait) SDL_Delay(10);
+  ASSERT_FALSE(audio.Playing(click));
+  audio.PlaySound(click, false);
+  EXPECT_TRUE(audio.Playing(click));
+}
+
+TEST(Sound, MissingWaveNamesLoadWave) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  SoundBuffer buffer;
+  const auto fault = audio.LoadWave(buffer, fs::temp_directory_path() / "quindora_no_such.wav");
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_TRUE(fault->Message.starts_with("Error in function LoadWave() \r\nError Number: -1\r\n"))
+      << fault->Message;
+  EXPECT_TRUE(buffer.Empty());
+}
+
+TEST(Sound, NoAudioMeansSilence) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Audio audio;
+  audio.InitSound();
+  EXPECT_FALSE(audio.SoundEnabled());
+  SoundBuffer buffer;
+  EXPECT_FALSE(audio.LoadWave(buffer, WriteWave("quindora_silent.wav", 0.1)).has_value());
+  EXPECT_TRUE(buffer.Empty());
+  audio.PlaySound(buffer, false);
+  audio.PlaySound(buffer, true);
+  EXPECT_FALSE(audio.Playing(buffer));
+}
+
+}  // namespace
+}  // namespace quindora::modVBDX
