@@ -244,6 +244,8 @@ class frmStartup {
   frmStartup& operator=(const frmStartup&) = delete;
 
   OptionsWindowResult Run() {
+    // GTK would switch the whole program to the user's locale; the game's texts and numbers stay in C.
+    gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
       result_.How = OptionsWindowResult::Ending::NoDisplay;
       result_.Error = "cannot open the options window: no display (use --no-options to start without it)";

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +383,21 @@ TEST(OptionsWindowDeathTest, WithoutADisplayItSaysSoInsteadOfFailing) {
         unsetenv("WAYLAND_DISPLAY");
         const OptionsWindowResult result = ShowOptionsWindow(Settings{}, {});
         std::exit(result.How == Ending::NoDisplay && !result.Error.empty() ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+}
+
+// Numbers the game prints later (a simulation's JSON lines, the frame rate) must keep their decimal point.
+TEST(OptionsWindowDeathTest, LeavesTheProgramsLocaleAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        OptionsWindowHooks hooks;
+        hooks.OnShown = [](void* window) { gtk_widget_destroy(GTK_WIDGET(window)); };
+        const OptionsWindowResult result = ShowOptionsWindow(Settings{}, {}, hooks);
+        const bool unchanged = std::strcmp(std::setlocale(LC_ALL, nullptr), "C") == 0;
+        std::exit(result.How == Ending::Quit && unchanged ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
 }
