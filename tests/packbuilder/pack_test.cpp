@@ -1,0 +1,420 @@
+// Checks the resource pack the builder writes: every file the game loads, in the right format and size.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t Le32(const Bytes& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+
+struct Pack {
+  std::map<std::string, Bytes> files;
+  std::vector<std::string> names;  // directory order, duplicates kept
+  std::string problem;             // why the pack is malformed, empty when it is fine
+};
+
+Pack ParsePack(const Bytes& b) {
+  Pack p;
+  if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "PACK") {
+    p.problem = "no PACK header";
+    return p;
+  }
+  const std::uint32_t dir = Le32(b, 4), len = Le32(b, 8);
+  if (len % 64 != 0 || dir < 12 || std::uint64_t{dir} + len != b.size()) {
+    p.problem = "directory does not end the file or is not whole entries";
+    return p;
+  }
+  for (std::uint32_t at = dir; at < dir + len; at += 64) {
+    const auto name_end = std::find(b.begin() + at, b.begin() + at + 56, 0);
+    if (name_end == b.begin() + at + 56) {
+      p.problem = "name without NUL";
+      return p;
+    }
+    const std::string name(b.begin() + at, name_end);
+    const std::uint32_t off = Le32(b, at + 56), size = Le32(b, at + 60);
+    if (off < 12 || std::uint64_t{off} + size > dir) {
+      p.problem = "entry outside the data area: " + name;
+      return p;
+    }
+    p.names.push_back(name);
+    p.files[name] = Bytes(b.begin() + off, b.begin() + off + size);
+  }
+  return p;
+}
+
+struct Bmp {
+  int width = 0, height = 0;
+  std::string problem;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
+  std::uint32_t at(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+constexpr std::uint32_t kMagenta = 0xFF00FF;
+
+Bmp ParseBmp(const Bytes& b) {
+  Bmp bmp;
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+    bmp.problem = "not a BMP";
+    return bmp;
+  }
+  if (Le32(b, 14) != 40 || Le16(b, 26) != 1 || Le16(b, 28) != 24 || Le32(b, 30) != 0) {
+    bmp.problem = "not a 24-bit uncompressed BMP";
+    return bmp;
+  }
+  bmp.width = static_cast<int>(Le32(b, 18));
+  bmp.height = static_cast<int>(Le32(b, 22));
+  const std::size_t row = (static_cast<std::size_t>(bmp.width) * 3 + 3) & ~std::size_t{3};
+  const std::size_t start = Le32(b, 10);
+  if (bmp.width <= 0 || bmp.height <= 0 || start + row * bmp.height > b.size()) {
+    bmp.problem = "bad size";
+    return bmp;
+  }
+  bmp.rgb.resize(static_cast<std::size_t>(bmp.width) * bmp.height);
+  for (int y = 0; y < bmp.height; ++y) {
+    const std::size_t r = start + row * (bmp.height - 1 - y);
+    for (int x = 0; x < bmp.width; ++x) {
+      const std::size_t p = r + 3 * x;
+      bmp.rgb[static_cast<std::size_t>(y) * bmp.width + x] = (b[p + 2] << 16) | (b[p + 1] << 8) | b[p];
+    }
+  }
+  return bmp;
+}
+
+// What the game's RGB565 conversion turns a colour into.
+std::uint16_t To565(std::uint32_t rgb) {
+  return static_cast<std::uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
+}
+
+// Every pixel is either exact magenta (transparent) or an art colour that stays visible in RGB565.
+int PixelsKeyedByAccident(const Bmp& bmp) {
+  return static_cast<int>(std::count_if(bmp.rgb.begin(), bmp.rgb.end(),
+                                        [](std::uint32_t c) { return c != kMagenta && To565(c) == 0xF81F; }));
+}
+
+class PackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    first_ = new Bytes(ReadFile(PACK_RUN1));
+    second_ = new Bytes(ReadFile(PACK_RUN2));
+    pack_ = new Pack(ParsePack(*first_));
+  }
+  static void TearDownTestSuite() {
+    delete first_;
+    delete second_;
+    delete pack_;
+  }
+  static const Pack& pack() { return *pack_; }
+  static const Bytes& File(const std::string& name) {
+    static const Bytes kEmpty;
+    const auto it = pack_->files.find(name);
+    return it == pack_->files.end() ? kEmpty : it->second;
+  }
+  static Bytes* first_;
+  static Bytes* second_;
+  static Pack* pack_;
+};
+
+Bytes* PackTest::first_ = nullptr;
+Bytes* PackTest::second_ = nullptr;
+Pack* PackTest::pack_ = nullptr;
+
+struct DeckCase {
+  const char* folder;
+  int width, height;
+};
+constexpr DeckCase kDecks[] = {{"Napoli", 91, 151}, {"Camoin", 99, 153}, {"Grafop", 84, 153}};
+
+std::vector<std::string> CardFiles() {
+  std::vector<std::string> names;
+  for (const char* rank : {"A", "2", "3", "4", "5", "6", "7", "J", "Q", "K"}) {
+    for (const char* suit : {"C", "D", "H", "S"}) names.push_back(std::string(rank) + suit + ".BMP");
+  }
+  return names;
+}
+
+const char* const kSounds[] = {"CARD_FLIP.WAV", "CARD_FLIP2.WAV", "CARD_FLIP3.WAV", "SIGN1.WAV",   "SIGN2.WAV",
+                               "SIGN3.WAV",     "SHUFFLE.WAV",    "INTRO.WAV",      "WIN_GAME.WAV", "LOSE_GAME.WAV"};
+
+TEST_F(PackTest, TwoRunsWriteIdenticalBytes) {
+  ASSERT_FALSE(first_->empty());
+  EXPECT_TRUE(*first_ == *second_) << "the builder is not repeatable";
+}
+
+TEST_F(PackTest, LayoutIsWellFormedWithUniqueNames) {
+  ASSERT_EQ(pack().problem, "");
+  std::vector<std::string> names = pack().names;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "duplicate entry name";
+  for (const std::string& name : names) {
+    const bool known_prefix = name.rfind("fntFonts_", 0) == 0 || name.rfind("Sounds_", 0) == 0 ||
+                              name.rfind("Bitmaps_", 0) == 0 || name.rfind("Napoli_", 0) == 0 ||
+                              name.rfind("Camoin_", 0) == 0 || name.rfind("Grafop_", 0) == 0 ||
+                              name.rfind("dumm", 0) == 0;
+    EXPECT_TRUE(known_prefix) << name;
+  }
+  EXPECT_EQ(names.size(), 3u * 42 + 5 + 3 + 10 + 2);
+}
+
+TEST_F(PackTest, HoldsEveryFileTheGameLoads) {
+  std::vector<std::string> wanted = {"Bitmaps_Back_800x600.jpg", "Bitmaps_Scorepage_800x600.bmp",
+                                     "Bitmaps_line_horz.bmp", "Bitmaps_line_vert.bmp", "Bitmaps_mouse.bmp",
+                                     "fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp",
+                                     "fntFonts_fntDeluxe.bmp"};
+  for (const char* sound : kSounds) wanted.push_back(std::string("Sounds_") + sound);
+  for (const DeckCase& deck : kDecks) {
+    for (const std::string& card : CardFiles()) wanted.push_back(std::string(deck.folder) + "_" + card);
+    wanted.push_back(std::string(deck.folder) + "_S_cardback.bmp");
+    wanted.push_back(std::string(deck.folder) + "_FrameBlue.bmp");
+  }
+  for (const std::string& name : wanted) EXPECT_FALSE(File(name).empty()) << "missing " << name;
+}
+
+TEST_F(PackTest, DeckPicturesHaveTheDeckSizeAndHardTransparentCorners) {
+  for (const DeckCase& deck : kDecks) {
+    std::vector<std::string> files = CardFiles();
+    files.push_back("S_cardback.bmp");
+    files.push_back("FrameBlue.bmp");
+    for (const std::string& file : files) {
+      const std::string name = std::string(deck.folder) + "_" + file;
+      const Bmp bmp = ParseBmp(File(name));
+      ASSERT_EQ(bmp.problem, "") << name;
+      EXPECT_EQ(bmp.width, deck.width) << name;
+      EXPECT_EQ(bmp.height, deck.height) << name;
+      EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << name;
+      // Rounded corners: the very corner pixels are transparent, the middle of each edge is not.
+      EXPECT_EQ(bmp.at(0, 0), kMagenta) << name;
+      EXPECT_EQ(bmp.at(bmp.width - 1, bmp.height - 1), kMagenta) << name;
+      EXPECT_NE(bmp.at(bmp.width / 2, 0), kMagenta) << name;
+      EXPECT_NE(bmp.at(0, bmp.height / 2), kMagenta) << name;
+    }
+  }
+}
+
+TEST_F(PackTest, CardFacesAndBacksAreSolidInside) {
+  for (const DeckCase& deck : kDecks) {
+    std::vector<std::string> files = CardFiles();
+    files.push_back("S_cardback.bmp");
+    for (const std::string& file : files) {
+      const std::string name = std::string(deck.folder) + "_" + file;
+      const Bmp bmp = ParseBmp(File(name));
+      ASSERT_EQ(bmp.problem, "") << name;
+      int holes = 0;
+      for (int y = 6; y < bmp.height - 6; ++y) {
+        for (int x = 6; x < bmp.width - 6; ++x) holes += bmp.at(x, y) == kMagenta;
+      }
+      EXPECT_EQ(holes, 0) << name;
+    }
+  }
+}
+
+TEST_F(PackTest, SelectionFrameIsTransparentInside) {
+  for (const DeckCase& deck : kDecks) {
+    const Bmp bmp = ParseBmp(File(std::string(deck.folder) + "_FrameBlue.bmp"));
+    ASSERT_EQ(bmp.problem, "");
+    EXPECT_EQ(bmp.at(bmp.width / 2, bmp.height / 2), kMagenta);
+    EXPECT_EQ(bmp.at(10, 10), kMagenta);
+    EXPECT_NE(bmp.at(bmp.width / 2, 1), kMagenta);
+    EXPECT_NE(bmp.at(1, bmp.height / 2), kMagenta);
+  }
+}
+
+// Dimensions from the first start-of-frame marker of a JPEG.
+bool JpegSize(const Bytes& b, int& w, int& h) {
+  if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+  std::size_t at = 2;
+  while (at + 9 < b.size()) {
+    if (b[at] != 0xFF) return false;
+    const std::uint8_t marker = b[at + 1];
+    const std::size_t len = (b[at + 2] << 8) | b[at + 3];
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      h = (b[at + 5] << 8) | b[at + 6];
+      w = (b[at + 7] << 8) | b[at + 8];
+      return true;
+    }
+    at += 2 + len;
+  }
+  return false;
+}
+
+TEST_F(PackTest, TableBackgroundIsAn800By600Jpeg) {
+  int w = 0, h = 0;
+  ASSERT_TRUE(JpegSize(File("Bitmaps_Back_800x600.jpg"), w, h));
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+}
+
+TEST_F(PackTest, ScoreSheetAndRulesFitTheScorePage) {
+  // The sheet is drawn at (156, 4); the writing spans x 213..502 and y 94..496.
+  const Bmp sheet = ParseBmp(File("Bitmaps_Scorepage_800x600.bmp"));
+  ASSERT_EQ(sheet.problem, "");
+  EXPECT_EQ(PixelsKeyedByAccident(sheet), 0);
+  ASSERT_GE(156 + sheet.width, 502);
+  ASSERT_GE(4 + sheet.height, 496);
+  ASSERT_LE(156 + sheet.width, 800);
+  ASSERT_LE(4 + sheet.height, 600);
+  for (int y = 94 - 4; y < 496; y += 3) {
+    for (int x = 213 - 156; x < 502 - 156; x += 3) ASSERT_NE(sheet.at(x, y), kMagenta) << x << "," << y;
+  }
+  struct RuleCase {
+    const char* name;
+    bool horizontal;
+  };
+  for (const RuleCase& rule : {RuleCase{"Bitmaps_line_horz.bmp", true}, RuleCase{"Bitmaps_line_vert.bmp", false}}) {
+    const Bmp bmp = ParseBmp(File(rule.name));
+    ASSERT_EQ(bmp.problem, "") << rule.name;
+    EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << rule.name;
+    EXPECT_GT(rule.horizontal ? bmp.width : bmp.height, 200) << rule.name;
+    EXPECT_LE(rule.horizontal ? bmp.height : bmp.width, 12) << rule.name;
+    // Drawn on the sheet: horizontal at x 223, vertical at y 64; both must stay on the paper.
+    if (rule.horizontal) {
+      EXPECT_LE(223 + bmp.width, 156 + sheet.width) << rule.name;
+    } else {
+      EXPECT_LE(64 + bmp.height, 4 + sheet.height) << rule.name;
+    }
+  }
+}
+
+TEST_F(PackTest, PointerTipIsOnTheHotSpot) {
+  const Bmp bmp = ParseBmp(File("Bitmaps_mouse.bmp"));
+  ASSERT_EQ(bmp.problem, "");
+  ASSERT_EQ(bmp.width, 32);
+  ASSERT_EQ(bmp.height, 32);
+  EXPECT_EQ(PixelsKeyedByAccident(bmp), 0);
+  EXPECT_NE(bmp.at(16, 16), kMagenta) << "nothing drawn at the hot spot";
+  EXPECT_EQ(bmp.at(15, 15), kMagenta) << "the pointer should start at the hot spot";
+  EXPECT_EQ(bmp.at(0, 0), kMagenta);
+  EXPECT_EQ(bmp.at(31, 0), kMagenta);
+}
+
+TEST_F(PackTest, FontSheetsHoldEveryPrintableCharacterWithinTheAdvance) {
+  for (const char* name : {"fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp", "fntFonts_fntDeluxe.bmp"}) {
+    const Bmp bmp = ParseBmp(File(name));
+    ASSERT_EQ(bmp.problem, "") << name;
+    ASSERT_EQ(bmp.width, 380) << name;
+    ASSERT_EQ(bmp.height, 135) << name;
+    EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << name;
+    for (int code = 32; code < 132; ++code) {
+      const int n = code - 32, cx = (n % 20) * 19, cy = (n / 20) * 27;
+      int ink = 0, spill = 0;
+      for (int y = 0; y < 27; ++y) {
+        for (int x = 0; x < 19; ++x) {
+          const bool opaque = bmp.at(cx + x, cy + y) != kMagenta;
+          (x < 17 ? ink : spill) += opaque;
+        }
+      }
+      // Columns 17 and 18 are covered by the next character, so they stay empty.
+      EXPECT_EQ(spill, 0) << name << " code " << code;
+      if (code == 32 || code > 126) {
+        EXPECT_EQ(ink, 0) << name << " code " << code;
+      } else {
+        EXPECT_GT(ink, 3) << name << " code " << code << " is blank";
+      }
+    }
+  }
+}
+
+struct WavInfo {
+  std::string problem;
+  int channels = 0, rate = 0, bits = 0, format = 0;
+  double seconds = 0;
+  int peak = 0;
+};
+
+WavInfo ParseWav(const Bytes& b) {
+  WavInfo w;
+  if (b.size() < 44 || std::string(b.begin(), b.begin() + 4) != "RIFF" ||
+      std::string(b.begin() + 8, b.begin() + 12) != "WAVE") {
+    w.problem = "not a RIFF WAVE";
+    return w;
+  }
+  std::size_t at = 12;
+  bool have_fmt = false;
+  while (at + 8 <= b.size()) {
+    const std::string id(b.begin() + at, b.begin() + at + 4);
+    const std::uint32_t len = Le32(b, at + 4);
+    if (at + 8 + len > b.size()) break;
+    if (id == "fmt ") {
+      w.format = Le16(b, at + 8);
+      w.channels = Le16(b, at + 10);
+      w.rate = static_cast<int>(Le32(b, at + 12));
+      w.bits = Le16(b, at + 22);
+      have_fmt = true;
+    } else if (id == "data" && have_fmt && w.channels > 0 && w.bits == 16) {
+      w.seconds = static_cast<double>(len) / (w.channels * 2) / w.rate;
+      for (std::size_t i = 0; i + 1 < len; i += 2) {
+        const int s = static_cast<std::int16_t>(Le16(b, at + 8 + i));
+        w.peak = std::max(w.peak, std::abs(s));
+      }
+      return w;
+    }
+    at += 8 + len + (len & 1);
+  }
+  w.problem = "no fmt or data chunk";
+  return w;
+}
+
+TEST_F(PackTest, SoundsAreStereo16BitAt22050HzWithSensibleLengthsAndLevels) {
+  struct SoundCase {
+    const char* name;
+    double min_s, max_s;
+  };
+  const SoundCase cases[] = {{"CARD_FLIP.WAV", 0.08, 0.35}, {"CARD_FLIP2.WAV", 0.08, 0.35},
+                             {"CARD_FLIP3.WAV", 0.08, 0.35}, {"SIGN1.WAV", 0.2, 1.2},
+                             {"SIGN2.WAV", 0.2, 1.2},        {"SIGN3.WAV", 0.2, 1.2},
+                             {"SHUFFLE.WAV", 0.7, 1.6},      {"INTRO.WAV", 1.0, 4.0},
+                             {"WIN_GAME.WAV", 0.8, 3.5},     {"LOSE_GAME.WAV", 0.8, 3.5}};
+  for (const SoundCase& c : cases) {
+    const WavInfo w = ParseWav(File(std::string("Sounds_") + c.name));
+    ASSERT_EQ(w.problem, "") << c.name;
+    EXPECT_EQ(w.format, 1) << c.name;
+    EXPECT_EQ(w.channels, 2) << c.name;
+    EXPECT_EQ(w.rate, 22050) << c.name;
+    EXPECT_EQ(w.bits, 16) << c.name;
+    EXPECT_GE(w.seconds, c.min_s) << c.name;
+    EXPECT_LE(w.seconds, c.max_s) << c.name;
+    EXPECT_LT(w.peak, 32000) << c.name << " clips";
+    EXPECT_GT(w.peak, 8000) << c.name << " is nearly silent";
+  }
+}
+
+// Runs the builder with `args`; returns its exit status.
+int RunBuilder(const std::string& args) {
+  const std::string command = std::string("\"") + PACKBUILDER_EXE + "\" " + args + " >/dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+TEST(PackBuilderCommandLine, RefusesBadArgumentsWithStatus2) {
+  EXPECT_EQ(RunBuilder(""), 2);
+  EXPECT_EQ(RunBuilder("--bogus"), 2);
+  EXPECT_EQ(RunBuilder("--out"), 2);
+  EXPECT_EQ(RunBuilder("--help"), 0);
+}
+
+TEST(PackBuilderCommandLine, UnwritableTargetFailsAndLeavesNothing) {
+  const std::filesystem::path dir = std::filesystem::path(PACK_RUN1).parent_path() / "no-such-folder";
+  std::filesystem::remove_all(dir);
+  EXPECT_NE(RunBuilder("--out \"" + (dir / "res078.pak").string() + "\""), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+}  // namespace

@@ -1,0 +1,340 @@
+// The three bitmap font sheets: hand-written ink, clock digits, and a decorated face for the credit line.
+#include "font_sheets.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "art_util.h"
+#include "table_art.h"
+
+namespace packbuilder {
+
+namespace {
+
+// The ink of a glyph stays inside the first 17 columns of its cell, so the next character (drawn 17
+// pixels further on) never covers part of it.
+constexpr double kInkRight = kFontAdvance - 0.5;
+
+using GlyphPainter = std::function<void(cairo_t*, char)>;
+
+Canvas PaintSheet(const GlyphPainter& paint) {
+  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows);
+  cairo_t* cr = sheet.cr();
+  for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
+    const int n = code - kFontFirstCode;
+    const int cx = (n % kFontColumns) * kFontCellW, cy = (n / kFontColumns) * kFontCellH;
+    cairo_save(cr);
+    cairo_rectangle(cr, cx, cy, kFontAdvance, kFontCellH);
+    cairo_clip(cr);
+    cairo_translate(cr, cx, cy);
+    paint(cr, static_cast<char>(code));
+    cairo_restore(cr);
+  }
+  return sheet;
+}
+
+Rgb ToRgb(Colour c) {
+  auto b = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L)); };
+  return {b(c.r), b(c.g), b(c.b)};
+}
+
+// Places the outline of one character of the current font as a path: centred in the advance, squeezed
+// to fit `max_w` and the cell's height, its baseline on `baseline`.
+void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_limit, double bottom_limit) {
+  const std::string text(1, ch);
+  cairo_text_extents_t ext;
+  cairo_text_extents(cr, text.c_str(), &ext);
+  if (ext.width <= 0) return;
+  double sx = ext.width > max_w ? max_w / ext.width : 1.0;
+  double sy = 1.0;
+  const double top = baseline + ext.y_bearing, bottom = baseline + ext.y_bearing + ext.height;
+  if (top < top_limit) sy = std::min(sy, (baseline - top_limit) / -ext.y_bearing);
+  if (bottom > bottom_limit && ext.y_bearing + ext.height > 0) {
+    sy = std::min(sy, (bottom_limit - baseline) / (ext.y_bearing + ext.height));
+  }
+  sx = std::min(sx, sy);
+  cairo_save(cr);
+  cairo_translate(cr, kFontAdvance / 2.0 - (ext.x_bearing + ext.width / 2) * sx, baseline);
+  cairo_scale(cr, sx, sy);
+  cairo_move_to(cr, 0, 0);
+  cairo_text_path(cr, text.c_str());
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+Picture DrawHandwritingFont() {
+  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+    cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 27);
+    GlyphPath(cr, ch, 20, kInkRight - 1.0, 0.5, 26.5);
+    SetColour(cr, kInk);
+    cairo_fill_preserve(cr);
+    // A touch of extra weight, as a broad nib gives.
+    cairo_set_line_width(cr, 0.45);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+  });
+  return FlattenOnMatte(sheet, ToRgb(kPaper), 48);
+}
+
+Picture DrawDeluxeFont(Rgb felt) {
+  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+    cairo_select_font_face(cr, "URW Bookman", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 20);
+    GlyphPath(cr, ch, 20, kInkRight - 3.0, 2.0, 25.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    // Dark edge first, then the gilding with a bright top and a deep bottom.
+    SetColour(cr, Hex(0x1f1404));
+    cairo_set_line_width(cr, 2.4);
+    cairo_stroke_preserve(cr);
+    cairo_pattern_t* gold = cairo_pattern_create_linear(0, 5, 0, 21);
+    AddStop(gold, 0.0, Hex(0xfff6c8));
+    AddStop(gold, 0.45, Hex(0xf2c44a));
+    AddStop(gold, 0.55, Hex(0xd89a22));
+    AddStop(gold, 1.0, Hex(0xa8701a));
+    cairo_set_source(cr, gold);
+    cairo_fill(cr);
+    cairo_pattern_destroy(gold);
+  });
+  return FlattenOnMatte(sheet, felt, 40);
+}
+
+namespace {
+
+// Segments of a 14-segment display: a-f as on a seven-segment digit, g/G the two halves of the
+// middle bar, h i j the upper diagonals and centre bar, k l m the lower ones.
+const char* SegmentsOf(char ch) {
+  if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  switch (ch) {
+    case '0': return "abcdef";
+    case '1': return "bc";
+    case '2': return "abdegG";
+    case '3': return "abcdgG";
+    case '4': return "bcfgG";
+    case '5': return "acdfgG";
+    case '6': return "acdefgG";
+    case '7': return "abc";
+    case '8': return "abcdefgG";
+    case '9': return "abcdfgG";
+    case 'A': return "abcefgG";
+    case 'B': return "abcdGil";
+    case 'C': return "adef";
+    case 'D': return "abcdil";
+    case 'E': return "adefg";
+    case 'F': return "aefg";
+    case 'G': return "acdefG";
+    case 'H': return "bcefgG";
+    case 'I': return "adil";
+    case 'J': return "bcde";
+    case 'K': return "efgjm";
+    case 'L': return "def";
+    case 'M': return "bcefhj";
+    case 'N': return "bcefhm";
+    case 'O': return "abcdef";
+    case 'P': return "abefgG";
+    case 'Q': return "abcdefm";
+    case 'R': return "abefgGm";
+    case 'S': return "acdhG";
+    case 'T': return "ail";
+    case 'U': return "bcdef";
+    case 'V': return "efjk";
+    case 'W': return "bcefkm";
+    case 'X': return "hjkm";
+    case 'Y': return "hjl";
+    case 'Z': return "adjk";
+    case '!': return "i.";
+    case '"': return "fi";
+    case '#': return "bcdgGil";
+    case '$': return "acdfgGil";
+    case '%': return "cfjkgG";
+    case '&': return "adehjgm";
+    case '\'': return "i";
+    case '(': return "jm";
+    case ')': return "hk";
+    case '*': return "gGhijklm";
+    case '+': return "gGil";
+    case ',': return ",";
+    case '-': return "gG";
+    case '.': return ".";
+    case '/': return "jk";
+    case ':': return ":";
+    case ';': return ";";
+    case '<': return "jm";
+    case '=': return "dgG";
+    case '>': return "hk";
+    case '?': return "abGl";
+    case '@': return "abdefGi";
+    case '[': return "adef";
+    case '\\': return "hm";
+    case ']': return "abcd";
+    case '^': return "km";
+    case '_': return "d";
+    case '`': return "h";
+    case '{': return "adgil";
+    case '|': return "il";
+    case '}': return "adGil";
+    case '~': return "kgGj";
+    default: return "";
+  }
+}
+
+struct Seg {
+  double x0, y0, x1, y1;
+};
+
+// Segment ends in a unit box (0..1 both ways, y down).
+bool SegmentLine(char s, Seg& out) {
+  switch (s) {
+    case 'a': out = {0, 0, 1, 0}; return true;
+    case 'b': out = {1, 0, 1, 0.5}; return true;
+    case 'c': out = {1, 0.5, 1, 1}; return true;
+    case 'd': out = {0, 1, 1, 1}; return true;
+    case 'e': out = {0, 0.5, 0, 1}; return true;
+    case 'f': out = {0, 0, 0, 0.5}; return true;
+    case 'g': out = {0, 0.5, 0.5, 0.5}; return true;
+    case 'G': out = {0.5, 0.5, 1, 0.5}; return true;
+    case 'h': out = {0, 0, 0.5, 0.5}; return true;
+    case 'i': out = {0.5, 0, 0.5, 0.5}; return true;
+    case 'j': out = {1, 0, 0.5, 0.5}; return true;
+    case 'k': out = {0.5, 0.5, 0, 1}; return true;
+    case 'l': out = {0.5, 0.5, 0.5, 1}; return true;
+    case 'm': out = {0.5, 0.5, 1, 1}; return true;
+    default: return false;
+  }
+}
+
+// The digit box in the cell and its italic slant.
+constexpr double kBoxX = 3.6, kBoxY = 3.5, kBoxW = 9.6, kBoxH = 19.0, kSlant = 0.12, kThick = 2.5;
+
+void ToCell(double u, double v, double& x, double& y) {
+  x = kBoxX + u * kBoxW + (0.5 - v) * kBoxH * kSlant;
+  y = kBoxY + v * kBoxH;
+}
+
+void SegmentPath(cairo_t* cr, const Seg& s) {
+  double ax, ay, bx, by;
+  ToCell(s.x0, s.y0, ax, ay);
+  ToCell(s.x1, s.y1, bx, by);
+  const double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+  const double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
+  const bool straight = std::abs(dx) < 1e-6 || std::abs(dy) < 1e-6 || std::abs(dx) < len * 0.25;
+  const double gap = 0.9, t = kThick / 2;
+  if (straight || std::abs(dy) < 1e-6) {
+    // Bar with pointed ends, like a real display segment.
+    const double a0x = ax + ux * gap, a0y = ay + uy * gap, b0x = bx - ux * gap, b0y = by - uy * gap;
+    cairo_move_to(cr, a0x, a0y);
+    cairo_line_to(cr, a0x + ux * t + nx * t, a0y + uy * t + ny * t);
+    cairo_line_to(cr, b0x - ux * t + nx * t, b0y - uy * t + ny * t);
+    cairo_line_to(cr, b0x, b0y);
+    cairo_line_to(cr, b0x - ux * t - nx * t, b0y - uy * t - ny * t);
+    cairo_line_to(cr, a0x + ux * t - nx * t, a0y + uy * t - ny * t);
+    cairo_close_path(cr);
+  } else {
+    const double g = gap + t * 1.2, w = t * 0.8;
+    const double a0x = ax + ux * g, a0y = ay + uy * g, b0x = bx - ux * g, b0y = by - uy * g;
+    cairo_move_to(cr, a0x + nx * w, a0y + ny * w);
+    cairo_line_to(cr, b0x + nx * w, b0y + ny * w);
+    cairo_line_to(cr, b0x - nx * w, b0y - ny * w);
+    cairo_line_to(cr, a0x - nx * w, a0y - ny * w);
+    cairo_close_path(cr);
+  }
+}
+
+void DotPath(cairo_t* cr, double u, double v, double r) {
+  double x, y;
+  ToCell(u, v, x, y);
+  cairo_new_sub_path(cr);
+  cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
+}
+
+void DigitGlyphPath(cairo_t* cr, char ch) {
+  for (const char* s = SegmentsOf(ch); *s; ++s) {
+    Seg seg;
+    if (SegmentLine(*s, seg)) {
+      SegmentPath(cr, seg);
+    } else if (*s == '.') {
+      DotPath(cr, 0.5, 1.0, 1.4);
+    } else if (*s == ':') {
+      DotPath(cr, 0.5, 0.28, 1.5);
+      DotPath(cr, 0.5, 0.74, 1.5);
+    } else if (*s == ',' || *s == ';') {
+      DotPath(cr, 0.5, 0.94, 1.4);
+      SegmentPath(cr, {0.5, 0.98, 0.25, 1.18});
+      if (*s == ';') DotPath(cr, 0.5, 0.34, 1.4);
+    }
+  }
+}
+
+}  // namespace
+
+Picture DrawDigitFont(Rgb felt) {
+  constexpr int kW = kFontCellW * kFontColumns, kH = kFontCellH * kFontRows;
+  // Lit segments alone, to blur into a glow.
+  const Canvas lit = PaintSheet([](cairo_t* cr, char ch) {
+    DigitGlyphPath(cr, ch);
+    SetColour(cr, Hex(0xffffff));
+    cairo_fill(cr);
+  });
+  lit.Flush();
+  std::vector<double> glow(static_cast<std::size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) glow[y * kW + x] = (lit.Row(y)[x] >> 24) / 255.0;
+  }
+  std::vector<double> blurred = glow;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<double> tmp = blurred;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        double s = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int sx = x + dx, sy = y + dy;
+            // Keep each cell's glow inside its own cell.
+            if (sx < 0 || sy < 0 || sx >= kW || sy >= kH || sx / kFontCellW != x / kFontCellW ||
+                sy / kFontCellH != y / kFontCellH || sx % kFontCellW >= kFontAdvance) {
+              continue;
+            }
+            s += tmp[sy * kW + sx];
+            ++n;
+          }
+        }
+        blurred[y * kW + x] = n ? s / n : 0;
+      }
+    }
+  }
+  Canvas sheet(kW, kH);
+  sheet.Flush();
+  const Colour glow_colour = Hex(0xff8a1c);
+  for (int y = 0; y < kH; ++y) {
+    std::uint32_t* row = sheet.MutableRow(y);
+    for (int x = 0; x < kW; ++x) {
+      const double a = std::min(1.0, blurred[y * kW + x] * 0.9);
+      if (x % kFontCellW >= kFontAdvance) continue;
+      const auto p = [a](double c) { return static_cast<std::uint32_t>(std::lround(c * a * 255)); };
+      row[x] = (p(1.0) << 24) | (p(glow_colour.r) << 16) | (p(glow_colour.g) << 8) | p(glow_colour.b);
+    }
+  }
+  sheet.MarkDirty();
+  cairo_t* cr = sheet.cr();
+  for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
+    const int n = code - kFontFirstCode;
+    cairo_save(cr);
+    cairo_translate(cr, (n % kFontColumns) * kFontCellW, (n / kFontColumns) * kFontCellH);
+    DigitGlyphPath(cr, static_cast<char>(code));
+    cairo_pattern_t* p = cairo_pattern_create_linear(0, kBoxY, 0, kBoxY + kBoxH);
+    AddStop(p, 0, Hex(0xffe6a6));
+    AddStop(p, 0.5, Hex(0xffc04a));
+    AddStop(p, 1, Hex(0xffa42a));
+    cairo_set_source(cr, p);
+    cairo_fill(cr);
+    cairo_pattern_destroy(p);
+    cairo_restore(cr);
+  }
+  return FlattenOnMatte(sheet, felt, 28);
+}
+
+}  // namespace packbuilder

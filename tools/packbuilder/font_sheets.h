@@ -1,0 +1,24 @@
+// The three bitmap font sheets: hand-written ink, clock digits, and a decorated face for the credit line.
+#pragma once
+
+#include "raster.h"
+
+namespace packbuilder {
+
+// Sheet layout the game's font reader expects: 19 x 27 cells, 20 to a row, cell n holds code n + 32.
+inline constexpr int kFontCellW = 19;
+inline constexpr int kFontCellH = 27;
+inline constexpr int kFontColumns = 20;
+inline constexpr int kFontRows = 5;
+inline constexpr int kFontAdvance = kFontCellW - 2;
+inline constexpr int kFontFirstCode = 32;
+inline constexpr int kFontLastCode = 126;
+
+// Ink on the score sheet's paper.
+Picture DrawHandwritingFont();
+// Lit segments with a soft glow, matted against `felt` (the felt under the clock).
+Picture DrawDigitFont(Rgb felt);
+// Gilded letters with a dark edge, matted against `felt` (the felt under the credit line).
+Picture DrawDeluxeFont(Rgb felt);
+
+}  // namespace packbuilder

@@ -1,0 +1,77 @@
+// Everything that goes into the resource pack, drawn and synthesised, and its entry list.
+#include "pack_contents.h"
+
+#include "font_sheets.h"
+#include "table_art.h"
+
+namespace packbuilder {
+
+namespace {
+
+// Rank texts in card-code order: aces first, kings last; the suits inside each rank in C, D, H, S order.
+DeckArt DrawDeck(const DeckStyle& style) {
+  DeckArt deck;
+  deck.style = &style;
+  for (int rank : kPackRanks) {
+    for (Suit suit : kAllSuits) deck.faces.emplace_back(CardFileName(rank, suit), DrawCardFace(style, rank, suit));
+  }
+  deck.back = DrawCardBack(style);
+  deck.frame = DrawSelectionFrame(style);
+  return deck;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+}  // namespace
+
+PackArt DrawPackArt() {
+  PackArt art;
+  art.felt = DrawFelt();
+  art.score_sheet = DrawScoreSheet(art.felt);
+  art.horz_rule = DrawHorizontalRule();
+  art.vert_rule = DrawVerticalRule();
+  art.pointer = DrawPointer();
+  art.hand_font = DrawHandwritingFont();
+  // The clock sits at the bottom right, the credit line at the bottom left: each font is matted
+  // against the felt it is drawn on.
+  art.digit_font = DrawDigitFont(AverageColour(art.felt, 700, 572, 100, 27));
+  art.deluxe_font = DrawDeluxeFont(AverageColour(art.felt, 5, 572, 400, 27));
+  for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style));
+  art.sounds = SynthesiseSounds();
+  return art;
+}
+
+std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string& error) {
+  std::vector<PakEntry> entries;
+  entries.push_back({"dummy_start", Text("Quindora resource pack\n")});
+  entries.push_back({"fntFonts_fntHandParker.bmp", EncodeBmp24(art.hand_font)});
+  entries.push_back({"fntFonts_fntDigit.bmp", EncodeBmp24(art.digit_font)});
+  entries.push_back({"fntFonts_fntDeluxe.bmp", EncodeBmp24(art.deluxe_font)});
+  for (const SoundFile& sound : art.sounds) entries.push_back({"Sounds_" + sound.name, EncodeWav(sound.clip)});
+  const std::optional<Bytes> jpeg = EncodeJpeg(art.felt, 92, error);
+  if (!jpeg) {
+    error = "cannot encode the table background as JPEG: " + error;
+    return std::nullopt;
+  }
+  entries.push_back({"Bitmaps_Back_800x600.jpg", *jpeg});
+  entries.push_back({"Bitmaps_Scorepage_800x600.bmp", EncodeBmp24(art.score_sheet)});
+  entries.push_back({"Bitmaps_line_horz.bmp", EncodeBmp24(art.horz_rule)});
+  entries.push_back({"Bitmaps_line_vert.bmp", EncodeBmp24(art.vert_rule)});
+  entries.push_back({"Bitmaps_mouse.bmp", EncodeBmp24(art.pointer)});
+  for (const DeckArt& deck : art.decks) {
+    const std::string prefix = deck.style->folder + "_";
+    for (const auto& [name, picture] : deck.faces) entries.push_back({prefix + name, EncodeBmp24(picture)});
+    entries.push_back({prefix + "S_cardback.bmp", EncodeBmp24(deck.back)});
+    entries.push_back({prefix + "FrameBlue.bmp", EncodeBmp24(deck.frame)});
+  }
+  entries.push_back({"dummy_end", Text("end\n")});
+  for (const PakEntry& entry : entries) {
+    if (!IsValidEntryName(entry.name)) {
+      error = "entry name does not fit the pack directory: " + entry.name;
+      return std::nullopt;
+    }
+  }
+  return entries;
+}
+
+}  // namespace packbuilder

@@ -1,0 +1,36 @@
+// Everything that goes into the resource pack, drawn and synthesised, and its entry list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "decks.h"
+#include "pak_writer.h"
+#include "raster.h"
+#include "sounds.h"
+
+namespace packbuilder {
+
+struct DeckArt {
+  const DeckStyle* style = nullptr;
+  std::vector<std::pair<std::string, Picture>> faces;  // file name, picture; in card-code order
+  Picture back;
+  Picture frame;
+};
+
+struct PackArt {
+  Picture felt;
+  Picture score_sheet, horz_rule, vert_rule, pointer;
+  Picture hand_font, digit_font, deluxe_font;
+  std::vector<DeckArt> decks;
+  std::vector<SoundFile> sounds;
+};
+
+PackArt DrawPackArt();
+
+// The pack's entries in directory order; nullopt with a reason when an encoder fails.
+std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string& error);
+
+}  // namespace packbuilder

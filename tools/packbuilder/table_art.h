@@ -1,0 +1,41 @@
+// The table's own pictures: the felt background, the score sheet and its ruled lines, the mouse pointer.
+#pragma once
+
+#include "art_util.h"
+#include "raster.h"
+
+namespace packbuilder {
+
+// Where the game draws the score sheet and its ruling lines (back-buffer pixels).
+inline constexpr int kScoreSheetX = 156;
+inline constexpr int kScoreSheetY = 4;
+inline constexpr int kHorzLineX = 223;
+inline constexpr int kHorzLineYs[] = {117, 273, 430};
+inline constexpr int kVertLineX = 366;
+inline constexpr int kVertLineY = 64;
+// The score sheet's text: first line at y 94, one line every 31 pixels; totals and result further down.
+inline constexpr int kScoreTextX = 213;
+inline constexpr int kScoreTextY = 94;
+inline constexpr int kScoreLineHeight = 31;
+inline constexpr int kScoreTotalY = 438;
+inline constexpr int kScoreResultY = 469;
+
+// Colours the fonts are matted against: the paper of the score sheet, and the felt near the bottom edge
+// where the clock and the credit line are drawn.
+inline constexpr Colour kPaper = Hex(0xfbf6e6);
+inline constexpr Colour kInk = Hex(0x1b2a63);
+
+// 800 x 600, opaque (stored as JPEG).
+Picture DrawFelt();
+// Average felt colour in a rectangle, for matting text drawn there.
+Rgb AverageColour(const Picture& picture, int x, int y, int w, int h);
+
+// The score sheet as it lies on the felt at (kScoreSheetX, kScoreSheetY): its shadow is baked from
+// the felt underneath, so it needs the felt picture.
+Picture DrawScoreSheet(const Picture& felt);
+Picture DrawHorizontalRule();
+Picture DrawVerticalRule();
+// 32 x 32 pointer with its tip on pixel (16, 16).
+Picture DrawPointer();
+
+}  // namespace packbuilder
