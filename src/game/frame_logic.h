@@ -1,0 +1,51 @@
+// The platform-free part of one frame: keys, the mouse dispatch by phase, the phase step and the
+// launch of the user's picked card.
+//
+// The platform's frame calls, in this order:
+//   1. poll the keyboard and mouse into an InputSnapshot;
+//   2. FrameInput(game, services, input): Escape returns FrameRequest::Exit (the caller then runs
+//      its exit routine and calls nothing further); P toggles Paused; the buttons pick a hand card
+//      or choose capture cards;
+//   3. if FrameLogic(game, services) returns true (not paused): draw the background, then the
+//      table (FrameLogic has already run the phase step), then call LaunchPicked(game, services),
+//      then draw the pointer and show the frame. While it returns false nothing is drawn and
+//      LaunchPicked is not called, so every flight stands still.
+// RunFrame does 2 and 3 without any drawing, for the simulator and the tests.
+#pragma once
+
+#include <array>
+
+#include "rules/game_state.h"
+#include "rules/services.h"
+
+namespace quindora::GameMain {
+
+// Key codes the game tests.
+inline constexpr int kKeyEscape = 1;
+inline constexpr int kKeyPause = 25;  // P
+
+// Mouse buttons of the snapshot.
+inline constexpr int kLeftButton = 0;
+inline constexpr int kRightButton = 1;
+
+// The input of one frame, translated by the platform: pointer in back-buffer pixels, buttons held
+// down, keys held down by the game's key codes.
+struct InputSnapshot {
+  int MouseX = 0;
+  int MouseY = 0;
+  std::array<bool, 4> MouseButton{};
+  std::array<bool, 256> KeyDown{};
+};
+
+enum class FrameRequest { None, Exit };
+
+// Keys and mouse buttons; sets PickedSlot (-1 unless a hand card was picked this frame).
+FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& input);
+// The phase step, unless the game is paused with P. Returns false while paused.
+bool FrameLogic(Game& g, Services& s);
+// Launches the hand card picked in this frame's FrameInput.
+void LaunchPicked(Game& g, Services& s);
+// FrameInput, FrameLogic and LaunchPicked in order, without drawing.
+FrameRequest RunFrame(Game& g, Services& s, const InputSnapshot& input);
+
+}  // namespace quindora::GameMain

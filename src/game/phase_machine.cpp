@@ -1,0 +1,332 @@
+// The hand's phase machine: one step per frame, and the phase change when a flight arrives.
+#include <cmath>
+
+#include "game/game_main.h"
+#include "game/velmo_ai.h"
+#include "rules/card_module.h"
+
+namespace quindora::GameMain {
+namespace {
+
+constexpr int kHandPlaces = 12;
+constexpr int kUserStepPlaces = 9;  // the user's played card is looked for among places 0..8
+
+bool Is(const Game& g, std::string_view phase) { return g.GameState == phase; }
+
+void RebuildHandCodes(Game& g, int seat) {
+  int n = 0;
+  for (int place = 0; place < kHandPlaces; ++place) {
+    const CardRecord& c = g.HandCards[seat][place];
+    if (c.Visible) g.HandCodes[seat][n++] = c.Code;
+  }
+  g.HandCount[seat] = n;
+}
+
+// The played card's hand place becomes empty again, back at its resting place.
+void TakeOutOfHand(Game& g, const CardRecord& card) {
+  for (int seat = 0; seat < 4; ++seat) {
+    for (int place = 0; place < kHandPlaces; ++place) {
+      CardRecord& c = g.HandCards[seat][place];
+      if (&c != &card) continue;
+      c.Visible = false;
+      c.X = static_cast<float>(c.HomeX);
+      c.Y = static_cast<float>(c.HomeY);
+      c.FaceUp = seat == 0;
+      RebuildHandCodes(g, seat);
+      return;
+    }
+  }
+}
+
+// The gathered cards lie on the played card: the cards fly on to the pile next.
+void GatheringLanded(Game& g) {
+  HaltGathering(g);
+  if (Is(g, Phase::WeCardsGathering)) {
+    // Only the user's own choice is judged here; a computer's sweep was judged when it chose.
+    const bool userSweep = g.CurrentSeat == 0 && Card_Module::ConcludeUserCapture(g);
+    g.GameState = userSweep ? Phase::WeXeri : Phase::WeCards;
+  } else if (Is(g, Phase::TheyCardsGathering)) {
+    g.GameState = Phase::TheyCards;
+  } else if (Is(g, Phase::WeXeriGathering)) {
+    g.GameState = Phase::WeXeri;
+  } else if (Is(g, Phase::TheyXeriGathering)) {
+    g.GameState = Phase::TheyXeri;
+  }
+}
+
+// The pile flight of a capture has landed.
+void CaptureLanded(Game& g, Side side, bool sweep) {
+  HaltGathering(g);
+  if (sweep) {
+    SweepToPile(g, side);
+  } else {
+    CaptureToPile(g, side);
+  }
+  ClearTakenFromTable(g);
+  g.GameState = Phase::NormalPlay;
+  AfterPlay(g);
+}
+
+// The cards left at the end of the hand have reached the last capturer's pile (or there were none).
+void RemaindersLanded(Game& g, Services& s, Side side) {
+  HaltGathering(g);
+  CaptureToPile(g, side);
+  ClearTakenFromTable(g);
+  g.GameState = Phase::EndOfMatch;
+  Card_Module::EndHand(g, s);
+}
+
+void PlayedCardArrived(Game& g, Services& s, CardRecord& card) {
+  ++g.PlayedCount;
+  AppendToTable(g, card);
+  TakeOutOfHand(g, card);
+  Card_Module::CheckCapture(g);
+  if (g.HumanPlayed) g.HumanAwaited = false;
+  if (Is(g, Phase::NormalPlay)) AfterPlay(g);
+  if (!g.PauseEnded) PauseFor(g, s, kPlayedCardPause);
+}
+
+void TableCardArrived(Game& g, Services& s, CardRecord& card) {
+  AppendToTable(g, card);
+  StockCardDone(card);
+  if (g.DealRun == 4) {
+    g.DealRun = 0;
+    g.GameState = Phase::NormalPlay;
+    g.CurrentSeat -= 1;
+    if (g.CurrentSeat < 0) g.CurrentSeat = 3;
+  }
+  if (!g.PauseEnded) PauseFor(g, s, kTableCardPause);
+}
+
+void StepPaused(Game& g, Services& s) {
+  // Elapsed time on the monotonic 64-bit clock: no overflow, and a clock that went back ends the wait.
+  const std::uint64_t now = s.TickCount();
+  if (now - g.PauseStart > g.PauseLength) {
+    g.GameState = g.SavedState;
+    g.PauseEnded = true;
+  }
+}
+
+void StepNormalPlay(Game& g, Services& s) {
+  if (AnyCardMoving(g)) {
+    for (int place = 0; place < kUserStepPlaces && Is(g, Phase::NormalPlay); ++place) {
+      StepCard(g, s, g.HandCards[0][place]);
+    }
+  }
+  if (!Is(g, Phase::NormalPlay) || g.HumanAwaited) return;
+  if (AnyCardMoving(g)) {
+    if (g.CurrentSeat >= 1 && g.CurrentSeat <= 3 && g.AiSlot >= 0 && g.AiSlot < kHandPlaces) {
+      StepCard(g, s, g.HandCards[g.CurrentSeat][g.AiSlot]);
+    }
+    return;
+  }
+  g.PauseEnded = false;
+  g.CurrentSeat += 1;
+  Card_Module::StartTurn(g);
+  if (g.CurrentSeat >= 4) {
+    g.CurrentSeat = 0;
+    g.ClickTaken = false;
+    g.HumanPlayed = false;
+    g.HumanAwaited = true;
+    return;
+  }
+  const int k = VELMO_AI::ChooseMove(g, g.CurrentSeat);
+  g.AiSlot = HandSlotOfChoice(g, k, g.CurrentSeat);
+  CardRecord& card = g.HandCards[g.CurrentSeat][g.AiSlot];
+  card.FaceUp = true;
+  PlayCard(g, s, card);
+}
+
+void StepDealing(Game& g, Services& s) {
+  if (AnyCardMoving(g)) {
+    if (g.DeckPos > 0) StepCard(g, s, g.DeckCards[g.DeckPos - 1]);
+    return;
+  }
+  if (g.DeckPos >= kPackSize) return;
+  g.LaunchSlot = g.DealSlot;
+  LaunchDealCard(g, s, g.DeckCards[g.DeckPos], g.DealOrder[g.DealSlot]);
+  ++g.DeckPos;
+  ++g.DealtCount;
+  if (++g.DealRun == 3) {
+    g.DealRun = 0;
+    if (++g.DealSlot == 4) g.DealSlot = 0;
+  }
+}
+
+void StepDeal4(Game& g, Services& s) {
+  if (AnyCardMoving(g)) {
+    if (g.DeckPos > 0) StepCard(g, s, g.DeckCards[g.DeckPos - 1]);
+    return;
+  }
+  if (g.DeckPos >= kPackSize) return;
+  g.PauseEnded = false;
+  LaunchTableCard(g, s, g.DeckCards[g.DeckPos]);
+  ++g.DeckPos;
+  ++g.DealRun;
+}
+
+void StepGatheringPhase(Game& g, Services& s, bool waitForUser) {
+  if (AnyCardMoving(g)) {
+    StepGathering(g, s);
+    return;
+  }
+  if (waitForUser) {
+    if (!g.CaptureReady) return;
+    g.CaptureReady = false;
+  }
+  StartGathering(g, s);
+  // A capture whose cards all lie where they are going has nothing to fly: it lands at once.
+  if (!AnyCardMoving(g)) GatheringLanded(g);
+}
+
+void PileX(const Game& g, Side side, int& x, int& y) {
+  x = side == Side::We ? g.Layout.WePileX() : g.Layout.TheyPileX();
+  y = side == Side::We ? g.Layout.WePileY() : g.Layout.TheyPileY();
+}
+
+void StepPileFlight(Game& g, Services& s, Side side) {
+  if (AnyCardMoving(g)) {
+    StepTableCards(g, s);
+    return;
+  }
+  int x = 0;
+  int y = 0;
+  PileX(g, side, x, y);
+  SendToPile(g, s, x, y);
+}
+
+void StepSweepFlight(Game& g, Services& s, Side side) {
+  if (AnyCardMoving(g)) {
+    StepTableCards(g, s);
+    return;
+  }
+  SweepFlight(g, s, side == Side::We);
+}
+
+void StepRemainders(Game& g, Services& s, Side side) {
+  if (AnyCardMoving(g)) {
+    StepTableCards(g, s);
+    return;
+  }
+  if (g.TableCodeCount < 1) {
+    RemaindersLanded(g, s, side);
+    return;
+  }
+  MarkAllTaken(g);
+  int x = 0;
+  int y = 0;
+  PileX(g, side, x, y);
+  SendToPile(g, s, x, y);
+}
+
+}  // namespace
+
+bool IsUserChoicePhase(std::string_view state) {
+  return state == Phase::WeCardsGathering || state == Phase::WeXeriGathering;
+}
+
+void PauseFor(Game& g, Services& s, std::uint64_t ms) {
+  g.SavedState = g.GameState;
+  g.GameState = Phase::Paused;
+  g.PauseStart = s.TickCount();
+  g.PauseLength = ms;
+}
+
+void AfterPlay(Game& g) {
+  if (g.PlayedCount == 12 || g.PlayedCount == 24) {
+    g.GameState = Phase::DealingCards;
+  } else if (g.PlayedCount == 36) {
+    Card_Module::AwardRemainders(g);
+  }
+}
+
+bool AnyCardMoving(const Game& g) {
+  for (const auto& hand : g.HandCards) {
+    for (int place = 0; place < kHandPlaces; ++place) {
+      if (hand[place].Moving) return true;
+    }
+  }
+  for (int i = 0; i <= 51; ++i) {
+    if (g.DeckCards[i].Moving) return true;
+  }
+  for (int i = 0; i < g.TableCount; ++i) {
+    if (g.TableCards[i].Moving) return true;
+  }
+  return false;
+}
+
+int HandSlotOfChoice(const Game& g, int k, int seat) {
+  if (seat < 0 || seat > 3) return 0;
+  int seen = 0;
+  for (int place = 0; place < kHandPlaces; ++place) {
+    if (!g.HandCards[seat][place].Visible) continue;
+    if (seen == k) return place;
+    ++seen;
+  }
+  return 0;
+}
+
+void PhaseStep(Game& g, Services& s) {
+  const std::string& st = g.GameState;
+  if (st == Phase::Paused) {
+    StepPaused(g, s);
+  } else if (st == Phase::NormalPlay) {
+    StepNormalPlay(g, s);
+  } else if (st == Phase::DealingCards) {
+    StepDealing(g, s);
+  } else if (st == Phase::Deal4) {
+    StepDeal4(g, s);
+  } else if (st == Phase::WeCardsGathering || st == Phase::WeXeriGathering) {
+    StepGatheringPhase(g, s, g.CurrentSeat == 0);
+  } else if (st == Phase::TheyCardsGathering || st == Phase::TheyXeriGathering) {
+    StepGatheringPhase(g, s, false);
+  } else if (st == Phase::WeCards) {
+    StepPileFlight(g, s, Side::We);
+  } else if (st == Phase::TheyCards) {
+    StepPileFlight(g, s, Side::They);
+  } else if (st == Phase::WeXeri) {
+    StepSweepFlight(g, s, Side::We);
+  } else if (st == Phase::TheyXeri) {
+    StepSweepFlight(g, s, Side::They);
+  } else if (st == Phase::OurRemainders) {
+    StepRemainders(g, s, Side::We);
+  } else if (st == Phase::TheirRemainders) {
+    StepRemainders(g, s, Side::They);
+  }
+  // "END OF MATCH" and any unknown text: the frame waits for the user.
+}
+
+void CardArrived(Game& g, Services& s, CardRecord& card) {
+  if (!card.Moving) return;
+  if (std::fabs(card.X - card.TargetX) > g.Layout.ToleranceX() ||
+      std::fabs(card.Y - card.TargetY) > g.Layout.ToleranceY()) {
+    return;
+  }
+  card.Moving = false;
+
+  const std::string& st = g.GameState;
+  if (st == Phase::NormalPlay) {
+    PlayedCardArrived(g, s, card);
+  } else if (st == Phase::DealingCards) {
+    DealCardArrived(g, card);
+  } else if (st == Phase::Deal4) {
+    TableCardArrived(g, s, card);
+  } else if (st == Phase::WeCardsGathering || st == Phase::TheyCardsGathering ||
+             st == Phase::WeXeriGathering || st == Phase::TheyXeriGathering) {
+    GatheringLanded(g);
+  } else if (st == Phase::WeCards) {
+    CaptureLanded(g, Side::We, false);
+  } else if (st == Phase::WeXeri) {
+    CaptureLanded(g, Side::We, true);
+  } else if (st == Phase::TheyCards) {
+    CaptureLanded(g, Side::They, false);
+  } else if (st == Phase::TheyXeri) {
+    CaptureLanded(g, Side::They, true);
+  } else if (st == Phase::OurRemainders) {
+    RemaindersLanded(g, s, Side::We);
+  } else if (st == Phase::TheirRemainders) {
+    RemaindersLanded(g, s, Side::They);
+  }
+}
+
+}  // namespace quindora::GameMain
