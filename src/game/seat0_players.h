@@ -1,0 +1,42 @@
+// Stand-ins for the user at seat 0: the computer player, and a player that clicks at random.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+#include "game/frame_logic.h"
+#include "rules/game_state.h"
+
+namespace quindora::GameMain {
+
+// Plays seat 0 with the computer players' choice. Call Act before each frame's FrameInput: on the
+// user's turn it fills the snapshot with a left click on the chosen hand card (the mouse's own
+// path); in the capture choice it selects the chosen table cards as the user's clicks would.
+class ComputerSeat0 {
+ public:
+  void Act(Game& g, InputSnapshot& input);
+
+ private:
+  void ChooseCapture(Game& g);
+
+  std::array<int, 36> chosen_{};
+  int chosenCount_ = 0;
+};
+
+// Plays seat 0 by holding one mouse button at a random point of the 800 x 600 screen every frame.
+class RandomSeat0 {
+ public:
+  explicit RandomSeat0(std::uint64_t seed) : engine_(seed) {}
+  void Act(InputSnapshot& input);
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+// Selects a legal capture for the user's played card and takes it: the given table cards when
+// they form one, else the first legal single, pair, triple or quadruple. Returns whether a capture
+// was taken.
+bool TakeLegalCapture(Game& g, const int* wanted, int wantedCount);
+
+}  // namespace quindora::GameMain

@@ -1,0 +1,265 @@
+// The headless simulator: frames without drawing, a virtual clock, and JSON lines of what happened.
+#include "game/simulator.h"
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/seat0_players.h"
+#include "rules/card_module.h"
+#include "rules/services.h"
+#include "startup/table_layout.h"
+
+namespace quindora {
+namespace {
+
+using namespace GameMain;
+
+constexpr std::uint64_t kFrameMillis = 16;
+// A hand whose phase and card counts stay the same this long is stuck, not slow: a whole hand
+// takes a few thousand frames, and even random clicking settles a capture far sooner.
+constexpr std::uint64_t kStallFrames = 2'000'000;
+
+class SimServices : public Services {
+ public:
+  SimServices(std::uint64_t seed, std::ostream& err) : engine_(seed), err_(err) {}
+  std::uint64_t TickCount() override { return now; }
+  double Rnd() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+  void PlaySound(Sound, bool) override {}
+  void MessageBox(const std::string& text) override { err_ << "quindora: " << text << '\n'; }
+
+  std::uint64_t now = 0;
+
+ private:
+  std::mt19937_64 engine_;
+  std::ostream& err_;
+};
+
+void WriteCodes(std::string& line, const std::vector<int>& codes) {
+  line += '[';
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i) line += ',';
+    line += std::to_string(codes[i]);
+  }
+  line += ']';
+}
+
+std::vector<int> CodesSince(const std::array<int, 53>& codes, int from, int to) {
+  return std::vector<int>(codes.begin() + from, codes.begin() + to);
+}
+
+void WriteTeam(std::string& line, const char* name, int cards, const TeamScore& t) {
+  line += '"';
+  line += name;
+  line += "\":{\"cards\":" + std::to_string(cards) + ",\"coins\":" + std::to_string(t.CoinsCount) +
+          ",\"seven\":" + std::to_string(t.SevenOfCoins) + ",\"prime\":" + std::to_string(t.PrimeTotal) +
+          ",\"sweeps\":" + std::to_string(t.Sweeps) + ",\"points\":" + std::to_string(t.Total) + '}';
+}
+
+bool PlaySettled(const std::string& st) {
+  return st == Phase::NormalPlay || st == Phase::DealingCards || st == Phase::OurRemainders ||
+         st == Phase::TheirRemainders || st == Phase::EndOfMatch;
+}
+
+bool IsRemainders(const std::string& st) {
+  return st == Phase::OurRemainders || st == Phase::TheirRemainders;
+}
+
+// Follows one hand from outside the engine and writes its play and remainder lines.
+class PlayLog {
+ public:
+  PlayLog(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
+
+  void NewHand(int hand) {
+    hand_ = hand;
+    lastPlayed_ = 0;
+    pending_ = false;
+    inRemainders_ = false;
+  }
+
+  // Called after every frame.
+  void Observe(const Game& g) {
+    if (!enabled_) return;
+    if (g.PlayedCount != lastPlayed_) {
+      lastPlayed_ = g.PlayedCount;
+      if (g.PlayedCount > 0 && g.TableCodeCount > 0) Record(g);
+    } else if (pending_ && PlaySettled(g.GameState)) {
+      Settle(g);
+    }
+    if (!inRemainders_ && IsRemainders(g.GameState)) {
+      inRemainders_ = true;
+      remaindersWe_ = g.GameState == Phase::OurRemainders;
+      weBefore_ = g.WeCount;
+      theyBefore_ = g.TheyCount;
+    }
+  }
+
+  void HandEnded(const Game& g) {
+    if (!enabled_) return;
+    if (pending_) Settle(g);
+    if (!inRemainders_) return;
+    std::string line = "{\"type\":\"remainders\",\"hand\":" + std::to_string(hand_) + ",\"side\":\"" +
+                       (remaindersWe_ ? "we" : "they") + "\",\"cards\":";
+    WriteCodes(line, remaindersWe_ ? CodesSince(g.WeCodes, weBefore_, g.WeCount)
+                                   : CodesSince(g.TheyCodes, theyBefore_, g.TheyCount));
+    line += "}\n";
+    out_ << line;
+  }
+
+ private:
+  void Record(const Game& g) {
+    pending_ = true;
+    n_ = g.PlayedCount;
+    seat_ = g.CurrentSeat;
+    card_ = g.TableCodes[g.TableCodeCount - 1];
+    table_.assign(g.TableCodes.begin(), g.TableCodes.begin() + g.TableCodeCount - 1);
+    weBefore_ = g.WeCount;
+    theyBefore_ = g.TheyCount;
+    sweepsBefore_ = g.WeScore.Sweeps + g.TheyScore.Sweeps;
+  }
+
+  void Settle(const Game& g) {
+    pending_ = false;
+    std::vector<int> taken = CodesSince(g.WeCodes, weBefore_, g.WeCount);
+    const std::vector<int> theirs = CodesSince(g.TheyCodes, theyBefore_, g.TheyCount);
+    taken.insert(taken.end(), theirs.begin(), theirs.end());
+    std::erase(taken, card_);
+    const bool sweep = g.WeScore.Sweeps + g.TheyScore.Sweeps > sweepsBefore_;
+    std::string line = "{\"type\":\"play\",\"hand\":" + std::to_string(hand_) +
+                       ",\"n\":" + std::to_string(n_) + ",\"seat\":" + std::to_string(seat_) +
+                       ",\"card\":" + std::to_string(card_) + ",\"table\":";
+    WriteCodes(line, table_);
+    line += ",\"taken\":";
+    WriteCodes(line, taken);
+    line += ",\"sweep\":";
+    line += sweep ? "true" : "false";
+    line += "}\n";
+    out_ << line;
+  }
+
+  std::ostream& out_;
+  bool enabled_;
+  int hand_ = 0;
+  int lastPlayed_ = 0;
+  bool pending_ = false;
+  int n_ = 0;
+  int seat_ = 0;
+  int card_ = kNoCard;
+  std::vector<int> table_;
+  int weBefore_ = 0;
+  int theyBefore_ = 0;
+  int sweepsBefore_ = 0;
+  bool inRemainders_ = false;
+  bool remaindersWe_ = true;
+};
+
+void WriteHand(std::ostream& out, const Game& g, int hand, int first) {
+  std::string line = "{\"type\":\"hand\",\"hand\":" + std::to_string(hand) + ",\"mode\":\"" +
+                     (g.AcesMode ? "quindora" : "velmo") + "\",\"first\":" + std::to_string(first) + ',';
+  WriteTeam(line, "we", g.WeCount, g.WeScore);
+  line += ',';
+  WriteTeam(line, "they", g.TheyCount, g.TheyScore);
+  line += ",\"match\":{\"we\":" + std::to_string(g.MatchWe) + ",\"they\":" + std::to_string(g.MatchThey) +
+          "},\"result\":\"" + g.ResultText + "\"}\n";
+  out << line;
+}
+
+// What a stuck hand would stop changing.
+struct Progress {
+  std::string state;
+  int played = -1, dealt = -1, deckPos = -1, table = -1, piles = -1;
+  bool captureReady = false;
+
+  bool Update(const Game& g) {
+    const int pileCards = g.WeCount + g.TheyCount;
+    if (g.GameState == state && g.PlayedCount == played && g.DealtCount == dealt && g.DeckPos == deckPos &&
+        g.TableCount == table && pileCards == piles && g.CaptureReady == captureReady) {
+      return false;
+    }
+    if (g.GameState != state) state = g.GameState;
+    played = g.PlayedCount;
+    dealt = g.DealtCount;
+    deckPos = g.DeckPos;
+    table = g.TableCount;
+    piles = pileCards;
+    captureReady = g.CaptureReady;
+    return true;
+  }
+};
+
+}  // namespace
+
+int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
+  if (options.hands < 1) {
+    err << "quindora: --simulate needs a number of hands of at least 1\n";
+    return 2;
+  }
+  const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  SimServices services(seed, err);
+  ComputerSeat0 computer;
+  RandomSeat0 clicker(seed ^ 0x9E3779B97F4A7C15ull);
+
+  Game g;
+  g.AcesMode = options.acesMode;
+  ComputeTableLayout(g.Layout, "Royal", "800x600", options.slow);
+  g.CardHeight = CardHeightFor("Royal");
+  Card_Module::InitTargetScore(g);
+
+  const auto started = std::chrono::steady_clock::now();
+  PlayLog log(out, options.logPlays);
+  Progress progress;
+  std::uint64_t frames = 0;
+  std::uint64_t idleFrames = 0;
+  int hand = 1;
+  StartHand(g, services);
+  int first = g.CurrentSeat;
+  log.NewHand(hand);
+
+  for (;;) {
+    InputSnapshot input;
+    const bool handOver = g.GameState == Phase::EndOfMatch;
+    if (handOver) {
+      input.MouseButton[kLeftButton] = true;  // the click that deals the next hand
+    } else if (options.seat0Random) {
+      clicker.Act(input);
+    } else {
+      computer.Act(g, input);
+    }
+    RunFrame(g, services, input);
+    ++frames;
+
+    if (handOver) {
+      ++hand;
+      first = g.CurrentSeat;
+      log.NewHand(hand);
+    }
+    log.Observe(g);
+    if (g.GameState == Phase::EndOfMatch) {
+      log.HandEnded(g);
+      WriteHand(out, g, hand, first);
+      if (hand >= options.hands) break;
+    }
+
+    services.now += kFrameMillis;
+    if (g.GameState == Phase::Paused && services.now <= g.PauseStart + g.PauseLength) {
+      services.now = g.PauseStart + g.PauseLength + 1;
+    }
+    idleFrames = progress.Update(g) ? 0 : idleFrames + 1;
+    if (idleFrames >= kStallFrames) {
+      err << "quindora: hand " << hand << " made no progress for " << kStallFrames << " frames in \""
+          << g.GameState << "\" (played " << g.PlayedCount << ", seed " << seed << ")\n";
+      return 1;
+    }
+  }
+
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double perSecond = seconds > 0 ? options.hands / seconds : 0.0;
+  out << "{\"type\":\"summary\",\"hands\":" << options.hands << ",\"frames\":" << frames
+      << ",\"seconds\":" << seconds << ",\"hands_per_second\":" << perSecond << "}\n";
+  return out ? 0 : 1;
+}
+
+}  // namespace quindora
