@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,7 +89,7 @@ TEST(Display, PauseAndCursor) {
 }
 
 TEST(Display, ScreenshotHoldsTheBackBuffer) {
-  const fs::path folder = fs::temp_directory_path() / "quindora_screenshot_test";
+  const fs::path folder = fs::temp_directory_path() / ("quindora_screenshot_" + std::to_string(getpid()));
   fs::create_directories(folder);
   Platform platform;
   ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -25,9 +26,9 @@ void PutLe(std::ofstream& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A 22050 Hz, 16-bit stereo PCM file of `seconds` of a quiet square wave.
+// A 22050 Hz, 16-bit stereo PCM file of `seconds` of a quiet square wave, removed again by TempWave.
 fs::path WriteWave(const std::string& name, double seconds) {
-  const fs::path path = fs::temp_directory_path() / name;
+  const fs::path path = fs::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
   const std::uint32_t frames = static_cast<std::uint32_t>(22050 * seconds);
   std::ofstream out(path, std::ios::binary);
   out << "RIFF";
@@ -50,14 +51,22 @@ fs::path WriteWave(const std::string& name, double seconds) {
   return path;
 }
 
+struct TempWave {
+  TempWave(const std::string& name, double seconds) : path(WriteWave(name, seconds)) {}
+  ~TempWave() { fs::remove(path); }
+  fs::path path;
+};
+
 TEST(Sound, EffectStillPlayingPlaysOn) {
   Audio audio;
   audio.InitSound();
   ASSERT_TRUE(audio.SoundEnabled()) << SDL_GetError();
   SoundBuffer flip;
   SoundBuffer shuffle;
-  ASSERT_FALSE(audio.LoadWave(flip, WriteWave("quindora_flip.wav", 3.0)).has_value());
-  ASSERT_FALSE(audio.LoadWave(shuffle, WriteWave("quindora_shuffle.wav", 3.0)).has_value());
+  const TempWave flipFile("quindora_flip.wav", 3.0);
+  const TempWave shuffleFile("quindora_shuffle.wav", 3.0);
+  ASSERT_FALSE(audio.LoadWave(flip, flipFile.path).has_value());
+  ASSERT_FALSE(audio.LoadWave(shuffle, shuffleFile.path).has_value());
   Mix_ChannelFinished(CountFinished);
   g_finished = 0;
 
@@ -79,7 +88,8 @@ TEST(Sound, ShortEffectCanPlayAgainOnceFinished) {
   audio.InitSound();
   ASSERT_TRUE(audio.SoundEnabled());
   SoundBuffer click;
-  ASSERT_FALSE(audio.LoadWave(click, WriteWave("quindora_click.wav", 0.05)).has_value());
+  const TempWave clickFile("quindora_click.wav", 0.05);
+  ASSERT_FALSE(audio.LoadWave(click, clickFile.path).has_value());
   audio.PlaySound(click, false);
   for (int wait = 0; wait < 200 && audio.Playing(click); ++wait) SDL_Delay(10);
   ASSERT_FALSE(audio.Playing(click));
@@ -105,7 +115,8 @@ TEST(Sound, NoAudioMeansSilence) {
   audio.InitSound();
   EXPECT_FALSE(audio.SoundEnabled());
   SoundBuffer buffer;
-  EXPECT_FALSE(audio.LoadWave(buffer, WriteWave("quindora_silent.wav", 0.1)).has_value());
+  const TempWave silentFile("quindora_silent.wav", 0.1);
+  EXPECT_FALSE(audio.LoadWave(buffer, silentFile.path).has_value());
   EXPECT_TRUE(buffer.Empty());
   audio.PlaySound(buffer, false);
   audio.PlaySound(buffer, true);

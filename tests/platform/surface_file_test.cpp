@@ -1,6 +1,7 @@
 // Pictures and font sheets from BMP files: conversion to RGB565, and the messages for bad files.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -19,7 +20,8 @@ class PictureFileTest : public ::testing::Test {
   void SetUp() override {
     folder_ =
         fs::temp_directory_path() /
-        ("quindora_picture_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ("quindora_picture_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+         "_" + std::to_string(getpid()));
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }

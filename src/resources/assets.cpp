@@ -1,0 +1,119 @@
+// Loads the game's pictures, fonts and sounds from the unpacked folders, and rebuilds them after a
+// lost display.
+#include "resources/assets.h"
+
+#include <string>
+
+#include "rules/card_module.h"
+
+namespace quindora {
+namespace {
+
+namespace fs = std::filesystem;
+using modVBDX::Fault;
+
+constexpr int kCellWidth = 19;
+constexpr int kCellHeight = 27;
+constexpr int kCellsPerRow = 20;
+constexpr int kMagentaKey = 2;
+
+std::optional<Fault> LoadPicture(modVBDX::Surface& surface, const fs::path& path, bool keyed) {
+  if (auto fault = modVBDX::CreateSurfaceFromFile(surface, path)) return fault;
+  if (keyed) modVBDX::SetSurfaceColorKey(surface, kMagentaKey);
+  return std::nullopt;
+}
+
+std::optional<Fault> LoadFont(modVBDX::clsDXBitmapFont& font, const fs::path& path) {
+  if (auto fault = font.CreateSpriteFromFile(path, kCellWidth, kCellHeight, kCellsPerRow)) return fault;
+  font.SetTransColor(kMagentaKey);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
+  if (deckName == "Royal") return DeckChoice{"Napoli", 151};
+  if (deckName == "Camoin") return DeckChoice{"Camoin", 153};
+  if (deckName == "Grafop") return DeckChoice{"Grafop", 153};
+  return std::nullopt;
+}
+
+std::optional<Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets, const fs::path& base) {
+  const fs::path folder = base / "res" / "Sounds";
+  for (int i = 0; i < kSoundCount; ++i) {
+    if (auto fault = audio.LoadWave(assets.Sounds[i], folder / kSoundFiles[i])) return fault;
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::string_view deckName) {
+  const fs::path res = base / "res";
+  const fs::path bitmaps = res / "Bitmaps";
+  const fs::path fonts = res / "fntFonts";
+
+  if (auto fault = LoadPicture(assets.BackgroundSurface, bitmaps / "Back_800x600.bmp", false)) return fault;
+  const std::optional<DeckChoice> deck = DeckFolder(deckName);
+  if (!deck) {
+    return Fault{modVBDX::ErrorMessage("LoadGraphics", -1, "unknown deck \"" + std::string(deckName) + "\"")};
+  }
+  assets.CardHeight = deck->CardHeight;
+  const fs::path deckFolder = res / deck->Folder;
+  if (auto fault = LoadPicture(assets.CardBackSurface, deckFolder / "S_cardback.bmp", true)) return fault;
+  if (auto fault = LoadPicture(assets.FrameSurface, deckFolder / "FrameBlue.bmp", true)) return fault;
+  for (int code = 0; code < 52; ++code) {
+    if (!Card_Module::InPack(code)) continue;  // eights, nines and tens have no picture
+    if (auto fault = LoadPicture(assets.CardSurface[code], deckFolder / Card_Module::CardFile(code), true)) {
+      return fault;
+    }
+  }
+  if (auto fault = LoadPicture(assets.ScorePageSurface, bitmaps / "Scorepage_800x600.bmp", true))
+    return fault;
+  if (auto fault = LoadPicture(assets.LineHorzSurface[1], bitmaps / "line_horz.bmp", true)) return fault;
+  if (auto fault = LoadPicture(assets.LineVertSurface, bitmaps / "line_vert.bmp", true)) return fault;
+  if (auto fault = LoadPicture(assets.LineHorzSurface[2], bitmaps / "line_horz.bmp", true)) return fault;
+  if (auto fault = LoadPicture(assets.LineHorzSurface[3], bitmaps / "line_horz.bmp", true)) return fault;
+  if (auto fault = LoadPicture(assets.MouseSurface, bitmaps / "mouse.bmp", true)) return fault;
+
+  if (auto fault = LoadFont(assets.FontHandParker, fonts / "fntHandParker.bmp")) return fault;
+  if (auto fault = LoadFont(assets.FontDigit, fonts / "fntDigit.bmp")) return fault;
+  if (auto fault = LoadFont(assets.FontDeluxe, fonts / "fntDeluxe.bmp")) return fault;
+  for (int i = 0; i <= 10; ++i) {
+    if (auto fault = LoadFont(assets.FontHandParkerSet[i], fonts / "fntHandParker.bmp")) return fault;
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {
+  if (display.ExModeActive()) {
+    display.ProcessEvents();
+    return std::nullopt;
+  }
+  // Nothing can be shown while the window is minimised; wait (without spinning) until it is back.
+  do {
+    display.ProcessEvents();
+    display.CheckWindowState();
+  } while (display.Minimized() && !display.QuitRequested());
+  if (auto fault = display.RestoreAllSurfaces()) return fault;
+  display.ProcessEvents();
+
+  for (modVBDX::Surface* picture :
+       {&assets.BackgroundSurface, &assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface,
+        &assets.LineVertSurface, &assets.MouseSurface}) {
+    if (auto fault = picture->Rebuild()) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.CardSurface) {
+    if (auto fault = picture.Rebuild()) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.LineHorzSurface) {
+    if (auto fault = picture.Rebuild()) return fault;
+  }
+  for (modVBDX::clsDXBitmapFont* font : {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
+    if (auto fault = font->Rebuild()) return fault;
+  }
+  for (modVBDX::clsDXBitmapFont& font : assets.FontHandParkerSet) {
+    if (auto fault = font.Rebuild()) return fault;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quindora

@@ -1,0 +1,185 @@
+// Asset loading from an unpacked res/ tree: which files, which deck folder, the colour keys, the
+// messages for missing files, and the rebuild after a lost display when the files are gone.
+#include "resources/assets.h"
+
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <string>
+
+#include "res_folder.h"
+#include "rules/card_module.h"
+
+namespace quindora {
+namespace {
+
+using testing::DeckColour;
+using ::testing::HasSubstr;
+using testing::ResFolder;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+std::uint16_t Rgb565Of(SDL_Color c) { return modVBDX::Rgb565(c.r, c.g, c.b); }
+
+struct DeckCase {
+  const char* deckName;
+  const char* folder;
+  int cardHeight;
+};
+
+class LoadGraphicsTest : public ::testing::TestWithParam<DeckCase> {};
+
+TEST_P(LoadGraphicsTest, LoadsTheDecksFortyFacesAndEverythingElse) {
+  const DeckCase& deck = GetParam();
+  ResFolder res;
+  Assets assets;
+  const auto fault = LoadGraphics(assets, res.Base(), deck.deckName);
+  ASSERT_FALSE(fault.has_value()) << fault->Message;
+  EXPECT_EQ(assets.CardHeight, deck.cardHeight);
+
+  int faces = 0;
+  for (int code = 0; code < 53; ++code) {
+    const modVBDX::Surface& face = assets.CardSurface[code];
+    EXPECT_EQ(face.Empty(), !Card_Module::InPack(code)) << "code " << code;
+    if (face.Empty()) continue;
+    ++faces;
+    EXPECT_EQ(face.Pixel(1, 1), Rgb565Of(DeckColour(deck.folder)))
+        << "code " << code << " not from " << deck.folder;
+    EXPECT_EQ(face.ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
+  }
+  EXPECT_EQ(faces, 40);
+  EXPECT_EQ(assets.CardBackSurface.Pixel(1, 1), Rgb565Of(DeckColour(deck.folder)));
+
+  EXPECT_FALSE(assets.BackgroundSurface.ColorKey().has_value()) << "the background is opaque";
+  for (const modVBDX::Surface* keyed :
+       {&assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface, &assets.LineVertSurface,
+        &assets.MouseSurface, &assets.LineHorzSurface[1], &assets.LineHorzSurface[2],
+        &assets.LineHorzSurface[3]}) {
+    EXPECT_EQ(keyed->ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
+  }
+  EXPECT_TRUE(assets.LineHorzSurface[0].Empty());
+
+  for (const modVBDX::clsDXBitmapFont* font :
+       {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
+    EXPECT_EQ(font->CellWidth(), 19);
+    EXPECT_EQ(font->CellHeight(), 27);
+    EXPECT_EQ(font->Columns(), 20);
+    EXPECT_EQ(font->GlyphSurface().ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
+  }
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(assets.FontHandParkerSet[i].GlyphSurface().Empty(), i == 11) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, LoadGraphicsTest,
+                         ::testing::Values(DeckCase{"Royal", "Napoli", 151},
+                                           DeckCase{"Camoin", "Camoin", 153},
+                                           DeckCase{"Grafop", "Grafop", 153}),
+                         [](const auto& info) { return std::string(info.param.deckName); });
+
+struct MissingCase {
+  const char* file;  // under res/
+  const char* routine;
+};
+
+class MissingFileTest : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(MissingFileTest, NamesTheRoutineAndTheFile) {
+  ResFolder res;
+  const fs::path path = res.Base() / "res" / GetParam().file;
+  fs::remove(path);
+  Assets assets;
+  const auto fault = LoadGraphics(assets, res.Base(), "Royal");
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, StartsWith(std::string("Error in function ") + GetParam().routine + "() \r\n"));
+  EXPECT_THAT(fault->Message, HasSubstr(path.string()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MissingFileTest,
+                         ::testing::Values(MissingCase{"Bitmaps/Back_800x600.bmp", "CreateSurfaceFromFile"},
+                                           MissingCase{"Napoli/KS.BMP", "CreateSurfaceFromFile"},
+                                           MissingCase{"Bitmaps/mouse.bmp", "CreateSurfaceFromFile"},
+                                           MissingCase{"fntFonts/fntDeluxe.bmp",
+                                                       "clsDXBitmapFont.CreateSpriteFromFile"}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
+
+TEST(LoadGraphics, BrokenFontSheetAndUnknownDeckAreRefused) {
+  ResFolder res;
+  std::ofstream(res.Base() / "res" / "fntFonts" / "fntDigit.bmp", std::ios::trunc) << "BM garbage";
+  Assets assets;
+  auto fault = LoadGraphics(assets, res.Base(), "Royal");
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, StartsWith("Error in function clsDXBitmapFont.CreateSpriteFromFile() \r\n"));
+
+  fault = LoadGraphics(assets, res.Base(), "Napoli");
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, HasSubstr("Napoli"));
+}
+
+TEST(LoadSounds, TenEffectsWhenSoundIsOnNoneWhenOff) {
+  ResFolder res;
+  {
+    modVBDX::Audio audio;
+    audio.InitSound();
+    ASSERT_TRUE(audio.SoundEnabled());
+    Assets assets;
+    ASSERT_FALSE(LoadSounds(audio, assets, res.Base()).has_value());
+    for (const auto& sound : assets.Sounds) EXPECT_FALSE(sound.Empty());
+    fs::remove(res.Base() / "res" / "Sounds" / "WIN_GAME.WAV");
+    Assets again;
+    const auto fault = LoadSounds(audio, again, res.Base());
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_THAT(fault->Message, StartsWith("Error in function LoadWave() \r\n"));
+    EXPECT_THAT(fault->Message, HasSubstr("WIN_GAME.WAV"));
+  }
+  modVBDX::Audio silent;  // never started
+  Assets assets;
+  EXPECT_FALSE(LoadSounds(silent, assets, res.Base()).has_value());
+  for (const auto& sound : assets.Sounds) EXPECT_TRUE(sound.Empty());
+}
+
+TEST(ReloadGraphics, RebuildsFromMemoryAfterTheFilesAreGone) {
+  Assets assets;
+  {
+    ResFolder res;
+    ASSERT_FALSE(LoadGraphics(assets, res.Base(), "Camoin").has_value());
+  }  // the folders are deleted, as after start-up
+  modVBDX::Display display;
+  modVBDX::DisplayOptions options;
+  options.FullScreen = false;
+  options.PaceFrames = false;
+  ASSERT_FALSE(display.DirectX(options).has_value());
+
+  EXPECT_FALSE(ReloadGraphics(display, assets).has_value());  // nothing lost: nothing done
+
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  SDL_PushEvent(&reset);
+  display.ProcessEvents();
+  ASSERT_FALSE(display.ExModeActive());
+  ASSERT_FALSE(ReloadGraphics(display, assets).has_value());
+  EXPECT_TRUE(display.ExModeActive());
+
+  const modVBDX::Surface& ace = assets.CardSurface[0];
+  EXPECT_EQ(ace.ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
+  modVBDX::BltClipped(ace, display.Back(), modVBDX::WholeSurface, 10, 10, true);
+  EXPECT_EQ(display.Back().Pixel(10, 10), 0) << "the magenta corner stays transparent";
+  EXPECT_EQ(display.Back().Pixel(11, 11), Rgb565Of(DeckColour("Camoin")));
+  EXPECT_FALSE(assets.FontHandParkerSet[10].GlyphSurface().Empty());
+}
+
+TEST(DeckFolder, RoyalLiesInNapoli) {
+  EXPECT_EQ(DeckFolder("Royal")->Folder, "Napoli");
+  EXPECT_EQ(DeckFolder("Grafop")->CardHeight, 153);
+  EXPECT_FALSE(DeckFolder("royal").has_value());
+}
+
+}  // namespace
+}  // namespace quindora
