@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   // A JPEG start with a frame header of 8 x 6 pixels, enough for the size check.
-  const std::string jpeg("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x06\x00\x08\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9",
-                         23);
+  const std::string jpeg(
+      "\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x06\x00\x08\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9", 23);
   const std::vector<Entry> good = {{"dummy", ""},
                                    {"Sounds_CARD_FLIP.WAV", "RIFF"},
                                    {"Bitmaps_Back_800x600.jpg", jpeg},

@@ -50,8 +50,8 @@ quindora::PictureConversion FakeConversion(std::span<const std::uint8_t> jpeg) {
 // Every path under root is the pack, the copy target, or lies in base (nothing escaped).
 void RequireNothingOutsideBase(const Workspace& space) {
   std::error_code failure;
-  for (auto it = fs::recursive_directory_iterator(space.root, failure); it != fs::recursive_directory_iterator();
-       it.increment(failure)) {
+  for (auto it = fs::recursive_directory_iterator(space.root, failure);
+       it != fs::recursive_directory_iterator(); it.increment(failure)) {
     const fs::path& path = it->path();
     if (path == space.pack || path == space.copy || path == space.base) continue;
     const fs::path relative = path.lexically_relative(space.base);
@@ -82,7 +82,8 @@ void CheckUnpacker(const Workspace& space) {
   const quindora::UnpackOutcome outcome = quindora::UnpackResources(space.pack, space.base, FakeConversion);
   Require(!outcome.reused, "a set was reused although every run cleans up");
   if (outcome) {
-    Require(fs::is_regular_file(fs::symlink_status(quindora::MarkerFile(space.base))), "unpacked without marker");
+    Require(fs::is_regular_file(fs::symlink_status(quindora::MarkerFile(space.base))),
+            "unpacked without marker");
   } else {
     Require(!fs::exists(fs::symlink_status(quindora::ResourceRoot(space.base))), "a refused pack left res/");
   }
