@@ -19,24 +19,6 @@ namespace {
 using namespace GameMain;
 
 constexpr std::uint64_t kFrameMillis = 16;
-// A hand whose phase and card counts stay the same this long is stuck, not slow: a whole hand
-// takes a few thousand frames, and even random clicking settles a capture far sooner.
-constexpr std::uint64_t kStallFrames = 2'000'000;
-
-class SimServices : public Services {
- public:
-  SimServices(std::uint64_t seed, std::ostream& err) : engine_(seed), err_(err) {}
-  std::uint64_t TickCount() override { return now; }
-  double Rnd() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
-  void PlaySound(Sound, bool) override {}
-  void MessageBox(const std::string& text) override { err_ << "quindora: " << text << '\n'; }
-
-  std::uint64_t now = 0;
-
- private:
-  std::mt19937_64 engine_;
-  std::ostream& err_;
-};
 
 void WriteCodes(std::string& line, const std::vector<int>& codes) {
   line += '[';
@@ -192,29 +174,37 @@ struct Progress {
 
 }  // namespace
 
+SimServices::SimServices(std::uint64_t seed, std::ostream& err) : Seed(seed), engine_(seed), err_(err) {}
+
+double SimServices::Rnd() { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+
+void SimServices::MessageBox(const std::string& text) { err_ << "quindora: " << text << '\n'; }
+
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
   if (options.hands < 1) {
     err << "quindora: --simulate needs a number of hands of at least 1\n";
     return 2;
   }
-  const std::uint64_t seed = options.seed ? *options.seed : std::random_device{}();
-  SimServices services(seed, err);
-  ComputerSeat0 computer;
-  RandomSeat0 clicker(seed ^ 0x9E3779B97F4A7C15ull);
-
+  SimServices services(options.seed ? *options.seed : std::random_device{}(), err);
   Game g;
   g.AcesMode = options.acesMode;
   ComputeTableLayout(g.Layout, "Royal", "800x600", options.slow);
   g.CardHeight = CardHeightFor("Royal");
   Card_Module::InitTargetScore(g);
+  StartHand(g, services);
+  return PlayHands(g, services, options, out, err, kStallFrames);
+}
 
+int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::ostream& out, std::ostream& err,
+              std::uint64_t stallFrames) {
+  ComputerSeat0 computer;
+  RandomSeat0 clicker(services.Seed ^ 0x9E3779B97F4A7C15ull);
   const auto started = std::chrono::steady_clock::now();
   PlayLog log(out, options.logPlays);
   Progress progress;
   std::uint64_t frames = 0;
   std::uint64_t idleFrames = 0;
   int hand = 1;
-  StartHand(g, services);
   int first = g.CurrentSeat;
   log.NewHand(hand);
 
@@ -248,9 +238,9 @@ int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& er
       services.now = g.PauseStart + g.PauseLength + 1;
     }
     idleFrames = progress.Update(g) ? 0 : idleFrames + 1;
-    if (idleFrames >= kStallFrames) {
-      err << "quindora: hand " << hand << " made no progress for " << kStallFrames << " frames in \""
-          << g.GameState << "\" (played " << g.PlayedCount << ", seed " << seed << ")\n";
+    if (idleFrames >= stallFrames) {
+      err << "quindora: hand " << hand << " made no progress for " << stallFrames << " frames in \""
+          << g.GameState << "\" (played " << g.PlayedCount << ", seed " << services.Seed << ")\n";
       return 1;
     }
   }

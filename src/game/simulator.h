@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <string>
+
+#include "rules/game_state.h"
+#include "rules/services.h"
 
 namespace quindora {
 
@@ -19,5 +24,33 @@ struct SimOptions {
 // Plays options.hands hands, writing JSON lines to `out` and problems to `err`. Returns the exit
 // status: 0 when every hand ended, 2 for bad options, 1 when a hand stopped making progress.
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
+
+// A hand whose phase and card counts stay the same this long is stuck, not slow: a whole hand
+// takes a few thousand frames, and even random clicking settles a capture far sooner.
+inline constexpr std::uint64_t kStallFrames = 2'000'000;
+
+// The simulator's outside world: a virtual clock the frame loop moves on, a seeded generator,
+// no sound, and messages written as lines of the error stream.
+class SimServices : public Services {
+ public:
+  SimServices(std::uint64_t seed, std::ostream& err);
+  std::uint64_t TickCount() override { return now; }
+  double Rnd() override;
+  void PlaySound(Sound, bool) override {}
+  void MessageBox(const std::string& text) override;
+
+  const std::uint64_t Seed;
+  std::uint64_t now = 0;
+
+ private:
+  std::mt19937_64 engine_;
+  std::ostream& err_;
+};
+
+// RunSimulation's frame loop over a game whose first hand has been dealt (tests may bring a game
+// of their own): writes the lines, ends with the summary, or stops with status 1 after
+// `stallFrames` frames without progress.
+int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::ostream& out, std::ostream& err,
+              std::uint64_t stallFrames);
 
 }  // namespace quindora

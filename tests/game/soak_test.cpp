@@ -138,5 +138,21 @@ TEST(Simulator, AHandWithoutHandsIsRefused) {
   EXPECT_NE(err.str().find("at least 1"), std::string::npos);
 }
 
+TEST(Simulator, AStuckHandIsReportedInsteadOfHanging) {
+  std::ostringstream out;
+  std::ostringstream err;
+  SimServices services(3, err);
+  Game g;
+  ComputeTableLayout(g.Layout, "Royal", "800x600", false);
+  GM::StartHand(g, services);
+  g.GameState = "WAITING FOR NOTHING";  // a phase no step leaves
+  SimOptions options;
+  options.hands = 1;
+  EXPECT_EQ(PlayHands(g, services, options, out, err, 1000), 1);
+  EXPECT_NE(err.str().find("no progress for 1000 frames in \"WAITING FOR NOTHING\""), std::string::npos)
+      << err.str();
+  EXPECT_EQ(out.str().find("summary"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quindora::testing
