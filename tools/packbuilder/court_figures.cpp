@@ -72,37 +72,6 @@ void Head(cairo_t* cr, const Look& l, double cx, double cy) {
   FillPatternAndStroke(cr, p, l.ink, kInk);
 }
 
-// The symbol the figure holds. Returns where the holding hand goes.
-struct Grip {
-  double x, y;
-};
-
-Grip HeldSymbol(cairo_t* cr, const DeckStyle& d, Suit suit, double side_x, double chest_y) {
-  switch (suit) {
-    case Suit::kSwords: {
-      const double h = 118, hand_y = chest_y + 54;
-      DrawPip(cr, suit, side_x, hand_y - 0.30 * h, h, d.inks);
-      return {side_x, hand_y};
-    }
-    case Suit::kBatons: {
-      const double h = 112, hand_y = chest_y + 54;
-      DrawPip(cr, suit, side_x, hand_y - 0.22 * h, h, d.inks);
-      return {side_x, hand_y};
-    }
-    case Suit::kCoins: {
-      const double x = side_x - 8, y = chest_y + 12;
-      DrawPip(cr, suit, x, y, 36, d.inks);
-      return {x + 2, y + 19};
-    }
-    case Suit::kCups: {
-      const double x = side_x - 8, y = chest_y + 8;
-      DrawPip(cr, suit, x, y, 42, d.inks);
-      return {x, y + 8};
-    }
-  }
-  return {side_x, chest_y};
-}
-
 void Arm(cairo_t* cr, const Look& l, double sx, double sy, double hx, double hy, double width, Colour sleeve) {
   // A sleeve from shoulder (sx, sy) to wrist (hx, hy), wider at the cuff.
   const double dx = hx - sx, dy = hy - sy;
@@ -119,6 +88,33 @@ void Arm(cairo_t* cr, const Look& l, double sx, double sy, double hx, double hy,
   SetColour(cr, l.trim);
   SetLineWidthPx(cr, 1.3);
   cairo_stroke(cr);
+}
+
+// Where the figure's hand holds the symbol of its suit: swords and batons upright at its side, coins
+// and cups in front of the chest.
+struct Grip {
+  double hand_x, hand_y;      // the hand, drawn over the symbol
+  double symbol_x, symbol_y;  // centre of the symbol
+  double symbol_h;
+};
+
+Grip GripFor(Suit suit, double side_x, double chest_y) {
+  switch (suit) {
+    case Suit::kSwords: return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.30 * 118, 118};
+    case Suit::kBatons: return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.22 * 112, 112};
+    case Suit::kCoins: return {side_x - 12, chest_y + 30, side_x - 16, chest_y + 12, 38};
+    case Suit::kCups: return {side_x - 16, chest_y + 17, side_x - 16, chest_y + 6, 44};
+  }
+  return {side_x, chest_y, side_x, chest_y, 0};
+}
+
+// The holding arm goes behind the symbol, the hand in front of it.
+void HoldSymbol(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l, double shoulder_x, double shoulder_y,
+                double side_x, double chest_y, double sleeve_w) {
+  const Grip g = GripFor(suit, side_x, chest_y);
+  Arm(cr, l, shoulder_x, shoulder_y, g.hand_x - 2, g.hand_y, sleeve_w, l.body2);
+  DrawPip(cr, suit, g.symbol_x, g.symbol_y, g.symbol_h, d.inks);
+  Hand(cr, l, g.hand_x, g.hand_y);
 }
 
 void Crown(cairo_t* cr, const Look& l, double cx, double top, double base, double half, int points,
@@ -227,9 +223,7 @@ void Jack(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l) {
   cairo_rectangle(cr, 31, 35, 34, 4);
   Shape(cr, l.trim, l.ink);
   // The suit symbol, held out at the side.
-  const Grip g = HeldSymbol(cr, d, suit, 80, 92);
-  Arm(cr, l, 62, 84, g.x - 2, g.y, 11, l.body2);
-  Hand(cr, l, g.x, g.y);
+  HoldSymbol(cr, d, suit, l, 62, 84, 76, 92, 11);
 }
 
 void Queen(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l) {
@@ -306,9 +300,9 @@ void Queen(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l) {
   Shape(cr, l.hair, l.ink);
   Crown(cr, l, head_x, 22, 38, 12, 3, d.inks.blue);
   // The suit symbol.
-  const Grip g = HeldSymbol(cr, d, suit, 80, 94);
-  Arm(cr, l, 60, 84, g.x - 2, g.y, 10, l.body);
-  Hand(cr, l, g.x, g.y);
+  Look sleeve = l;
+  sleeve.body2 = l.body;
+  HoldSymbol(cr, d, suit, sleeve, 60, 84, 76, 94, 10);
 }
 
 void King(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l) {
@@ -389,9 +383,7 @@ void King(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l) {
     Shape(cr, l.hair, l.ink);
   }
   Crown(cr, l, head_x, 16, 40, 15, 4, d.inks.red);
-  const Grip g = HeldSymbol(cr, d, suit, 82, 94);
-  Arm(cr, l, 60, 86, g.x - 2, g.y, 12, l.body2);
-  Hand(cr, l, g.x, g.y);
+  HoldSymbol(cr, d, suit, l, 60, 86, 77, 94, 12);
 }
 
 }  // namespace
@@ -428,10 +420,12 @@ void DrawCourtFigure(cairo_t* cr, const DeckStyle& d, int rank, Suit suit, doubl
   }
   // Two suits' accents are close to the deck's own colours; keep the figure's parts apart.
   if (l.cloak.r == l.body.r && l.cloak.g == l.body.g && l.cloak.b == l.body.b) l.cloak = p.secondary;
-  const double scale = std::min(w / kFigureW, h / kFigureH);
+  // Narrow panels get a slightly taller figure rather than empty space above its head.
+  const double sx = std::min(w / kFigureW, h / kFigureH);
+  const double sy = std::min(h / kFigureH, sx * 1.15);
   cairo_save(cr);
-  cairo_translate(cr, x + (w - kFigureW * scale) / 2, y + h - kFigureH * scale);
-  cairo_scale(cr, scale, scale);
+  cairo_translate(cr, x + (w - kFigureW * sx) / 2, y + h - kFigureH * sy);
+  cairo_scale(cr, sx, sy);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   switch (rank) {
     case 11: Jack(cr, d, suit, l); break;

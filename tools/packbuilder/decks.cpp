@@ -17,9 +17,9 @@ SuitInks ClassicInks() {
   k.steel = Hex(0x9fb7d3);
   k.steel_light = Hex(0xeef4fb);
   k.steel_dark = Hex(0x4f6f96);
-  k.wood = Hex(0xb9783a);
-  k.wood_light = Hex(0xe7b67a);
-  k.wood_dark = Hex(0x7a4718);
+  k.wood = Hex(0xb06f32);
+  k.wood_light = Hex(0xe2ab70);
+  k.wood_dark = Hex(0x6a3912);
   k.red = Hex(0xc22a2a);
   k.blue = Hex(0x2a56b0);
   k.green = Hex(0x3f9a3a);
@@ -153,12 +153,12 @@ void CardOutlinePath(cairo_t* cr, const DeckStyle& d, double inset) {
 }
 
 void PaintPaper(cairo_t* cr, const DeckStyle& d) {
+  // Card stock, lit from the top left: a gentle diagonal fall-off, no hot spot.
   CardOutlinePath(cr, d, 0);
-  cairo_pattern_t* p = cairo_pattern_create_radial(d.width * 0.4, d.height * 0.35, 5, d.width * 0.5,
-                                                   d.height * 0.5, d.height * 0.75);
-  AddStop(p, 0, Lighter(d.paper, 0.3));
-  AddStop(p, 0.6, d.paper);
-  AddStop(p, 1, d.paper_edge);
+  cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, d.width * 0.6, d.height);
+  AddStop(p, 0, Lighter(d.paper, 0.35));
+  AddStop(p, 0.55, d.paper);
+  AddStop(p, 1, Mix(d.paper, d.paper_edge, 0.7));
   cairo_set_source(cr, p);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
@@ -240,10 +240,10 @@ std::string RankText(int rank) {
 
 double IndexPipHeight(Suit s) {
   switch (s) {
-    case Suit::kCoins: return 11;
-    case Suit::kCups: return 12.5;
-    case Suit::kSwords: return 16;
-    case Suit::kBatons: return 16;
+    case Suit::kCoins: return 12;
+    case Suit::kCups: return 14;
+    case Suit::kSwords: return 17.5;
+    case Suit::kBatons: return 17.5;
   }
   return 12;
 }
@@ -275,40 +275,50 @@ struct PipSpot {
   double u, v;
 };
 
-std::vector<PipSpot> PipSpots(int count) {
+bool IsWidePip(Suit s) { return s == Suit::kCoins || s == Suit::kCups; }
+
+// Pip places in the field, (0, 0) top left to (1, 1) bottom right. Narrow pips (swords, batons) take
+// the classic seven with its extra pip between the upper rows; wide ones (coins, cups) cannot overlap
+// that way and take four rows instead.
+std::vector<PipSpot> PipSpots(int count, Suit suit) {
   switch (count) {
     case 2: return {{0.5, 0.0}, {0.5, 1.0}};
     case 3: return {{0.5, 0.0}, {0.5, 0.5}, {0.5, 1.0}};
     case 4: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     case 5: return {{0, 0}, {1, 0}, {0.5, 0.5}, {0, 1}, {1, 1}};
     case 6: return {{0, 0}, {1, 0}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
-    case 7: return {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
+    case 7:
+      if (IsWidePip(suit)) return {{0, 0}, {1, 0}, {0.5, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}};
+      return {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
     default: return {};
   }
 }
 
-double PipHeight(Suit s, int count) {
-  const bool few = count <= 3;
-  switch (s) {
-    case Suit::kCoins: return few ? 27 : 23;
-    case Suit::kCups: return few ? 31 : 27;
-    case Suit::kSwords: return few ? 42 : 38;
-    case Suit::kBatons: return few ? 42 : 38;
+// Pips as large as the field allows: wide pips two abreast, narrow ones three deep.
+double PipHeight(const FaceLayout& f, Suit s, int count) {
+  const double field_w = f.field_x1 - f.field_x0, field_h = f.field_y1 - f.field_y0;
+  if (IsWidePip(s)) {
+    const double abreast = (field_w - 3) / 2 / PipAspect(s);
+    double h = std::min(abreast, s == Suit::kCoins ? (count <= 3 ? 32.0 : 27.0) : (count <= 3 ? 38.0 : 34.0));
+    if (count == 7) h = std::min(h, (field_h - 10) / 4);
+    return h;
   }
-  return 24;
+  return std::min(count <= 3 ? 47.0 : 43.0, (field_h - 8) / 3);
 }
 
 void PaintPips(cairo_t* cr, const DeckStyle& d, int count, Suit suit) {
   const FaceLayout f = LayoutOf(d);
-  const double h = PipHeight(suit, count);
+  const double h = PipHeight(f, suit, count);
   const double w = h * PipAspect(suit);
   const double field_w = f.field_x1 - f.field_x0;
-  const double x0 = f.field_x0 + std::min(w / 2 + 1, field_w / 2);
-  const double x1 = f.field_x1 - std::min(w / 2 + 1, field_w / 2);
+  const double x0 = f.field_x0 + std::min(w / 2 + 0.5, field_w / 2);
+  const double x1 = f.field_x1 - std::min(w / 2 + 0.5, field_w / 2);
   const double y0 = f.field_y0 + h / 2 + 2;
   const double y1 = f.field_y1 - h / 2 - 2;
-  for (const PipSpot& s : PipSpots(count)) {
-    DrawPip(cr, suit, x0 + (x1 - x0) * s.u, y0 + (y1 - y0) * s.v, h, d.inks);
+  for (const PipSpot& s : PipSpots(count, suit)) {
+    // The seventh narrow pip squeezes between two rows: a little smaller so its knots and guard clear theirs.
+    const bool squeezed = count == 7 && !IsWidePip(suit) && s.u == 0.5;
+    DrawPip(cr, suit, x0 + (x1 - x0) * s.u, y0 + (y1 - y0) * s.v, squeezed ? h * 0.84 : h, d.inks);
   }
 }
 
@@ -316,11 +326,11 @@ void PaintAce(cairo_t* cr, const DeckStyle& d, Suit suit) {
   const FaceLayout f = LayoutOf(d);
   const double cx = d.width / 2.0;
   const double cy = d.height / 2.0;
-  const double field_w = f.field_x1 - f.field_x0 + 10;
+  (void)f;
   double h = 0;
   switch (suit) {
-    case Suit::kCoins: h = std::min(field_w, 70.0); break;
-    case Suit::kCups: h = std::min(d.height * 0.62, field_w * 1.45); break;
+    case Suit::kCoins: h = std::min(d.width - 16.0, 76.0); break;
+    case Suit::kCups: h = std::min(d.height * 0.68, (d.width - 22.0) / 0.62); break;
     case Suit::kSwords: h = d.height * 0.8; break;
     case Suit::kBatons: h = d.height * 0.8; break;
   }
@@ -354,6 +364,22 @@ void PaintCourt(cairo_t* cr, const DeckStyle& d, int rank, Suit suit) {
   cairo_line_to(cr, x + w, floor_y + 5);
   SetColour(cr, Darker(d.court.floor, 0.25));
   cairo_set_line_width(cr, 0.6);
+  cairo_stroke(cr);
+  // A shallow arched niche behind the figure gives the panel some depth.
+  const double nx = x + 4, nw = w - 8, top = y + 6 + nw / 2;
+  cairo_move_to(cr, nx, floor_y);
+  cairo_line_to(cr, nx, top);
+  cairo_arc(cr, nx + nw / 2, top, nw / 2, kPi, 2 * kPi);
+  cairo_line_to(cr, nx + nw, floor_y);
+  cairo_close_path(cr);
+  cairo_pattern_t* niche = cairo_pattern_create_linear(0, y, 0, floor_y);
+  AddStop(niche, 0, Darker(d.court.panel_top, 0.07));
+  AddStop(niche, 1, Darker(d.court.panel_bottom, 0.05));
+  cairo_set_source(cr, niche);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(niche);
+  SetColour(cr, Darker(d.court.panel_bottom, 0.3), 0.5);
+  cairo_set_line_width(cr, 0.7);
   cairo_stroke(cr);
   DrawCourtFigure(cr, d, rank, suit, x + 1, y + 2, w - 2, h - 5);
   cairo_restore(cr);

@@ -68,8 +68,8 @@ void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_l
 Picture DrawHandwritingFont() {
   const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, 27);
-    GlyphPath(cr, ch, 20, kInkRight - 1.0, 0.5, 26.5);
+    cairo_set_font_size(cr, 31);
+    GlyphPath(cr, ch, 19, kInkRight - 1.0, 0.5, 26.5);
     SetColour(cr, kInk);
     cairo_fill_preserve(cr);
     // A touch of extra weight, as a broad nib gives.
@@ -207,7 +207,7 @@ bool SegmentLine(char s, Seg& out) {
 }
 
 // The digit box in the cell and its italic slant.
-constexpr double kBoxX = 3.6, kBoxY = 3.5, kBoxW = 9.6, kBoxH = 19.0, kSlant = 0.12, kThick = 2.5;
+constexpr double kBoxX = 3.0, kBoxY = 3.5, kBoxW = 11.0, kBoxH = 19.0, kSlant = 0.10, kThick = 2.3;
 
 void ToCell(double u, double v, double& x, double& y) {
   x = kBoxX + u * kBoxW + (0.5 - v) * kBoxH * kSlant;
@@ -221,7 +221,7 @@ void SegmentPath(cairo_t* cr, const Seg& s) {
   const double dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
   const double ux = dx / len, uy = dy / len, nx = -uy, ny = ux;
   const bool straight = std::abs(dx) < 1e-6 || std::abs(dy) < 1e-6 || std::abs(dx) < len * 0.25;
-  const double gap = 0.9, t = kThick / 2;
+  const double gap = 0.7, t = kThick / 2;
   if (straight || std::abs(dy) < 1e-6) {
     // Bar with pointed ends, like a real display segment.
     const double a0x = ax + ux * gap, a0y = ay + uy * gap, b0x = bx - ux * gap, b0y = by - uy * gap;
@@ -233,7 +233,7 @@ void SegmentPath(cairo_t* cr, const Seg& s) {
     cairo_line_to(cr, a0x + ux * t - nx * t, a0y + uy * t - ny * t);
     cairo_close_path(cr);
   } else {
-    const double g = gap + t * 1.2, w = t * 0.8;
+    const double g = gap + t * 0.7, w = t * 0.75;
     const double a0x = ax + ux * g, a0y = ay + uy * g, b0x = bx - ux * g, b0y = by - uy * g;
     cairo_move_to(cr, a0x + nx * w, a0y + ny * w);
     cairo_line_to(cr, b0x + nx * w, b0y + ny * w);

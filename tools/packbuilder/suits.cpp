@@ -346,58 +346,85 @@ void SwordAce(cairo_t* cr, const SuitInks& k, double ink_px) {
 void BatonShape(cairo_t* cr, const SuitInks& k, double top_y, double bottom_y, double top_half,
                 double bottom_half, bool leaves, double ink_px) {
   const double len = bottom_y - top_y;
-  // Branch stubs: cut-off knots alternating left and right.
-  struct Stub {
+  // Half-width along the club: a heavy rounded head tapering to the grip, swelling at each knot.
+  struct Knot {
     double t, side;
   };
-  const Stub stubs[] = {{0.28, -1}, {0.48, 1}, {0.70, -1}};
-  for (const Stub& s : stubs) {
-    const double y = top_y + len * s.t;
-    const double half = top_half + (bottom_half - top_half) * s.t;
+  const Knot knots[] = {{0.30, -1}, {0.50, 1}, {0.71, -1}};
+  auto half_at = [&](double t, double side) {
+    double w = top_half + (bottom_half - top_half) * std::pow(t, 0.85);
+    for (const Knot& kn : knots) {
+      const double d = (t - kn.t) / 0.05;
+      w += (kn.side == side ? 2.2 : 0.9) * std::exp(-d * d);
+    }
+    return w;
+  };
+  // Cut branch stubs behind the body, angled upwards.
+  for (const Knot& kn : knots) {
+    const double y = top_y + len * kn.t;
+    const double half = half_at(kn.t, kn.side);
+    const double sl = half * 1.05, sw = half * 0.42;
     cairo_save(cr);
-    cairo_translate(cr, s.side * half * 0.6, y);
-    cairo_rotate(cr, s.side * -0.75);
-    cairo_rectangle(cr, s.side > 0 ? 0 : -half * 1.25, -half * 0.32, half * 1.25, half * 0.64);
+    cairo_translate(cr, kn.side * half * 0.55, y);
+    cairo_rotate(cr, kn.side * -0.8);
+    cairo_move_to(cr, 0, -sw);
+    cairo_line_to(cr, kn.side * sl, -sw * 0.85);
+    cairo_line_to(cr, kn.side * sl, sw * 0.85);
+    cairo_line_to(cr, 0, sw);
+    cairo_close_path(cr);
     cairo_restore(cr);
     FillAndStroke(cr, k.wood, k.outline, ink_px * 0.8);
     cairo_save(cr);
-    cairo_translate(cr, s.side * half * 0.6, y);
-    cairo_rotate(cr, s.side * -0.75);
-    EllipsePath(cr, s.side * half * 1.25, 0, half * 0.16, half * 0.32);
+    cairo_translate(cr, kn.side * half * 0.55, y);
+    cairo_rotate(cr, kn.side * -0.8);
+    EllipsePath(cr, kn.side * sl, 0, sw * 0.38, sw * 0.88);
     cairo_restore(cr);
     FillAndStroke(cr, k.wood_light, k.outline, ink_px * 0.6);
-    if (leaves && s.t < 0.6) {
-      Leaf(cr, k, s.side * half * 1.35, y - half * 0.95, s.side > 0 ? -0.9 : -kPi + 0.9, half * 1.5, ink_px);
+    if (leaves && kn.t < 0.6) {
+      const double lx = kn.side * (half * 0.55 + sl * 0.55), ly = y - sl * 0.75;
+      Leaf(cr, k, lx, ly, kn.side > 0 ? -1.05 : -kPi + 1.05, half * 1.35, ink_px);
     }
   }
-  // Club body: a rounded knob tapering to the grip.
-  cairo_move_to(cr, -top_half, top_y + top_half);
-  cairo_arc(cr, 0, top_y + top_half, top_half, kPi, 2 * kPi);
-  cairo_curve_to(cr, top_half * 1.05, top_y + len * 0.35, bottom_half * 1.3, top_y + len * 0.7, bottom_half,
-                 bottom_y - bottom_half);
+  // Body outline, sampled down the right side and back up the left.
+  const int steps = 40;
+  const double head_y = top_y + top_half;
+  cairo_move_to(cr, -top_half, head_y);
+  cairo_arc(cr, 0, head_y, top_half, kPi, 2 * kPi);
+  for (int i = 0; i <= steps; ++i) {
+    const double t = (head_y - top_y) / len + (1 - (head_y - top_y) / len - bottom_half / len) * i / steps;
+    cairo_line_to(cr, half_at(t, 1), top_y + len * t);
+  }
   cairo_arc(cr, 0, bottom_y - bottom_half, bottom_half, 0, kPi);
-  cairo_curve_to(cr, -bottom_half * 1.3, top_y + len * 0.7, -top_half * 1.05, top_y + len * 0.35, -top_half,
-                 top_y + top_half);
+  for (int i = steps; i >= 0; --i) {
+    const double t = (head_y - top_y) / len + (1 - (head_y - top_y) / len - bottom_half / len) * i / steps;
+    cairo_line_to(cr, -half_at(t, -1), top_y + len * t);
+  }
   cairo_close_path(cr);
   FillPatternAndStroke(cr, AcrossGradient(-top_half, top_half, k.wood_light, k.wood, k.wood_dark), k.outline,
                        ink_px);
-  // Grain
-  cairo_move_to(cr, -top_half * 0.35, top_y + top_half * 0.6);
-  cairo_curve_to(cr, -top_half * 0.45, top_y + len * 0.4, -bottom_half * 0.2, top_y + len * 0.7, -bottom_half * 0.3,
-                 bottom_y - bottom_half * 1.5);
-  cairo_move_to(cr, top_half * 0.3, top_y + top_half * 1.2);
-  cairo_curve_to(cr, top_half * 0.4, top_y + len * 0.45, bottom_half * 0.4, top_y + len * 0.6, bottom_half * 0.3,
-                 top_y + len * 0.8);
-  SetColour(cr, k.wood_dark, 0.7);
-  SetLineWidthPx(cr, ink_px * 0.5);
+  // Bark: short dark strokes along the grain.
+  const double marks[][3] = {{0.14, -0.35, 0.08}, {0.22, 0.3, 0.1}, {0.40, -0.1, 0.09},
+                             {0.60, 0.25, 0.08},  {0.80, -0.2, 0.07}};
+  for (const auto& m : marks) {
+    const double y = top_y + len * m[0];
+    const double half = half_at(m[0], 1);
+    cairo_move_to(cr, m[1] * half, y);
+    cairo_curve_to(cr, m[1] * half + 1, y + len * m[2] * 0.3, m[1] * half - 1, y + len * m[2] * 0.7,
+                   m[1] * half, y + len * m[2]);
+  }
+  SetColour(cr, k.wood_dark, 0.8);
+  SetLineWidthPx(cr, ink_px * 0.6);
   cairo_stroke(cr);
-  // Cut end of the knob
-  EllipsePath(cr, 0, top_y + top_half * 0.55, top_half * 0.55, top_half * 0.28);
-  SetColour(cr, k.wood_light, 0.8);
-  cairo_fill(cr);
+  // The sawn end of the head, with its growth rings.
+  EllipsePath(cr, 0, top_y + top_half * 0.5, top_half * 0.62, top_half * 0.3);
+  FillAndStroke(cr, k.wood_light, k.wood_dark, ink_px * 0.5);
+  EllipsePath(cr, 0, top_y + top_half * 0.5, top_half * 0.3, top_half * 0.14);
+  SetColour(cr, k.wood_dark, 0.7);
+  SetLineWidthPx(cr, ink_px * 0.4);
+  cairo_stroke(cr);
 }
 
-void BatonPip(cairo_t* cr, const SuitInks& k, double ink_px) { BatonShape(cr, k, -50, 50, 12.5, 6, true, ink_px); }
+void BatonPip(cairo_t* cr, const SuitInks& k, double ink_px) { BatonShape(cr, k, -50, 50, 13, 6, true, ink_px); }
 
 void BatonAce(cairo_t* cr, const SuitInks& k, double ink_px) {
   BatonShape(cr, k, -50, 50, 11, 5.5, true, ink_px);

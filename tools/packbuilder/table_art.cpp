@@ -118,7 +118,7 @@ constexpr int kSheetPicW = kSheetW + 16;
 constexpr int kSheetPicH = kSheetH + 18;
 
 // Ruled lines sit one pixel under the baseline of the hand-written text.
-int RuleY(int k) { return kScoreTextY + kScoreLineHeight * k + 20 - kScoreSheetY; }
+int RuleY(int k) { return kScoreTextY + kScoreLineHeight * k + 20 - kScoreSheetY; }  // baseline 19
 
 void PaintPaper(cairo_t* cr) {
   const double binding = 15;
