@@ -147,7 +147,7 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
     place(deck.frame);
     y += kDeckBlockH;
   }
-  const Rgb paper{251, 246, 230};
+  const Rgb paper = ScoreSheetPaper(art.score_sheet);
   const Rgb felt = AverageColour(art.felt, 5, 572, 400, 27);
   Label(c, 14, y + 20, "Fonts (x2, on the colour they are drawn over), pointer (x4 and 1:1), ruling lines");
   Zoomed(c, art.hand_font, 14, y + 32, 2, paper);

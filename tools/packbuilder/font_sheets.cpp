@@ -35,11 +35,6 @@ Canvas PaintSheet(const GlyphPainter& paint) {
   return sheet;
 }
 
-Rgb ToRgb(Colour c) {
-  auto b = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255), 0L, 255L)); };
-  return {b(c.r), b(c.g), b(c.b)};
-}
-
 // Places the outline of one character of the current font as a path: centred in the advance, squeezed
 // to fit `max_w` and the cell's height, its baseline on `baseline`.
 void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_limit, double bottom_limit) {
@@ -65,7 +60,7 @@ void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_l
 
 }  // namespace
 
-Picture DrawHandwritingFont() {
+Picture DrawHandwritingFont(Rgb paper) {
   const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 31);
@@ -77,7 +72,7 @@ Picture DrawHandwritingFont() {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
   });
-  return FlattenOnMatte(sheet, ToRgb(kPaper), 48);
+  return FlattenOnMatte(sheet, paper, 48);
 }
 
 Picture DrawDeluxeFont(Rgb felt) {

@@ -14,8 +14,8 @@ inline constexpr int kFontAdvance = kFontCellW - 2;
 inline constexpr int kFontFirstCode = 32;
 inline constexpr int kFontLastCode = 126;
 
-// Ink on the score sheet's paper.
-Picture DrawHandwritingFont();
+// Ink matted on the score sheet's `paper`.
+Picture DrawHandwritingFont(Rgb paper);
 // Lit segments with a soft glow, matted against `felt` (the felt under the clock).
 Picture DrawDigitFont(Rgb felt);
 // Gilded letters with a dark edge, matted against `felt` (the felt under the credit line).

@@ -28,10 +28,11 @@ PackArt DrawPackArt() {
   PackArt art;
   art.felt = DrawFelt();
   art.score_sheet = DrawScoreSheet(art.felt);
-  art.horz_rule = DrawHorizontalRule();
-  art.vert_rule = DrawVerticalRule();
+  const Rgb paper = ScoreSheetPaper(art.score_sheet);
+  art.horz_rule = DrawHorizontalRule(paper);
+  art.vert_rule = DrawVerticalRule(paper);
   art.pointer = DrawPointer();
-  art.hand_font = DrawHandwritingFont();
+  art.hand_font = DrawHandwritingFont(paper);
   // The clock sits at the bottom right, the credit line at the bottom left: each font is matted
   // against the felt it is drawn on.
   art.digit_font = DrawDigitFont(AverageColour(art.felt, 700, 572, 100, 27));

@@ -26,9 +26,13 @@ void MixIn(StereoClip& clip, const std::vector<float>& mono, double start, doubl
   const double angle = (pan + 1) * kPi / 4;
   const double gl = gain * std::cos(angle) * std::sqrt(2.0), gr = gain * std::sin(angle) * std::sqrt(2.0);
   const std::size_t at = Samples(start);
+  // Every voice fades out over its last few milliseconds: a cut-off tail would click.
+  const std::size_t fade = std::min(mono.size() / 4, Samples(0.025));
   for (std::size_t i = 0; i < mono.size() && at + i < clip.size(); ++i) {
-    clip.left[at + i] += static_cast<float>(mono[i] * gl);
-    clip.right[at + i] += static_cast<float>(mono[i] * gr);
+    const std::size_t left_over = mono.size() - i;
+    const double tail = left_over < fade ? static_cast<double>(left_over) / fade : 1.0;
+    clip.left[at + i] += static_cast<float>(mono[i] * gl * tail);
+    clip.right[at + i] += static_cast<float>(mono[i] * gr * tail);
   }
 }
 
@@ -187,7 +191,7 @@ void AddReverb(StereoClip& clip, double wet, double room) {
 
 // Scales the clip to `peak` and fades its last milliseconds so it never ends on a click.
 void Finish(StereoClip& clip, double peak) {
-  const std::size_t fade = std::min(clip.size(), Samples(0.012));
+  const std::size_t fade = std::min(clip.size() / 4, Samples(0.03));
   for (std::size_t i = 0; i < fade; ++i) {
     const float g = static_cast<float>(i) / fade;
     clip.left[clip.size() - 1 - i] *= g;
@@ -220,20 +224,30 @@ StereoClip CardFlip(const FlipVoice& v) {
   return clip;
 }
 
-// A pen moving over paper: scratchy high noise, roughened by the grain of the sheet.
+// A pen moving over paper: the nib catches and slips on the paper's grain, a fast irregular train of
+// tiny ticks over a soft scratchy hiss.
 void PenStroke(StereoClip& clip, Rng& rng, double start, double length, double centre, double pan, double gain) {
   std::vector<float> out(Samples(length));
-  Biquad band(Biquad::kBandPass, centre, 1.1);
-  Biquad high(Biquad::kHighPass, 1500, 0.7);
-  Biquad grain(Biquad::kLowPass, 60, 0.7);
+  Biquad band(Biquad::kBandPass, centre, 1.0);
+  Biquad high(Biquad::kHighPass, 1200, 0.7);
+  Biquad low(Biquad::kLowPass, 7500, 0.7);
+  Biquad tick_band(Biquad::kBandPass, centre * 0.8, 2.0);
+  double tick_env = 0;
+  double next_tick = 0;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = i / kRate;
     const double u = t / length;
     // Pressure rises and falls along the stroke; speed bends the scratch's pitch.
-    const double env = std::pow(std::sin(kPi * std::min(1.0, u)), 0.7);
-    band.Set(Biquad::kBandPass, centre * (0.85 + 0.3 * std::sin(kPi * u * 1.5)), 1.1);
-    const double rough = 0.55 + 0.45 * std::tanh(8 * std::abs(grain(White(rng))));
-    out[i] = static_cast<float>(high(band(White(rng))) * env * rough);
+    const double env = std::pow(std::sin(kPi * std::min(1.0, u)), 0.6);
+    band.Set(Biquad::kBandPass, centre * (0.85 + 0.3 * std::sin(kPi * u * 1.5)), 1.0);
+    if (t >= next_tick) {
+      tick_env = rng.Range(0.4, 1.0);
+      next_tick = t + rng.Range(0.0018, 0.0065);
+    }
+    tick_env *= std::exp(-1.0 / (kRate * 0.0009));
+    const double hiss = band(White(rng)) * 0.45;
+    const double ticks = tick_band(White(rng) * tick_env) * 1.6;
+    out[i] = static_cast<float>(low(high(hiss + ticks)) * env);
   }
   MixIn(clip, out, start, gain, pan);
 }
@@ -322,7 +336,7 @@ struct Note {
 
 // A little mandolin phrase: a rising arpeggio, a turn, and a tremolo on the home chord.
 StereoClip Intro() {
-  StereoClip clip = Silence(2.6);
+  StereoClip clip = Silence(3.0);
   const Note melody[] = {{0.00, 62, 0.7, -0.1}, {0.12, 66, 0.7, 0.0}, {0.24, 69, 0.75, 0.1},
                          {0.36, 74, 0.85, 0.15}, {0.60, 71, 0.7, 0.1}, {0.72, 67, 0.7, 0.0},
                          {0.84, 73, 0.75, 0.1},  {0.96, 76, 0.8, 0.15}};

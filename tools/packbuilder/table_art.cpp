@@ -125,8 +125,8 @@ void PaintPaper(cairo_t* cr) {
   // Paper with a faint warm gradient.
   cairo_rectangle(cr, 0, 0, kSheetW, kSheetH);
   cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, 0, kSheetH);
-  AddStop(p, 0, Lighter(kPaper, 0.3));
-  AddStop(p, 1, Mix(kPaper, Hex(0xeee2bf), 0.6));
+  AddStop(p, 0, Lighter(kPaper, 0.2));
+  AddStop(p, 1, Mix(kPaper, Hex(0xeee2bf), 0.35));
   cairo_set_source(cr, p);
   cairo_fill(cr);
   cairo_pattern_destroy(p);
@@ -245,7 +245,7 @@ Picture DrawScoreSheet(const Picture& felt) {
 namespace {
 
 // A pen stroke along one axis, a little uneven in weight and line, matted against the paper.
-Picture PenRule(int length, bool horizontal, std::uint64_t seed) {
+Picture PenRule(int length, bool horizontal, std::uint64_t seed, Rgb paper) {
   constexpr int kThick = 7;
   const int w = horizontal ? length : kThick, h = horizontal ? kThick : length;
   Canvas c(w, h);
@@ -278,14 +278,17 @@ Picture PenRule(int length, bool horizontal, std::uint64_t seed) {
   cairo_arc(cr, xi(n), ys[n], ws[n] * 0.65, 0, 2 * kPi);
   cairo_fill(cr);
   cairo_restore(cr);
-  const Colour paper = Lighter(kPaper, 0.1);
-  return FlattenOnMatte(c, {ToByte(paper.r), ToByte(paper.g), ToByte(paper.b)}, 60);
+  return FlattenOnMatte(c, paper, 60);
 }
 
 }  // namespace
 
-Picture DrawHorizontalRule() { return PenRule(258, true, 0x11); }
-Picture DrawVerticalRule() { return PenRule(404, false, 0x12); }
+Picture DrawHorizontalRule(Rgb paper) { return PenRule(258, true, 0x11, paper); }
+Picture DrawVerticalRule(Rgb paper) { return PenRule(404, false, 0x12, paper); }
+
+Rgb ScoreSheetPaper(const Picture& sheet) {
+  return AverageColour(sheet, kScoreTextX - kScoreSheetX, kScoreTextY - kScoreSheetY, 290, 400);
+}
 
 Picture DrawPointer() {
   Canvas c(32, 32);

@@ -33,8 +33,10 @@ Rgb AverageColour(const Picture& picture, int x, int y, int w, int h);
 // The score sheet as it lies on the felt at (kScoreSheetX, kScoreSheetY): its shadow is baked from
 // the felt underneath, so it needs the felt picture.
 Picture DrawScoreSheet(const Picture& felt);
-Picture DrawHorizontalRule();
-Picture DrawVerticalRule();
+// The paper colour under the writing, which the ink of the rules and the hand-written font is matted on.
+Rgb ScoreSheetPaper(const Picture& sheet);
+Picture DrawHorizontalRule(Rgb paper);
+Picture DrawVerticalRule(Rgb paper);
 // 32 x 32 pointer with its tip on pixel (16, 16).
 Picture DrawPointer();
 
