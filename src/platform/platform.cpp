@@ -23,6 +23,17 @@ int Platform::ShutDown(std::string_view message) {
   return 1;
 }
 
+void ShowMessageBox(Platform& platform, std::string_view text) {
+  const std::string message(text);
+  std::cerr << message << '\n';
+  if (!platform.ErrorBoxes || !platform.display.HasVisibleDisplay()) return;
+  // The game hides the system cursor; the box needs one.
+  const bool cursorHidden = SDL_WasInit(SDL_INIT_VIDEO) != 0 && !platform.display.CursorVisible();
+  if (cursorHidden) SDL_ShowCursor(SDL_ENABLE);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quindora", message.c_str(), nullptr);
+  if (cursorHidden) SDL_ShowCursor(SDL_DISABLE);
+}
+
 void DrawMouseCursor(Platform& platform, const Surface& pointer, int hotX, int hotY, int width, int height,
                      bool transparent) {
   platform.input.PollMouse(platform.display);

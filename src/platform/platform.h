@@ -26,6 +26,10 @@ struct Platform {
   int ShutDown(std::string_view message);
 };
 
+// Game logic's message box (through Services), e.g. "Error in Shuffle": shows `text` with an OK button
+// and waits for it when a display can show it and ErrorBoxes is set; always writes it to standard error.
+void ShowMessageBox(Platform& platform, std::string_view text);
+
 // End of each frame, before the flip: polls the mouse once more and draws the rectangle
 // (0, 0, width, height) of the pointer picture with its hot spot on the pointer.
 void DrawMouseCursor(Platform& platform, const Surface& pointer, int hotX, int hotY, int width, int height,

@@ -1,0 +1,60 @@
+// The score sheet written over the score-page picture at the end of a match.
+#include <algorithm>
+#include <string>
+
+#include "render/table_renderer.h"
+
+namespace quindora {
+namespace {
+
+// Sets a line's pen and writes its text.
+void WriteLine(modVBDX::clsDXBitmapFont& font, modVBDX::BackBuffer& back, int x, int y,
+               const std::string& text) {
+  font.X = static_cast<float>(x);
+  font.Y = static_cast<float>(y);
+  font.DrawText(back, text, true);
+}
+
+// Two numbers in the columns of the five count lines.
+std::string Counts(int we, int they) { return Pad(2, we) + Pad(5, they); }
+// Two numbers in the columns of the hand and total lines.
+std::string Totals(int we, int they) { return Pad(7, we) + Pad(5, they); }
+
+}  // namespace
+
+std::string Pad(int width, int value) {
+  const std::string digits = std::to_string(value);
+  const int spaces = width - static_cast<int>(digits.size());
+  return std::string(static_cast<std::size_t>(std::max(spaces, 0)), ' ') + digits;
+}
+
+void DrawScorePage(const Game& game, Assets& assets, modVBDX::BackBuffer& back) {
+  const TableLayout& l = game.Layout;
+  auto& fonts = assets.FontHandParkerSet;  // line k writes with font object k
+  const std::string lines[6] = {
+      std::string("  We ") + " " + ")    " + "They " + " " + " ",
+      "Cards:" + Counts(game.WeCount, game.TheyCount),
+      "Coins:" + Counts(game.WeScore.CoinsCount, game.TheyScore.CoinsCount),
+      "7coin:" + Counts(game.WeScore.SevenOfCoins, game.TheyScore.SevenOfCoins),
+      "Prime:" + Counts(game.WeScore.PrimeTotal, game.TheyScore.PrimeTotal),
+      "Velmo:" + Counts(game.WeScore.Sweeps, game.TheyScore.Sweeps),
+  };
+  for (int k = 0; k <= 5; ++k) {
+    WriteLine(fonts[k], back, l.ScoreX() - 60, l.ScoreLineHeight() * k + l.ScoreY(), lines[k]);
+  }
+
+  // One line per hand, the newest right under "Velmo:", older ones below it. Objects beyond the ten
+  // loaded ones are not needed: every text is drawn right after its pen is set, so a later line may
+  // reuse object 10.
+  const int hands = std::clamp(game.HandNo, 0, static_cast<int>(game.HistWe.size()));
+  for (int k = 6; k <= hands + 5; ++k) {
+    const int h = k - 6;
+    WriteLine(fonts[std::min(k, 10)], back, l.ScoreX() - 40,
+              l.ScoreLineHeight() * (hands + 11 - k) + l.ScoreY(), Totals(game.HistWe[h], game.HistThey[h]));
+  }
+
+  WriteLine(fonts[9], back, l.ScoreTotalX() - 40, l.ScoreTotalY(), Totals(game.MatchWe, game.MatchThey));
+  WriteLine(fonts[10], back, l.ResultX() - 60, l.ResultY(), game.ResultText);
+}
+
+}  // namespace quindora
