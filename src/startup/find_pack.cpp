@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "resources/unpack.h"
 #include "startup/settings.h"
 
 namespace quindora {

@@ -9,8 +9,6 @@
 
 namespace quindora {
 
-// The resource pack's file name, as the game looks for it beside the program.
-inline constexpr std::string_view PakFileName = "res078.pak";
 
 // The three decks in the order the options window lists them (values of Settings::DeckName).
 inline constexpr std::array<std::string_view, 3> kDeckNames = {"Royal", "Grafop", "Camoin"};

@@ -1,0 +1,270 @@
+// The running game: start-up after the options window (unpack, open, load, deal), the outer loop with
+// one frame per pass, and the orderly way out.
+#include "startup/game_app.h"
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+#include <random>
+#include <string>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/seat0_players.h"
+#include "platform/platform.h"
+#include "render/table_renderer.h"
+#include "resources/assets.h"
+#include "resources/jpeg_to_bmp.h"
+#include "resources/unpack.h"
+#include "rules/card_module.h"
+#include "startup/scene_fingerprint.h"
+#include "startup/table_layout.h"
+
+namespace quindora {
+namespace {
+
+using modVBDX::Fault;
+
+// How long the demonstration leaves the score page up before it deals the next hand.
+constexpr std::uint64_t kDemoScorePageMs = 4000;
+// The longest idle wait: input still wakes the loop at once, this only bounds a missed wake-up.
+constexpr int kMaxIdleWaitMs = 250;
+
+std::uint64_t SteadyMilliseconds() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+// Time, randomness, sound and message boxes for the game logic, backed by the platform.
+class GameServices final : public Services {
+ public:
+  GameServices(std::uint64_t seed, modVBDX::Platform& platform, const Assets& assets)
+      : engine_(seed), platform_(platform), assets_(assets) {}
+
+  std::uint64_t TickCount() override { return SteadyMilliseconds(); }
+  // 53 random bits scaled into [0, 1): never 1, whatever the generator gives.
+  double Rnd() override { return static_cast<double>(engine_() >> 11) * 0x1.0p-53; }
+  void PlaySound(Sound sound, bool looping) override {
+    platform_.audio.PlaySound(assets_.SoundOf(sound), looping);
+  }
+  void MessageBox(const std::string& text) override { modVBDX::ShowMessageBox(platform_, text); }
+
+ private:
+  std::mt19937_64 engine_;
+  modVBDX::Platform& platform_;
+  const Assets& assets_;
+};
+
+// The seed of a run: the one asked for, else the time of day.
+std::uint64_t RunSeed(const Settings& settings) {
+  if (settings.Seed) return *settings.Seed;
+  return static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The table clock's text for the local time of day now.
+std::string ClockNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return ClockText(local.tm_hour, local.tm_min);
+}
+
+class GameApp {
+ public:
+  GameApp(const Settings& settings, std::filesystem::path resourceBase)
+      : settings_(settings),
+        base_(std::move(resourceBase)),
+        services_(RunSeed(settings), platform_, assets_) {
+    platform_.ErrorBoxes = !settings.Frames.has_value();  // unattended runs report on stderr only
+  }
+
+  int Run(const std::filesystem::path& packPath);
+
+ private:
+  std::optional<Fault> GameInit();
+  int MainLoop();
+  // How a frame ended: go on, the player asked to leave, or a platform failure (in failure_).
+  enum class FrameEnd { Continue, Exit, Failed };
+  // One pass of input, logic and drawing.
+  FrameEnd Frame();
+  void WaitForNextChange();
+  int ExitGame();
+  int Fail(const std::string& message);
+
+  Settings settings_;
+  std::filesystem::path base_;
+  modVBDX::Platform platform_;
+  Assets assets_;
+  Game game_;
+  GameServices services_;
+  GameMain::ComputerSeat0 demoSeat0_;
+  std::uint64_t scorePageSince_ = 0;
+  std::uint64_t shownFingerprint_ = 0;
+  bool shownAny_ = false;
+  long framesRun_ = 0;
+  std::string failure_;
+};
+
+int GameApp::Fail(const std::string& message) {
+  // A set that failed to load is not trusted again: the next start unpacks afresh.
+  (void)RemoveResourceFolders(base_, /*ForceCleanup=*/true);
+  return platform_.ShutDown(message);
+}
+
+int GameApp::Run(const std::filesystem::path& packPath) {
+  const UnpackOutcome unpacked = UnpackResources(packPath, base_, ConvertJpegToBmp);
+  for (const std::string& warning : unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
+  if (!unpacked.ok()) return platform_.ShutDown(unpacked.error);
+  if (auto fault = GameInit()) return Fail(fault->Message);
+  return MainLoop();
+}
+
+std::optional<Fault> GameApp::GameInit() {
+  Card_Module::InitTargetScore(game_);
+  game_.AcesMode = settings_.AcesMode;
+  ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
+
+  modVBDX::Display& display = platform_.display;
+  display.SetWindowOffset(23, 0);
+  display.InitTrigTables();
+  modVBDX::DisplayOptions options;
+  options.FullScreen = settings_.FullScreen;
+  if (auto fault = display.DirectX(options)) return fault;
+
+  modVBDX::Input& input = platform_.input;
+  if (auto fault = input.GiveMeInput()) return fault;
+  if (auto fault = input.KeyBoard()) return fault;
+  if (auto fault = input.Mouse(display)) return fault;
+  platform_.audio.InitSound();
+
+  if (auto fault = LoadSounds(platform_.audio, assets_, base_)) return fault;
+  if (auto fault = LoadGraphics(assets_, base_, settings_.DeckName)) return fault;
+  display.Back().ResetClipRect();
+  game_.CardHeight = assets_.CardHeight;
+
+  GameMain::StartHand(game_, services_);
+
+  display.ShowMouseCursor(false);
+  modVBDX::BltClipped(assets_.BackgroundSurface, display.Back(), modVBDX::WholeSurface, 0, 0, false);
+  // Everything is in memory now; the unpacked files are not needed again.
+  if (PakStatus removed = RemoveResourceFolders(base_); !removed.ok()) {
+    std::cerr << "quindora: " << removed.error << '\n';
+  }
+  return std::nullopt;
+}
+
+int GameApp::MainLoop() {
+  modVBDX::Display& display = platform_.display;
+  for (;;) {
+    display.CheckWindowState();
+    if (!display.Minimized()) {
+      switch (Frame()) {
+        case FrameEnd::Continue:
+          break;
+        case FrameEnd::Exit:
+          return ExitGame();
+        case FrameEnd::Failed:
+          return Fail(failure_);
+      }
+      ++framesRun_;
+      if (settings_.Frames && framesRun_ >= *settings_.Frames) {
+        if (!settings_.ScreenshotFile.empty()) {
+          if (auto fault = display.SaveScreenshot(settings_.ScreenshotFile)) return Fail(fault->Message);
+        }
+        return ExitGame();
+      }
+    }
+    display.ProcessEvents();
+    if (display.QuitRequested()) return ExitGame();
+  }
+}
+
+GameApp::FrameEnd GameApp::Frame() {
+  modVBDX::Display& display = platform_.display;
+  modVBDX::Input& input = platform_.input;
+  input.PollKeyboard();
+  input.PollMouse(display);
+
+  GameMain::InputSnapshot snapshot;
+  snapshot.MouseX = input.MouseX;
+  snapshot.MouseY = input.MouseY;
+  for (int b = 0; b < 4; ++b) snapshot.MouseButton[b] = input.MouseButton(b);
+  for (int k = 0; k < 256; ++k) snapshot.KeyDown[k] = input.KeyState[k] != 0;
+  if (settings_.Demo) {
+    demoSeat0_.Act(game_, snapshot);
+    // The demonstration reads the score page for a while, then deals the next hand itself.
+    if (game_.GameState == GameMain::Phase::EndOfMatch) {
+      if (scorePageSince_ == 0) scorePageSince_ = services_.TickCount();
+      if (services_.TickCount() - scorePageSince_ >= kDemoScorePageMs) {
+        snapshot.MouseButton[GameMain::kLeftButton] = true;
+        scorePageSince_ = 0;
+      }
+    }
+  }
+
+  if (GameMain::FrameInput(game_, services_, snapshot) == GameMain::FrameRequest::Exit) return FrameEnd::Exit;
+  if (game_.Paused != display.Paused()) display.TogglePause();
+  if (!GameMain::FrameLogic(game_, services_)) {
+    // Paused: nothing is computed or drawn until P is pressed again.
+    display.WaitEvents(kMaxIdleWaitMs);
+    return FrameEnd::Continue;
+  }
+  if (auto fault = ReloadGraphics(display, assets_)) {
+    failure_ = fault->Message;
+    return FrameEnd::Failed;
+  }
+
+  const std::string clock = ClockNow();
+  const std::uint64_t fingerprint =
+      SceneFingerprint(game_, clock, input.MouseX, input.MouseY);
+  if (shownAny_ && fingerprint == shownFingerprint_ && game_.PickedSlot < 0) {
+    // Nothing on screen would change: keep the frame that is shown and wait for input or time.
+    WaitForNextChange();
+    return FrameEnd::Continue;
+  }
+  modVBDX::BackBuffer& back = display.Back();
+  modVBDX::BltClipped(assets_.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
+  assets_.FontHandParker.X = static_cast<float>(input.MouseX);
+  assets_.FontHandParker.Y = static_cast<float>(input.MouseY);
+  DrawTable(game_, assets_, back, clock);
+  GameMain::LaunchPicked(game_, services_);
+  modVBDX::DrawMouseCursor(platform_, assets_.MouseSurface, 16, 16, 32, 32, true);
+  display.FlipBackBuffer();
+  const float fps = display.FrameRate();
+  if (display.Windowed()) {
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "   %d   %d    Frames per Second =%.1f", input.MouseX, input.MouseY,
+                  static_cast<double>(fps));
+    display.SetCaption(caption);
+  }
+  shownFingerprint_ = fingerprint;  // what was drawn; a launch just made shows in the next frame
+  shownAny_ = true;
+  return FrameEnd::Continue;
+}
+
+void GameApp::WaitForNextChange() {
+  int timeout = kMaxIdleWaitMs;
+  if (game_.GameState == GameMain::Phase::Paused) {
+    const std::uint64_t now = services_.TickCount();
+    const std::uint64_t end = game_.PauseStart + game_.PauseLength + 1;
+    timeout = end > now ? static_cast<int>(std::min<std::uint64_t>(end - now, kMaxIdleWaitMs)) : 0;
+  }
+  if (settings_.Demo) timeout = std::min(timeout, 20);
+  if (timeout > 0) platform_.display.WaitEvents(timeout);
+}
+
+int GameApp::ExitGame() {
+  assets_ = Assets{};  // pictures, fonts and sounds go before the platform
+  return platform_.ShutDown("");
+}
+
+}  // namespace
+
+int RunGame(const Settings& settings, const std::filesystem::path& packPath,
+            const std::filesystem::path& resourceBase) {
+  GameApp app(settings, resourceBase);
+  return app.Run(packPath);
+}
+
+}  // namespace quindora

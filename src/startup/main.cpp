@@ -1,0 +1,65 @@
+// Program entry: the command line, the options window, then the game (or a headless simulation).
+#include <iostream>
+
+#include "game/simulator.h"
+#include "resources/pak_file.h"
+#include "resources/unpack.h"
+#include "startup/command_line.h"
+#include "startup/deck_previews.h"
+#include "startup/find_pack.h"
+#include "startup/game_app.h"
+#include "startup/options_window.h"
+
+namespace {
+
+int Simulate(const quindora::Settings& settings) {
+  quindora::SimOptions options;
+  options.hands = *settings.Simulate;
+  options.seed = settings.Seed;
+  options.acesMode = settings.AcesMode;
+  options.slow = settings.SlowAnimation;
+  options.seat0Random = settings.Seat0 == quindora::SimulatedSeat0::Random;
+  options.logPlays = settings.LogPlays;
+  return quindora::RunSimulation(options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quindora;
+  const CommandLine parsed = ParseCommandLine(argc, argv);
+  if (auto status = EarlyExit(parsed, std::cout, std::cerr)) return *status;
+  Settings settings = parsed.Chosen;
+  if (settings.Simulate) return Simulate(settings);
+
+  const PackSearch pack = FindPack(argc > 0 ? argv[0] : "quindora", settings.PackPath);
+  if (!pack.Path) {
+    std::cerr << "quindora: " << pack.Error << '\n';
+    return 1;
+  }
+  const auto base = DefaultResourceBase();
+  if (!base) {
+    std::cerr << "quindora: cannot find a folder for the unpacked pictures and sounds: "
+                 "set HOME or XDG_CACHE_HOME\n";
+    return 1;
+  }
+
+  if (settings.ShowOptions) {
+    qvtPAK previewPack;
+    DeckPreviews previews;
+    if (previewPack.OpenQ2Pak(*pack.Path).ok()) previews = LoadDeckPreviews(previewPack);
+    const OptionsWindowResult chosen = ShowOptionsWindow(settings, previews);
+    switch (chosen.How) {
+      case OptionsWindowResult::Ending::Quit:
+        return 0;
+      case OptionsWindowResult::Ending::NoDisplay:
+        std::cerr << "quindora: " << chosen.Error << '\n';
+        return 1;
+      case OptionsWindowResult::Ending::Play:
+        settings = chosen.Chosen;
+        break;
+    }
+  }
+  ApplyResolution(settings);
+  return RunGame(settings, *pack.Path, *base);
+}
