@@ -44,7 +44,7 @@ void Label(Canvas& c, double x, double y, const std::string& text, double size =
 
 // The table as the game draws it mid-hand: stock, three hidden hands, the user's hand, table cards
 // (one selected, two overlapping), clock, credit line and pointer.
-void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int oy) {
+void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int oy, double scale = 1.0) {
   Canvas table(800, 600);
   BlitOpaque(art.felt, table, 0, 0);
   const DeckStyle& s = *deck.style;
@@ -67,8 +67,12 @@ void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int o
   BitmapText(art.digit_font, table, 700, 572, "09:41 PM");
   BitmapText(art.deluxe_font, table, 5, 572, "Quindora 2.0 - " + s.folder);
   BlitKeyed(art.pointer, table, 262 - 16, 470 - 16);
-  cairo_set_source_surface(c.cr(), table.surface(), ox, oy);
+  cairo_save(c.cr());
+  cairo_translate(c.cr(), ox, oy);
+  cairo_scale(c.cr(), scale, scale);
+  cairo_set_source_surface(c.cr(), table.surface(), 0, 0);
   cairo_paint(c.cr());
+  cairo_restore(c.cr());
 }
 
 // The score page at the end of a match, texts at the game's positions.
@@ -123,16 +127,27 @@ void Zoomed(Canvas& c, const Picture& p, int x, int y, int zoom, Rgb under) {
 std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   constexpr int kW = 1640;
   constexpr int kDeckBlockH = 3 * 165 + 40;
-  const int height = 40 + 1230 + 3 * kDeckBlockH + 760;
+  constexpr int kMocksH = 620 + 310;
+  const int height = 40 + kMocksH + 3 * kDeckBlockH;
   Canvas c(kW, height);
   cairo_set_source_rgb(c.cr(), 0.16, 0.17, 0.16);
   cairo_paint(c.cr());
   Label(c, 14, 28, "Quindora resource pack - mock tables (as drawn by the game, through RGB565)");
   MockTable(art, art.decks[0], c, 10, 40);
   MockScorePage(art, c, 830, 40);
-  MockTable(art, art.decks[1], c, 10, 650);
-  MockTable(art, art.decks[2], c, 830, 650);
-  int y = 40 + 1230;
+  // The other two decks on the table, at half size, then the fonts and the pointer.
+  MockTable(art, art.decks[1], c, 10, 650, 0.5);
+  MockTable(art, art.decks[2], c, 420, 650, 0.5);
+  const Rgb paper = ScoreSheetPaper(art.score_sheet);
+  const Rgb felt = AverageColour(art.felt, 5, 572, 400, 27);
+  Swatch(c, art.hand_font, 840, 652, paper);
+  Swatch(c, art.digit_font, 1240, 652, felt);
+  Swatch(c, art.deluxe_font, 840, 800, felt);
+  Zoomed(c, art.pointer, 1240, 800, 4, felt);
+  Zoomed(c, art.pointer, 1380, 800, 4, paper);
+  Swatch(c, art.pointer, 1520, 800, felt);
+  Swatch(c, art.pointer, 1560, 800, paper);
+  int y = 40 + kMocksH;
   const Rgb under{58, 63, 58};
   for (const DeckArt& deck : art.decks) {
     Label(c, 14, y + 20, deck.style->folder + "  (" + std::to_string(deck.style->width) + " x " +
@@ -147,19 +162,6 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
     place(deck.frame);
     y += kDeckBlockH;
   }
-  const Rgb paper = ScoreSheetPaper(art.score_sheet);
-  const Rgb felt = AverageColour(art.felt, 5, 572, 400, 27);
-  Label(c, 14, y + 20, "Fonts (x2, on the colour they are drawn over), pointer (x4 and 1:1), ruling lines");
-  Zoomed(c, art.hand_font, 14, y + 32, 2, paper);
-  Zoomed(c, art.digit_font, 14 + 780, y + 32, 2, felt);
-  Zoomed(c, art.deluxe_font, 14, y + 32 + 290, 2, felt);
-  Zoomed(c, art.pointer, 14 + 780, y + 32 + 290, 4, felt);
-  Zoomed(c, art.pointer, 14 + 780 + 140, y + 32 + 290, 4, paper);
-  Swatch(c, art.pointer, 14 + 780 + 280, y + 32 + 290, felt);
-  Swatch(c, art.pointer, 14 + 780 + 320, y + 32 + 290, paper);
-  Swatch(c, art.horz_rule, 14 + 780 + 280, y + 32 + 350, paper);
-  Swatch(c, art.vert_rule, 14 + 780 + 560, y + 32 + 290, paper);
-  Zoomed(c, art.digit_font, 14 + 780, y + 32 + 440, 1, felt);
   cairo_surface_flush(c.surface());
   Bytes png;
   const cairo_status_t status = cairo_surface_write_to_png_stream(

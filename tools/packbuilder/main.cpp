@@ -1,5 +1,7 @@
 // packbuilder: draws the game's pictures, synthesises its sounds and writes the resource pack.
 #include <SDL.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <SDL_image.h>
 
 #include <cstdio>
@@ -119,5 +121,8 @@ int main(int argc, char** argv) {
   IMG_Init(IMG_INIT_JPG);
   const int status = Run(*options);
   IMG_Quit();
+  // Drop cairo's and fontconfig's caches so leak checkers see a clean exit.
+  cairo_debug_reset_static_data();
+  FcFini();
   return status;
 }
