@@ -65,7 +65,7 @@ void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int o
   const char* hand[] = {"7C.BMP", "JS.BMP", "2D.BMP"};
   for (int n = 0; n < 3; ++n) BlitKeyed(Face(deck, hand[n]), table, 5 + (grafop ? 64 : 58) * n, 420);
   BitmapText(art.digit_font, table, 700, 572, "09:41 PM");
-  BitmapText(art.deluxe_font, table, 5, 572, "Quindora 2.0 - " + s.folder);
+  BitmapText(art.deluxe_font, table, 5, 572, "Quindora 2.0 - good luck!");
   BlitKeyed(art.pointer, table, 262 - 16, 470 - 16);
   cairo_save(c.cr());
   cairo_translate(c.cr(), ox, oy);
@@ -93,7 +93,7 @@ void MockScorePage(const PackArt& art, Canvas& c, int ox, int oy) {
   BitmapText(art.hand_font, page, x0 + 20, kScoreTotalY, "     21   13");
   BitmapText(art.hand_font, page, x0, kScoreResultY, "We Won!");
   BitmapText(art.digit_font, page, 700, 572, "11:05 AM");
-  BitmapText(art.deluxe_font, page, 5, 572, "Quindora 2.0");
+  BitmapText(art.deluxe_font, page, 5, 572, "Quindora 2.0 - good luck!");
   BlitKeyed(art.pointer, page, 520 - 16, 500 - 16);
   cairo_set_source_surface(c.cr(), page.surface(), ox, oy);
   cairo_paint(c.cr());

@@ -497,6 +497,44 @@ void PaintQuatrefoils(cairo_t* cr, const DeckStyle& d, double x, double y, doubl
   }
 }
 
+// The emblem in the middle of the back: a coin for Napoli, a compass star for Camoin, a leafy rosette
+// for Grafop.
+void PaintBackEmblem(cairo_t* cr, const DeckStyle& d, double cx, double cy, double size) {
+  const double r = size * 0.68;
+  switch (d.back) {
+    case BackPattern::kLattice: DrawPip(cr, Suit::kCoins, cx, cy, size, d.inks); break;
+    case BackPattern::kTartan:
+      for (int pass = 0; pass < 2; ++pass) {
+        const int points = 8;
+        const double outer = pass == 0 ? r * 1.05 : r * 0.7, inner = outer * 0.38;
+        const double turn = pass == 0 ? 0 : kPi / points;
+        cairo_move_to(cr, cx + outer * std::sin(turn), cy - outer * std::cos(turn));
+        for (int i = 1; i <= 2 * points; ++i) {
+          const double a = turn + kPi * i / points;
+          const double rr = (i % 2 == 0) ? outer : inner;
+          cairo_line_to(cr, cx + rr * std::sin(a), cy - rr * std::cos(a));
+        }
+        cairo_close_path(cr);
+        FillAndStroke(cr, pass == 0 ? d.back_line : d.back_accent, Darker(d.back_field, 0.3), 0.7);
+      }
+      cairo_arc(cr, cx, cy, r * 0.16, 0, 2 * kPi);
+      FillAndStroke(cr, d.back_field, Darker(d.back_field, 0.3), 0.6);
+      break;
+    case BackPattern::kQuatrefoil:
+      for (int i = 0; i < 8; ++i) {
+        cairo_save(cr);
+        cairo_translate(cr, cx, cy);
+        cairo_rotate(cr, i * kPi / 4);
+        EllipsePath(cr, 0, -r * 0.55, r * 0.2, r * 0.48);
+        cairo_restore(cr);
+        FillAndStroke(cr, (i % 2 == 0) ? d.back_accent : d.back_line, Darker(d.back_field, 0.35), 0.6);
+      }
+      cairo_arc(cr, cx, cy, r * 0.22, 0, 2 * kPi);
+      FillAndStroke(cr, d.back_line, Darker(d.back_field, 0.35), 0.6);
+      break;
+  }
+}
+
 }  // namespace
 
 Picture DrawCardBack(const DeckStyle& d) {
@@ -534,7 +572,7 @@ Picture DrawCardBack(const DeckStyle& d) {
   SetColour(cr, d.back_line, 0.7);
   cairo_set_line_width(cr, 0.7);
   cairo_stroke(cr);
-  DrawPip(cr, Suit::kCoins, cx, cy, std::min(w * 0.36, h * 0.2), d.inks);
+  PaintBackEmblem(cr, d, cx, cy, std::min(w * 0.36, h * 0.2));
   RoundedRectPath(cr, x, y, w, h, 3);
   SetColour(cr, d.back_line);
   cairo_set_line_width(cr, 1.2);

@@ -78,14 +78,14 @@ Picture DrawHandwritingFont(Rgb paper) {
 Picture DrawDeluxeFont(Rgb felt) {
   const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "URW Bookman", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 20);
-    GlyphPath(cr, ch, 20, kInkRight - 3.0, 2.0, 25.5);
+    cairo_set_font_size(cr, 24);
+    GlyphPath(cr, ch, 20, kInkRight - 2.6, 1.8, 25.8);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     // Dark edge first, then the gilding with a bright top and a deep bottom.
     SetColour(cr, Hex(0x1f1404));
     cairo_set_line_width(cr, 2.4);
     cairo_stroke_preserve(cr);
-    cairo_pattern_t* gold = cairo_pattern_create_linear(0, 5, 0, 21);
+    cairo_pattern_t* gold = cairo_pattern_create_linear(0, 3, 0, 21);
     AddStop(gold, 0.0, Hex(0xfff6c8));
     AddStop(gold, 0.45, Hex(0xf2c44a));
     AddStop(gold, 0.55, Hex(0xd89a22));
