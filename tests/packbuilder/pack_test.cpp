@@ -24,7 +24,9 @@ Bytes ReadFile(const std::string& path) {
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
-std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::uint16_t Le16(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
 
 struct Pack {
   std::map<std::string, Bytes> files;
@@ -101,7 +103,8 @@ Bmp ParseBmp(const Bytes& b) {
 
 // What the game's RGB565 conversion turns a colour into.
 std::uint16_t To565(std::uint32_t rgb) {
-  return static_cast<std::uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F));
+  return static_cast<std::uint16_t>(((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 |
+                                    ((rgb >> 3) & 0x1F));
 }
 
 // Every pixel is either exact magenta (transparent) or an art colour that stays visible in RGB565.
@@ -151,8 +154,9 @@ std::vector<std::string> CardFiles() {
   return names;
 }
 
-const char* const kSounds[] = {"CARD_FLIP.WAV", "CARD_FLIP2.WAV", "CARD_FLIP3.WAV", "SIGN1.WAV",   "SIGN2.WAV",
-                               "SIGN3.WAV",     "SHUFFLE.WAV",    "INTRO.WAV",      "WIN_GAME.WAV", "LOSE_GAME.WAV"};
+const char* const kSounds[] = {"CARD_FLIP.WAV", "CARD_FLIP2.WAV", "CARD_FLIP3.WAV", "SIGN1.WAV",
+                               "SIGN2.WAV",     "SIGN3.WAV",      "SHUFFLE.WAV",    "INTRO.WAV",
+                               "WIN_GAME.WAV",  "LOSE_GAME.WAV"};
 
 TEST_F(PackTest, TwoRunsWriteIdenticalBytes) {
   ASSERT_FALSE(first_->empty());
@@ -176,9 +180,9 @@ TEST_F(PackTest, LayoutIsWellFormedWithUniqueNames) {
 
 TEST_F(PackTest, HoldsEveryFileTheGameLoads) {
   std::vector<std::string> wanted = {"Bitmaps_Back_800x600.jpg", "Bitmaps_Scorepage_800x600.bmp",
-                                     "Bitmaps_line_horz.bmp", "Bitmaps_line_vert.bmp", "Bitmaps_mouse.bmp",
-                                     "fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp",
-                                     "fntFonts_fntDeluxe.bmp"};
+                                     "Bitmaps_line_horz.bmp",    "Bitmaps_line_vert.bmp",
+                                     "Bitmaps_mouse.bmp",        "fntFonts_fntHandParker.bmp",
+                                     "fntFonts_fntDigit.bmp",    "fntFonts_fntDeluxe.bmp"};
   for (const char* sound : kSounds) wanted.push_back(std::string("Sounds_") + sound);
   for (const DeckCase& deck : kDecks) {
     for (const std::string& card : CardFiles()) wanted.push_back(std::string(deck.folder) + "_" + card);
@@ -278,7 +282,8 @@ TEST_F(PackTest, ScoreSheetAndRulesFitTheScorePage) {
     const char* name;
     bool horizontal;
   };
-  for (const RuleCase& rule : {RuleCase{"Bitmaps_line_horz.bmp", true}, RuleCase{"Bitmaps_line_vert.bmp", false}}) {
+  for (const RuleCase& rule :
+       {RuleCase{"Bitmaps_line_horz.bmp", true}, RuleCase{"Bitmaps_line_vert.bmp", false}}) {
     const Bmp bmp = ParseBmp(File(rule.name));
     ASSERT_EQ(bmp.problem, "") << rule.name;
     EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << rule.name;
@@ -377,7 +382,7 @@ TEST_F(PackTest, SoundsAreStereo16BitAt22050HzWithSensibleLengthsAndLevels) {
     const char* name;
     double min_s, max_s;
   };
-  const SoundCase cases[] = {{"CARD_FLIP.WAV", 0.08, 0.35}, {"CARD_FLIP2.WAV", 0.08, 0.35},
+  const SoundCase cases[] = {{"CARD_FLIP.WAV", 0.08, 0.35},  {"CARD_FLIP2.WAV", 0.08, 0.35},
                              {"CARD_FLIP3.WAV", 0.08, 0.35}, {"SIGN1.WAV", 0.2, 1.2},
                              {"SIGN2.WAV", 0.2, 1.2},        {"SIGN3.WAV", 0.2, 1.2},
                              {"SHUFFLE.WAV", 0.7, 1.6},      {"INTRO.WAV", 1.0, 4.0},

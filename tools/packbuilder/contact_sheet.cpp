@@ -56,7 +56,7 @@ void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int o
     BlitKeyed(deck.back, table, 610 + 6 * n, 420);
   }
   const char* table_cards[] = {"5H.BMP", "QD.BMP", "AS.BMP", "3C.BMP", "7D.BMP", "KH.BMP"};
-  const int slots[][2] = {{195 + 4, 203 + 3}, {336 + 9, 39 + 1}, {477 + 2, 203 + 6},
+  const int slots[][2] = {{195 + 4, 203 + 3}, {336 + 9, 39 + 1},  {477 + 2, 203 + 6},
                           {336 + 5, 359 + 2}, {336 + 1, 203 + 5}, {375 + 7, 164 + 4}};
   for (int i = 0; i < 6; ++i) {
     BlitKeyed(Face(deck, table_cards[i]), table, slots[i][0], slots[i][1]);
@@ -83,9 +83,10 @@ void MockScorePage(const PackArt& art, Canvas& c, int ox, int oy) {
   for (int y : kHorzLineYs) BlitKeyed(art.horz_rule, page, kHorzLineX, y);
   BlitKeyed(art.vert_rule, page, kVertLineX, kVertLineY);
   const int x0 = kScoreTextX;
-  const char* lines[] = {"  We  )    They  ", "Cards:21   19", "Coins: 6    4", "7coin: 1    0",
-                         "Prime: 1    0",     "Velmo: 2    1"};
-  for (int k = 0; k < 6; ++k) BitmapText(art.hand_font, page, x0, kScoreTextY + kScoreLineHeight * k, lines[k]);
+  const char* lines[] = {"  We  )    They  ", "Cards:21   19", "Coins: 6    4",
+                         "7coin: 1    0",     "Prime: 1    0", "Velmo: 2    1"};
+  for (int k = 0; k < 6; ++k)
+    BitmapText(art.hand_font, page, x0, kScoreTextY + kScoreLineHeight * k, lines[k]);
   const char* history[] = {"     11    1", "      4    7", "      6    5"};
   for (int k = 0; k < 3; ++k) {
     BitmapText(art.hand_font, page, x0 + 20, kScoreTextY + kScoreLineHeight * (6 + k), history[k]);
@@ -150,8 +151,9 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   int y = 40 + kMocksH;
   const Rgb under{58, 63, 58};
   for (const DeckArt& deck : art.decks) {
-    Label(c, 14, y + 20, deck.style->folder + "  (" + std::to_string(deck.style->width) + " x " +
-                             std::to_string(deck.style->height) + "): 40 faces, back, selection frame");
+    Label(c, 14, y + 20,
+          deck.style->folder + "  (" + std::to_string(deck.style->width) + " x " +
+              std::to_string(deck.style->height) + "): 40 faces, back, selection frame");
     int i = 0;
     auto place = [&](const Picture& p) {
       Swatch(c, p, 14 + (i % 14) * 115, y + 32 + (i / 14) * 165, under);

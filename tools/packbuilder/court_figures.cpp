@@ -72,7 +72,8 @@ void Head(cairo_t* cr, const Look& l, double cx, double cy) {
   FillPatternAndStroke(cr, p, l.ink, kInk);
 }
 
-void Arm(cairo_t* cr, const Look& l, double sx, double sy, double hx, double hy, double width, Colour sleeve) {
+void Arm(cairo_t* cr, const Look& l, double sx, double sy, double hx, double hy, double width,
+         Colour sleeve) {
   // A sleeve from shoulder (sx, sy) to wrist (hx, hy), wider at the cuff.
   const double dx = hx - sx, dy = hy - sy;
   const double len = std::hypot(dx, dy);
@@ -100,17 +101,21 @@ struct Grip {
 
 Grip GripFor(Suit suit, double side_x, double chest_y) {
   switch (suit) {
-    case Suit::kSwords: return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.30 * 118, 118};
-    case Suit::kBatons: return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.22 * 112, 112};
-    case Suit::kCoins: return {side_x - 12, chest_y + 30, side_x - 16, chest_y + 12, 38};
-    case Suit::kCups: return {side_x - 16, chest_y + 17, side_x - 16, chest_y + 6, 44};
+    case Suit::kSwords:
+      return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.30 * 118, 118};
+    case Suit::kBatons:
+      return {side_x, chest_y + 54, side_x, chest_y + 54 - 0.22 * 112, 112};
+    case Suit::kCoins:
+      return {side_x - 12, chest_y + 30, side_x - 16, chest_y + 12, 38};
+    case Suit::kCups:
+      return {side_x - 16, chest_y + 17, side_x - 16, chest_y + 6, 44};
   }
   return {side_x, chest_y, side_x, chest_y, 0};
 }
 
 // The holding arm goes behind the symbol, the hand in front of it.
-void HoldSymbol(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l, double shoulder_x, double shoulder_y,
-                double side_x, double chest_y, double sleeve_w) {
+void HoldSymbol(cairo_t* cr, const DeckStyle& d, Suit suit, const Look& l, double shoulder_x,
+                double shoulder_y, double side_x, double chest_y, double sleeve_w) {
   const Grip g = GripFor(suit, side_x, chest_y);
   Arm(cr, l, shoulder_x, shoulder_y, g.hand_x - 2, g.hand_y, sleeve_w, l.body2);
   DrawPip(cr, suit, g.symbol_x, g.symbol_y, g.symbol_h, d.inks);
@@ -428,9 +433,15 @@ void DrawCourtFigure(cairo_t* cr, const DeckStyle& d, int rank, Suit suit, doubl
   cairo_scale(cr, sx, sy);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   switch (rank) {
-    case 11: Jack(cr, d, suit, l); break;
-    case 12: Queen(cr, d, suit, l); break;
-    default: King(cr, d, suit, l); break;
+    case 11:
+      Jack(cr, d, suit, l);
+      break;
+    case 12:
+      Queen(cr, d, suit, l);
+      break;
+    default:
+      King(cr, d, suit, l);
+      break;
   }
   cairo_restore(cr);
 }

@@ -131,8 +131,8 @@ int SuitIndex(Suit s) { return static_cast<int>(s); }
 
 // Where the index column and the pip field lie on a card of this deck.
 struct FaceLayout {
-  double inset;         // inside edge of the printed frame
-  double index_cx;      // centre of the index column
+  double inset;     // inside edge of the printed frame
+  double index_cx;  // centre of the index column
   double field_x0, field_x1, field_y0, field_y1;
 };
 
@@ -230,20 +230,29 @@ void SelectIndexFont(cairo_t* cr) {
 
 std::string RankText(int rank) {
   switch (rank) {
-    case 1: return "A";
-    case 11: return "J";
-    case 12: return "Q";
-    case 13: return "K";
-    default: return std::string(1, static_cast<char>('0' + rank));
+    case 1:
+      return "A";
+    case 11:
+      return "J";
+    case 12:
+      return "Q";
+    case 13:
+      return "K";
+    default:
+      return std::string(1, static_cast<char>('0' + rank));
   }
 }
 
 double IndexPipHeight(Suit s) {
   switch (s) {
-    case Suit::kCoins: return 12;
-    case Suit::kCups: return 14;
-    case Suit::kSwords: return 17.5;
-    case Suit::kBatons: return 17.5;
+    case Suit::kCoins:
+      return 12;
+    case Suit::kCups:
+      return 14;
+    case Suit::kSwords:
+      return 17.5;
+    case Suit::kBatons:
+      return 17.5;
   }
   return 12;
 }
@@ -282,15 +291,22 @@ bool IsWidePip(Suit s) { return s == Suit::kCoins || s == Suit::kCups; }
 // that way and take four rows instead.
 std::vector<PipSpot> PipSpots(int count, Suit suit) {
   switch (count) {
-    case 2: return {{0.5, 0.0}, {0.5, 1.0}};
-    case 3: return {{0.5, 0.0}, {0.5, 0.5}, {0.5, 1.0}};
-    case 4: return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-    case 5: return {{0, 0}, {1, 0}, {0.5, 0.5}, {0, 1}, {1, 1}};
-    case 6: return {{0, 0}, {1, 0}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
+    case 2:
+      return {{0.5, 0.0}, {0.5, 1.0}};
+    case 3:
+      return {{0.5, 0.0}, {0.5, 0.5}, {0.5, 1.0}};
+    case 4:
+      return {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    case 5:
+      return {{0, 0}, {1, 0}, {0.5, 0.5}, {0, 1}, {1, 1}};
+    case 6:
+      return {{0, 0}, {1, 0}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
     case 7:
-      if (IsWidePip(suit)) return {{0, 0}, {1, 0}, {0.5, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}};
+      if (IsWidePip(suit))
+        return {{0, 0}, {1, 0}, {0.5, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}};
       return {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -329,10 +345,18 @@ void PaintAce(cairo_t* cr, const DeckStyle& d, Suit suit) {
   (void)f;
   double h = 0;
   switch (suit) {
-    case Suit::kCoins: h = std::min(d.width - 16.0, 76.0); break;
-    case Suit::kCups: h = std::min(d.height * 0.68, (d.width - 22.0) / 0.62); break;
-    case Suit::kSwords: h = d.height * 0.8; break;
-    case Suit::kBatons: h = d.height * 0.8; break;
+    case Suit::kCoins:
+      h = std::min(d.width - 16.0, 76.0);
+      break;
+    case Suit::kCups:
+      h = std::min(d.height * 0.68, (d.width - 22.0) / 0.62);
+      break;
+    case Suit::kSwords:
+      h = d.height * 0.8;
+      break;
+    case Suit::kBatons:
+      h = d.height * 0.8;
+      break;
   }
   DrawAceSymbol(cr, suit, cx, cy, h, d.inks);
 }
@@ -502,7 +526,9 @@ void PaintQuatrefoils(cairo_t* cr, const DeckStyle& d, double x, double y, doubl
 void PaintBackEmblem(cairo_t* cr, const DeckStyle& d, double cx, double cy, double size) {
   const double r = size * 0.68;
   switch (d.back) {
-    case BackPattern::kLattice: DrawPip(cr, Suit::kCoins, cx, cy, size, d.inks); break;
+    case BackPattern::kLattice:
+      DrawPip(cr, Suit::kCoins, cx, cy, size, d.inks);
+      break;
     case BackPattern::kTartan:
       for (int pass = 0; pass < 2; ++pass) {
         const int points = 8;
@@ -555,9 +581,15 @@ Picture DrawCardBack(const DeckStyle& d) {
   RoundedRectPath(cr, x, y, w, h, 3);
   cairo_clip(cr);
   switch (d.back) {
-    case BackPattern::kLattice: PaintLattice(cr, d, x, y, w, h); break;
-    case BackPattern::kTartan: PaintTartan(cr, d, x, y, w, h); break;
-    case BackPattern::kQuatrefoil: PaintQuatrefoils(cr, d, x, y, w, h); break;
+    case BackPattern::kLattice:
+      PaintLattice(cr, d, x, y, w, h);
+      break;
+    case BackPattern::kTartan:
+      PaintTartan(cr, d, x, y, w, h);
+      break;
+    case BackPattern::kQuatrefoil:
+      PaintQuatrefoils(cr, d, x, y, w, h);
+      break;
   }
   cairo_restore(cr);
   // Central medallion.

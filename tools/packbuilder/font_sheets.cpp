@@ -104,75 +104,144 @@ namespace {
 const char* SegmentsOf(char ch) {
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   switch (ch) {
-    case '0': return "abcdef";
-    case '1': return "bc";
-    case '2': return "abdegG";
-    case '3': return "abcdgG";
-    case '4': return "bcfgG";
-    case '5': return "acdfgG";
-    case '6': return "acdefgG";
-    case '7': return "abc";
-    case '8': return "abcdefgG";
-    case '9': return "abcdfgG";
-    case 'A': return "abcefgG";
-    case 'B': return "abcdGil";
-    case 'C': return "adef";
-    case 'D': return "abcdil";
-    case 'E': return "adefg";
-    case 'F': return "aefg";
-    case 'G': return "acdefG";
-    case 'H': return "bcefgG";
-    case 'I': return "adil";
-    case 'J': return "bcde";
-    case 'K': return "efgjm";
-    case 'L': return "def";
-    case 'M': return "bcefhj";
-    case 'N': return "bcefhm";
-    case 'O': return "abcdef";
-    case 'P': return "abefgG";
-    case 'Q': return "abcdefm";
-    case 'R': return "abefgGm";
-    case 'S': return "acdhG";
-    case 'T': return "ail";
-    case 'U': return "bcdef";
-    case 'V': return "efjk";
-    case 'W': return "bcefkm";
-    case 'X': return "hjkm";
-    case 'Y': return "hjl";
-    case 'Z': return "adjk";
-    case '!': return "i.";
-    case '"': return "fi";
-    case '#': return "bcdgGil";
-    case '$': return "acdfgGil";
-    case '%': return "cfjkgG";
-    case '&': return "adehjgm";
-    case '\'': return "i";
-    case '(': return "jm";
-    case ')': return "hk";
-    case '*': return "gGhijklm";
-    case '+': return "gGil";
-    case ',': return ",";
-    case '-': return "gG";
-    case '.': return ".";
-    case '/': return "jk";
-    case ':': return ":";
-    case ';': return ";";
-    case '<': return "jm";
-    case '=': return "dgG";
-    case '>': return "hk";
-    case '?': return "abGl";
-    case '@': return "abdefGi";
-    case '[': return "adef";
-    case '\\': return "hm";
-    case ']': return "abcd";
-    case '^': return "km";
-    case '_': return "d";
-    case '`': return "h";
-    case '{': return "adgil";
-    case '|': return "il";
-    case '}': return "adGil";
-    case '~': return "kgGj";
-    default: return "";
+    case '0':
+      return "abcdef";
+    case '1':
+      return "bc";
+    case '2':
+      return "abdegG";
+    case '3':
+      return "abcdgG";
+    case '4':
+      return "bcfgG";
+    case '5':
+      return "acdfgG";
+    case '6':
+      return "acdefgG";
+    case '7':
+      return "abc";
+    case '8':
+      return "abcdefgG";
+    case '9':
+      return "abcdfgG";
+    case 'A':
+      return "abcefgG";
+    case 'B':
+      return "abcdGil";
+    case 'C':
+      return "adef";
+    case 'D':
+      return "abcdil";
+    case 'E':
+      return "adefg";
+    case 'F':
+      return "aefg";
+    case 'G':
+      return "acdefG";
+    case 'H':
+      return "bcefgG";
+    case 'I':
+      return "adil";
+    case 'J':
+      return "bcde";
+    case 'K':
+      return "efgjm";
+    case 'L':
+      return "def";
+    case 'M':
+      return "bcefhj";
+    case 'N':
+      return "bcefhm";
+    case 'O':
+      return "abcdef";
+    case 'P':
+      return "abefgG";
+    case 'Q':
+      return "abcdefm";
+    case 'R':
+      return "abefgGm";
+    case 'S':
+      return "acdhG";
+    case 'T':
+      return "ail";
+    case 'U':
+      return "bcdef";
+    case 'V':
+      return "efjk";
+    case 'W':
+      return "bcefkm";
+    case 'X':
+      return "hjkm";
+    case 'Y':
+      return "hjl";
+    case 'Z':
+      return "adjk";
+    case '!':
+      return "i.";
+    case '"':
+      return "fi";
+    case '#':
+      return "bcdgGil";
+    case '$':
+      return "acdfgGil";
+    case '%':
+      return "cfjkgG";
+    case '&':
+      return "adehjgm";
+    case '\'':
+      return "i";
+    case '(':
+      return "jm";
+    case ')':
+      return "hk";
+    case '*':
+      return "gGhijklm";
+    case '+':
+      return "gGil";
+    case ',':
+      return ",";
+    case '-':
+      return "gG";
+    case '.':
+      return ".";
+    case '/':
+      return "jk";
+    case ':':
+      return ":";
+    case ';':
+      return ";";
+    case '<':
+      return "jm";
+    case '=':
+      return "dgG";
+    case '>':
+      return "hk";
+    case '?':
+      return "abGl";
+    case '@':
+      return "abdefGi";
+    case '[':
+      return "adef";
+    case '\\':
+      return "hm";
+    case ']':
+      return "abcd";
+    case '^':
+      return "km";
+    case '_':
+      return "d";
+    case '`':
+      return "h";
+    case '{':
+      return "adgil";
+    case '|':
+      return "il";
+    case '}':
+      return "adGil";
+    case '~':
+      return "kgGj";
+    default:
+      return "";
   }
 }
 
@@ -183,21 +252,50 @@ struct Seg {
 // Segment ends in a unit box (0..1 both ways, y down).
 bool SegmentLine(char s, Seg& out) {
   switch (s) {
-    case 'a': out = {0, 0, 1, 0}; return true;
-    case 'b': out = {1, 0, 1, 0.5}; return true;
-    case 'c': out = {1, 0.5, 1, 1}; return true;
-    case 'd': out = {0, 1, 1, 1}; return true;
-    case 'e': out = {0, 0.5, 0, 1}; return true;
-    case 'f': out = {0, 0, 0, 0.5}; return true;
-    case 'g': out = {0, 0.5, 0.5, 0.5}; return true;
-    case 'G': out = {0.5, 0.5, 1, 0.5}; return true;
-    case 'h': out = {0, 0, 0.5, 0.5}; return true;
-    case 'i': out = {0.5, 0, 0.5, 0.5}; return true;
-    case 'j': out = {1, 0, 0.5, 0.5}; return true;
-    case 'k': out = {0.5, 0.5, 0, 1}; return true;
-    case 'l': out = {0.5, 0.5, 0.5, 1}; return true;
-    case 'm': out = {0.5, 0.5, 1, 1}; return true;
-    default: return false;
+    case 'a':
+      out = {0, 0, 1, 0};
+      return true;
+    case 'b':
+      out = {1, 0, 1, 0.5};
+      return true;
+    case 'c':
+      out = {1, 0.5, 1, 1};
+      return true;
+    case 'd':
+      out = {0, 1, 1, 1};
+      return true;
+    case 'e':
+      out = {0, 0.5, 0, 1};
+      return true;
+    case 'f':
+      out = {0, 0, 0, 0.5};
+      return true;
+    case 'g':
+      out = {0, 0.5, 0.5, 0.5};
+      return true;
+    case 'G':
+      out = {0.5, 0.5, 1, 0.5};
+      return true;
+    case 'h':
+      out = {0, 0, 0.5, 0.5};
+      return true;
+    case 'i':
+      out = {0.5, 0, 0.5, 0.5};
+      return true;
+    case 'j':
+      out = {1, 0, 0.5, 0.5};
+      return true;
+    case 'k':
+      out = {0.5, 0.5, 0, 1};
+      return true;
+    case 'l':
+      out = {0.5, 0.5, 0.5, 1};
+      return true;
+    case 'm':
+      out = {0.5, 0.5, 1, 1};
+      return true;
+    default:
+      return false;
   }
 }
 

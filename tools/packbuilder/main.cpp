@@ -1,8 +1,8 @@
 // packbuilder: draws the game's pictures, synthesises its sounds and writes the resource pack.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <SDL_image.h>
 
 #include <cstdio>
 #include <filesystem>

@@ -13,7 +13,8 @@ DeckArt DrawDeck(const DeckStyle& style) {
   DeckArt deck;
   deck.style = &style;
   for (int rank : kPackRanks) {
-    for (Suit suit : kAllSuits) deck.faces.emplace_back(CardFileName(rank, suit), DrawCardFace(style, rank, suit));
+    for (Suit suit : kAllSuits)
+      deck.faces.emplace_back(CardFileName(rank, suit), DrawCardFace(style, rank, suit));
   }
   deck.back = DrawCardBack(style);
   deck.frame = DrawSelectionFrame(style);
@@ -48,7 +49,8 @@ std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string
   entries.push_back({"fntFonts_fntHandParker.bmp", EncodeBmp24(art.hand_font)});
   entries.push_back({"fntFonts_fntDigit.bmp", EncodeBmp24(art.digit_font)});
   entries.push_back({"fntFonts_fntDeluxe.bmp", EncodeBmp24(art.deluxe_font)});
-  for (const SoundFile& sound : art.sounds) entries.push_back({"Sounds_" + sound.name, EncodeWav(sound.clip)});
+  for (const SoundFile& sound : art.sounds)
+    entries.push_back({"Sounds_" + sound.name, EncodeWav(sound.clip)});
   const std::optional<Bytes> jpeg = EncodeJpeg(art.felt, 92, error);
   if (!jpeg) {
     error = "cannot encode the table background as JPEG: " + error;

@@ -15,7 +15,8 @@ void PutLe32(Bytes& out, std::size_t at, std::uint32_t v) {
 
 bool IsValidEntryName(const std::string& name) {
   return !name.empty() && name.size() < kPakEntryNameBytes &&
-         std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 127 && c != '/' && c != '\\'; });
+         std::all_of(name.begin(), name.end(),
+                     [](char c) { return c > ' ' && c < 127 && c != '/' && c != '\\'; });
 }
 
 Bytes SerializePak(const std::vector<PakEntry>& entries) {

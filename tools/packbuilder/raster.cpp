@@ -50,13 +50,14 @@ std::uint32_t Canvas::PixelAt(int x, int y) const {
 
 const std::uint32_t* Canvas::Row(int y) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
-  return reinterpret_cast<const std::uint32_t*>(data +
-                                                static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_));
+  return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) *
+                                                           cairo_image_surface_get_stride(surface_));
 }
 
 std::uint32_t* Canvas::MutableRow(int y) {
   unsigned char* data = cairo_image_surface_get_data(surface_);
-  return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_));
+  return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) *
+                                                     cairo_image_surface_get_stride(surface_));
 }
 
 Rgb NudgeOffKey(Rgb c) {
@@ -151,17 +152,17 @@ Bytes EncodeBmp24(const Picture& picture) {
   PutLe32(out, 0);                 // reserved
   PutLe32(out, 54);                // offset of the pixels
   // BITMAPINFOHEADER
-  PutLe32(out, 40);                                        // header size
+  PutLe32(out, 40);                                          // header size
   PutLe32(out, static_cast<std::uint32_t>(picture.width));   // width
   PutLe32(out, static_cast<std::uint32_t>(picture.height));  // height > 0: rows stored bottom-up
-  PutLe16(out, 1);                                         // planes
-  PutLe16(out, 24);                                        // bits per pixel
-  PutLe32(out, 0);                                         // BI_RGB, uncompressed
-  PutLe32(out, image_bytes);                               // size of the pixel data
-  PutLe32(out, 2835);                                      // 72 dpi, horizontal
-  PutLe32(out, 2835);                                      // 72 dpi, vertical
-  PutLe32(out, 0);                                         // colours used
-  PutLe32(out, 0);                                         // important colours
+  PutLe16(out, 1);                                           // planes
+  PutLe16(out, 24);                                          // bits per pixel
+  PutLe32(out, 0);                                           // BI_RGB, uncompressed
+  PutLe32(out, image_bytes);                                 // size of the pixel data
+  PutLe32(out, 2835);                                        // 72 dpi, horizontal
+  PutLe32(out, 2835);                                        // 72 dpi, vertical
+  PutLe32(out, 0);                                           // colours used
+  PutLe32(out, 0);                                           // important colours
   for (int y = picture.height - 1; y >= 0; --y) {
     for (int x = 0; x < picture.width; ++x) {
       const Rgb& c = picture.at(x, y);

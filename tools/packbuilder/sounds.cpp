@@ -46,9 +46,21 @@ class Biquad {
     const double alpha = std::sin(w) / (2 * q), cw = std::cos(w);
     double b0, b1, b2;
     switch (kind) {
-      case kLowPass: b0 = (1 - cw) / 2; b1 = 1 - cw; b2 = (1 - cw) / 2; break;
-      case kHighPass: b0 = (1 + cw) / 2; b1 = -(1 + cw); b2 = (1 + cw) / 2; break;
-      default: b0 = alpha; b1 = 0; b2 = -alpha; break;
+      case kLowPass:
+        b0 = (1 - cw) / 2;
+        b1 = 1 - cw;
+        b2 = (1 - cw) / 2;
+        break;
+      case kHighPass:
+        b0 = (1 + cw) / 2;
+        b1 = -(1 + cw);
+        b2 = (1 + cw) / 2;
+        break;
+      default:
+        b0 = alpha;
+        b1 = 0;
+        b2 = -alpha;
+        break;
     }
     const double a0 = 1 + alpha;
     b0_ = b0 / a0;
@@ -74,8 +86,8 @@ class Biquad {
 double White(Rng& rng) { return rng.Uniform() * 2 - 1; }
 
 // A burst of filtered noise with an exponential decay.
-std::vector<float> NoiseBurst(Rng& rng, double seconds, Biquad::Kind kind, double freq, double q, double attack,
-                              double decay) {
+std::vector<float> NoiseBurst(Rng& rng, double seconds, Biquad::Kind kind, double freq, double q,
+                              double attack, double decay) {
   std::vector<float> out(Samples(seconds));
   Biquad f(kind, freq, q);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -198,7 +210,8 @@ void Finish(StereoClip& clip, double peak) {
     clip.right[clip.size() - 1 - i] *= g;
   }
   float m = 1e-9f;
-  for (std::size_t i = 0; i < clip.size(); ++i) m = std::max({m, std::abs(clip.left[i]), std::abs(clip.right[i])});
+  for (std::size_t i = 0; i < clip.size(); ++i)
+    m = std::max({m, std::abs(clip.left[i]), std::abs(clip.right[i])});
   const float g = static_cast<float>(peak) / m;
   for (std::size_t i = 0; i < clip.size(); ++i) {
     clip.left[i] *= g;
@@ -226,7 +239,8 @@ StereoClip CardFlip(const FlipVoice& v) {
 
 // A pen moving over paper: the nib catches and slips on the paper's grain, a fast irregular train of
 // tiny ticks over a soft scratchy hiss.
-void PenStroke(StereoClip& clip, Rng& rng, double start, double length, double centre, double pan, double gain) {
+void PenStroke(StereoClip& clip, Rng& rng, double start, double length, double centre, double pan,
+               double gain) {
   std::vector<float> out(Samples(length));
   Biquad band(Biquad::kBandPass, centre, 1.0);
   Biquad high(Biquad::kHighPass, 1200, 0.7);
@@ -337,7 +351,7 @@ struct Note {
 // A little mandolin phrase: a rising arpeggio, a turn, and a tremolo on the home chord.
 StereoClip Intro() {
   StereoClip clip = Silence(3.0);
-  const Note melody[] = {{0.00, 62, 0.7, -0.1}, {0.12, 66, 0.7, 0.0}, {0.24, 69, 0.75, 0.1},
+  const Note melody[] = {{0.00, 62, 0.7, -0.1},  {0.12, 66, 0.7, 0.0}, {0.24, 69, 0.75, 0.1},
                          {0.36, 74, 0.85, 0.15}, {0.60, 71, 0.7, 0.1}, {0.72, 67, 0.7, 0.0},
                          {0.84, 73, 0.75, 0.1},  {0.96, 76, 0.8, 0.15}};
   for (const Note& n : melody) MixIn(clip, Pluck(Midi(n.midi), 0.9, 0.8, 0.35), n.time, n.gain, n.pan);
@@ -346,7 +360,8 @@ StereoClip Intro() {
   MixIn(clip, Pluck(Midi(57), 1.0, 0.5, 0.5), 0.84, 0.5, -0.3);
   // Home chord, strummed, then the tremolo on the top note fading out.
   const int chord[] = {50, 57, 62, 66, 74};
-  for (int i = 0; i < 5; ++i) MixIn(clip, Pluck(Midi(chord[i]), 1.5, 0.7, 0.7), 1.12 + i * 0.018, 0.55, -0.4 + i * 0.2);
+  for (int i = 0; i < 5; ++i)
+    MixIn(clip, Pluck(Midi(chord[i]), 1.5, 0.7, 0.7), 1.12 + i * 0.018, 0.55, -0.4 + i * 0.2);
   for (int i = 0; i < 12; ++i) {
     const double fade = 1.0 - i / 13.0;
     MixIn(clip, Pluck(Midi(78), 0.25, 0.85, 0.12), 1.24 + i * 0.075, 0.45 * fade, 0.2);
@@ -360,16 +375,19 @@ StereoClip Intro() {
 StereoClip WinGame() {
   StereoClip clip = Silence(2.3);
   const int run[] = {72, 76, 79, 84, 88};
-  for (int i = 0; i < 5; ++i) MixIn(clip, Pluck(Midi(run[i]), 0.6, 0.9, 0.25), i * 0.085, 0.7, -0.3 + i * 0.15);
+  for (int i = 0; i < 5; ++i)
+    MixIn(clip, Pluck(Midi(run[i]), 0.6, 0.9, 0.25), i * 0.085, 0.7, -0.3 + i * 0.15);
   const int chord[] = {84, 88, 91, 96};
-  for (int i = 0; i < 4; ++i) MixIn(clip, Bell(Midi(chord[i]), 1.8, 0.6), 0.45 + i * 0.012, 0.5, -0.3 + i * 0.2);
+  for (int i = 0; i < 4; ++i)
+    MixIn(clip, Bell(Midi(chord[i]), 1.8, 0.6), 0.45 + i * 0.012, 0.5, -0.3 + i * 0.2);
   MixIn(clip, Pluck(Midi(48), 1.5, 0.6, 0.6), 0.45, 0.6, 0.0);
   MixIn(clip, Pluck(Midi(60), 1.5, 0.6, 0.5), 0.45, 0.4, 0.0);
   // Sparkle: a few high bells scattered over the tail.
   Rng rng(0x3117);
   const int sparkle[] = {100, 103, 96, 108, 105};
   for (int i = 0; i < 5; ++i) {
-    MixIn(clip, Bell(Midi(sparkle[i]), 0.5, 0.15), 0.55 + i * 0.09 + rng.Range(0, 0.03), 0.18, rng.Range(-0.7, 0.7));
+    MixIn(clip, Bell(Midi(sparkle[i]), 0.5, 0.15), 0.55 + i * 0.09 + rng.Range(0, 0.03), 0.18,
+          rng.Range(-0.7, 0.7));
   }
   AddReverb(clip, 0.35, 0.72);
   Finish(clip, 0.82);
@@ -379,7 +397,8 @@ StereoClip WinGame() {
 // Losing: a slow falling minor phrase over a dim pad, the last note sagging.
 StereoClip LoseGame() {
   StereoClip clip = Silence(2.4);
-  const Note fall[] = {{0.00, 69, 0.8, 0.2}, {0.26, 65, 0.75, 0.1}, {0.52, 62, 0.75, 0.0}, {0.80, 57, 0.8, -0.1}};
+  const Note fall[] = {
+      {0.00, 69, 0.8, 0.2}, {0.26, 65, 0.75, 0.1}, {0.52, 62, 0.75, 0.0}, {0.80, 57, 0.8, -0.1}};
   for (const Note& n : fall) MixIn(clip, Pluck(Midi(n.midi), 1.2, 0.55, 0.45), n.time, n.gain, n.pan);
   for (int note : {50, 53, 57}) MixIn(clip, Pad(Midi(note), 2.2, 0.5), 0.05, 0.12, 0.0);
   // The final low note droops by a semitone as it dies.
@@ -390,7 +409,8 @@ StereoClip LoseGame() {
     const double f = Midi(50) * std::pow(2.0, -std::min(1.0, t / 1.1) / 12.0);
     phase += 2 * kPi * f / kRate;
     const double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.45);
-    sag[i] = static_cast<float>((std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.12 * std::sin(3 * phase)) * env);
+    sag[i] =
+        static_cast<float>((std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.12 * std::sin(3 * phase)) * env);
   }
   MixIn(clip, sag, 1.08, 0.7, 0.0);
   AddReverb(clip, 0.3, 0.7);
@@ -426,13 +446,13 @@ Bytes EncodeWav(const StereoClip& clip) {
   for (char c : {'R', 'I', 'F', 'F'}) out.push_back(static_cast<std::uint8_t>(c));
   PutLe(out, 36 + data_bytes, 4);
   for (char c : {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}) out.push_back(static_cast<std::uint8_t>(c));
-  PutLe(out, 16, 4);                // fmt chunk size
-  PutLe(out, 1, 2);                 // PCM
-  PutLe(out, 2, 2);                 // channels
-  PutLe(out, kSampleRate, 4);       // samples per second
-  PutLe(out, kSampleRate * 4, 4);   // bytes per second
-  PutLe(out, 4, 2);                 // bytes per frame
-  PutLe(out, 16, 2);                // bits per sample
+  PutLe(out, 16, 4);               // fmt chunk size
+  PutLe(out, 1, 2);                // PCM
+  PutLe(out, 2, 2);                // channels
+  PutLe(out, kSampleRate, 4);      // samples per second
+  PutLe(out, kSampleRate * 4, 4);  // bytes per second
+  PutLe(out, 4, 2);                // bytes per frame
+  PutLe(out, 16, 2);               // bits per sample
   for (char c : {'d', 'a', 't', 'a'}) out.push_back(static_cast<std::uint8_t>(c));
   PutLe(out, data_bytes, 4);
   auto to16 = [](float v) {

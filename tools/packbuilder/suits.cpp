@@ -39,8 +39,8 @@ cairo_pattern_t* AcrossGradient(double x0, double x1, Colour light, Colour mid, 
 
 // ---- coins ----
 
-void CoinRosette(cairo_t* cr, const SuitInks& k, int petals, double petal_r, double petal_len,
-                 double petal_w, double ink_px) {
+void CoinRosette(cairo_t* cr, const SuitInks& k, int petals, double petal_r, double petal_len, double petal_w,
+                 double ink_px) {
   for (int i = 0; i < petals; ++i) {
     cairo_save(cr);
     cairo_rotate(cr, 2 * kPi * i / petals + kPi / petals);
@@ -126,7 +126,8 @@ void CupBowlPath(cairo_t* cr, double rim_y, double half_w, double bottom_y) {
   cairo_close_path(cr);
 }
 
-void CupStemAndFoot(cairo_t* cr, const SuitInks& k, double top_y, double foot_y, double foot_w, double ink_px) {
+void CupStemAndFoot(cairo_t* cr, const SuitInks& k, double top_y, double foot_y, double foot_w,
+                    double ink_px) {
   // Stem
   cairo_rectangle(cr, -5, top_y - 1, 10, foot_y - top_y - 6);
   FillPatternAndStroke(cr, AcrossGradient(-5, 5, k.gold_light, k.gold, k.gold_dark), k.outline, ink_px);
@@ -324,7 +325,9 @@ void LaurelWreath(cairo_t* cr, const SuitInks& k, double cy, double radius, doub
   FillAndStroke(cr, Darker(k.red, 0.2), k.outline, ink_px * 0.6);
 }
 
-void SwordPip(cairo_t* cr, const SuitInks& k, double ink_px) { SwordShape(cr, k, -50, 17, 8, 19, 22, ink_px); }
+void SwordPip(cairo_t* cr, const SuitInks& k, double ink_px) {
+  SwordShape(cr, k, -50, 17, 8, 19, 22, ink_px);
+}
 
 void SwordAce(cairo_t* cr, const SuitInks& k, double ink_px) {
   LaurelWreath(cr, k, 6, 20, ink_px);
@@ -403,8 +406,8 @@ void BatonShape(cairo_t* cr, const SuitInks& k, double top_y, double bottom_y, d
   FillPatternAndStroke(cr, AcrossGradient(-top_half, top_half, k.wood_light, k.wood, k.wood_dark), k.outline,
                        ink_px);
   // Bark: short dark strokes along the grain.
-  const double marks[][3] = {{0.14, -0.35, 0.08}, {0.22, 0.3, 0.1}, {0.40, -0.1, 0.09},
-                             {0.60, 0.25, 0.08},  {0.80, -0.2, 0.07}};
+  const double marks[][3] = {
+      {0.14, -0.35, 0.08}, {0.22, 0.3, 0.1}, {0.40, -0.1, 0.09}, {0.60, 0.25, 0.08}, {0.80, -0.2, 0.07}};
   for (const auto& m : marks) {
     const double y = top_y + len * m[0];
     const double half = half_at(m[0], 1);
@@ -424,7 +427,9 @@ void BatonShape(cairo_t* cr, const SuitInks& k, double top_y, double bottom_y, d
   cairo_stroke(cr);
 }
 
-void BatonPip(cairo_t* cr, const SuitInks& k, double ink_px) { BatonShape(cr, k, -50, 50, 13, 6, true, ink_px); }
+void BatonPip(cairo_t* cr, const SuitInks& k, double ink_px) {
+  BatonShape(cr, k, -50, 50, 13, 6, true, ink_px);
+}
 
 void BatonAce(cairo_t* cr, const SuitInks& k, double ink_px) {
   BatonShape(cr, k, -50, 50, 11, 5.5, true, ink_px);
@@ -457,10 +462,14 @@ void BatonAce(cairo_t* cr, const SuitInks& k, double ink_px) {
 
 double PipAspect(Suit suit) {
   switch (suit) {
-    case Suit::kCoins: return 1.0;
-    case Suit::kCups: return 0.72;
-    case Suit::kSwords: return 0.40;
-    case Suit::kBatons: return 0.36;
+    case Suit::kCoins:
+      return 1.0;
+    case Suit::kCups:
+      return 0.72;
+    case Suit::kSwords:
+      return 0.40;
+    case Suit::kBatons:
+      return 0.36;
   }
   return 1.0;
 }
@@ -470,10 +479,18 @@ void DrawPip(cairo_t* cr, Suit suit, double cx, double cy, double height, const 
   Unit unit(cr, cx, cy, height);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   switch (suit) {
-    case Suit::kCoins: CoinPip(cr, inks, ink_px); break;
-    case Suit::kCups: CupPip(cr, inks, ink_px); break;
-    case Suit::kSwords: SwordPip(cr, inks, ink_px); break;
-    case Suit::kBatons: BatonPip(cr, inks, ink_px); break;
+    case Suit::kCoins:
+      CoinPip(cr, inks, ink_px);
+      break;
+    case Suit::kCups:
+      CupPip(cr, inks, ink_px);
+      break;
+    case Suit::kSwords:
+      SwordPip(cr, inks, ink_px);
+      break;
+    case Suit::kBatons:
+      BatonPip(cr, inks, ink_px);
+      break;
   }
 }
 
@@ -482,10 +499,18 @@ void DrawAceSymbol(cairo_t* cr, Suit suit, double cx, double cy, double height, 
   Unit unit(cr, cx, cy, height);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   switch (suit) {
-    case Suit::kCoins: CoinAce(cr, inks, ink_px); break;
-    case Suit::kCups: CupAce(cr, inks, ink_px); break;
-    case Suit::kSwords: SwordAce(cr, inks, ink_px); break;
-    case Suit::kBatons: BatonAce(cr, inks, ink_px); break;
+    case Suit::kCoins:
+      CoinAce(cr, inks, ink_px);
+      break;
+    case Suit::kCups:
+      CupAce(cr, inks, ink_px);
+      break;
+    case Suit::kSwords:
+      SwordAce(cr, inks, ink_px);
+      break;
+    case Suit::kBatons:
+      BatonAce(cr, inks, ink_px);
+      break;
   }
 }
 

@@ -51,7 +51,9 @@ void BlurInPlace(std::vector<double>& v, int w, int h, int radius) {
   }
 }
 
-std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
+std::uint8_t ToByte(double v) {
+  return static_cast<std::uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
+}
 
 }  // namespace
 
@@ -78,7 +80,8 @@ Picture DrawFelt() {
   Picture felt{kW, kH, std::vector<Rgb>(static_cast<std::size_t>(kW) * kH)};
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
-      const double mottle = 0.045 * ValueNoise(kSeed + 1, x, y, 110) + 0.025 * ValueNoise(kSeed + 2, x, y, 27);
+      const double mottle =
+          0.045 * ValueNoise(kSeed + 1, x, y, 110) + 0.025 * ValueNoise(kSeed + 2, x, y, 27);
       const double texture = 0.05 * fibre[y * kW + x] + 0.035 * grain[y * kW + x];
       // A lamp above the middle of the table, and the felt darkening towards the corners.
       const double lx = (x - 400.0) / 330.0, ly = (y - 270.0) / 250.0;
@@ -106,12 +109,13 @@ Rgb AverageColour(const Picture& picture, int x, int y, int w, int h) {
     }
   }
   if (n == 0) return {};
-  return {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n), static_cast<std::uint8_t>(b / n)};
+  return {static_cast<std::uint8_t>(r / n), static_cast<std::uint8_t>(g / n),
+          static_cast<std::uint8_t>(b / n)};
 }
 
 namespace {
 
-constexpr int kSheetW = 472;   // the paper, without its shadow
+constexpr int kSheetW = 472;  // the paper, without its shadow
 constexpr int kSheetH = 546;
 constexpr int kShadowDx = 7, kShadowDy = 9, kShadowBlur = 4;
 constexpr int kSheetPicW = kSheetW + 16;
@@ -226,17 +230,18 @@ Picture DrawScoreSheet(const Picture& felt) {
           sheet.at(x, y) = kKeyColour;
           continue;
         }
-        const Rgb under = felt.at(std::min(kScoreSheetX + x, felt.width - 1), std::min(kScoreSheetY + y, felt.height - 1));
+        const Rgb under =
+            felt.at(std::min(kScoreSheetX + x, felt.width - 1), std::min(kScoreSheetY + y, felt.height - 1));
         const double k = 1.0 - 0.55 * s;
-        sheet.at(x, y) = NudgeOffKey({ToByte(under.r / 255.0 * k), ToByte(under.g / 255.0 * k),
-                                      ToByte(under.b / 255.0 * k)});
+        sheet.at(x, y) = NudgeOffKey(
+            {ToByte(under.r / 255.0 * k), ToByte(under.g / 255.0 * k), ToByte(under.b / 255.0 * k)});
         continue;
       }
       const std::uint32_t v = row[x];
       const double grain = 0.012 * (Hash01(0x9a9e5, x, y) - 0.5) + 0.01 * ValueNoise(0x9a9e6, x, y, 9);
       const double f = 1.0 + grain;
-      sheet.at(x, y) = NudgeOffKey({ToByte(((v >> 16) & 255) / 255.0 * f), ToByte(((v >> 8) & 255) / 255.0 * f),
-                                    ToByte((v & 255) / 255.0 * f)});
+      sheet.at(x, y) = NudgeOffKey({ToByte(((v >> 16) & 255) / 255.0 * f),
+                                    ToByte(((v >> 8) & 255) / 255.0 * f), ToByte((v & 255) / 255.0 * f)});
     }
   }
   return sheet;
