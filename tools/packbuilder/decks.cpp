@@ -286,10 +286,13 @@ struct PipSpot {
 
 bool IsWidePip(Suit s) { return s == Suit::kCoins || s == Suit::kCups; }
 
-// Pip places in the field, (0, 0) top left to (1, 1) bottom right. Narrow pips (swords, batons) take
-// the classic seven with its extra pip between the upper rows; wide ones (coins, cups) cannot overlap
-// that way and take four rows instead.
-std::vector<PipSpot> PipSpots(int count, Suit suit) {
+// Narrow pips (swords, batons) on a wide enough card take the classic seven, its extra pip tucked
+// between the upper rows; wide pips (coins, cups), and any pips on the narrow Grafop card, would
+// collide that way and take four rows instead.
+bool FourRowSeven(const FaceLayout& f, Suit s) { return IsWidePip(s) || f.field_x1 - f.field_x0 < 50; }
+
+// Pip places in the field, (0, 0) top left to (1, 1) bottom right.
+std::vector<PipSpot> PipSpots(int count, bool four_row_seven) {
   switch (count) {
     case 2:
       return {{0.5, 0.0}, {0.5, 1.0}};
@@ -302,8 +305,7 @@ std::vector<PipSpot> PipSpots(int count, Suit suit) {
     case 6:
       return {{0, 0}, {1, 0}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
     case 7:
-      if (IsWidePip(suit))
-        return {{0, 0}, {1, 0}, {0.5, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}};
+      if (four_row_seven) return {{0, 0}, {1, 0}, {0.5, 1.0 / 3}, {0, 2.0 / 3}, {1, 2.0 / 3}, {0, 1}, {1, 1}};
       return {{0, 0}, {1, 0}, {0.5, 0.25}, {0, 0.5}, {1, 0.5}, {0, 1}, {1, 1}};
     default:
       return {};
@@ -319,6 +321,7 @@ double PipHeight(const FaceLayout& f, Suit s, int count) {
     if (count == 7) h = std::min(h, (field_h - 10) / 4);
     return h;
   }
+  if (count == 7 && FourRowSeven(f, s)) return (field_h - 8) / 4;
   return std::min(count <= 3 ? 47.0 : 43.0, (field_h - 8) / 3);
 }
 
@@ -331,9 +334,11 @@ void PaintPips(cairo_t* cr, const DeckStyle& d, int count, Suit suit) {
   const double x1 = f.field_x1 - std::min(w / 2 + 0.5, field_w / 2);
   const double y0 = f.field_y0 + h / 2 + 2;
   const double y1 = f.field_y1 - h / 2 - 2;
-  for (const PipSpot& s : PipSpots(count, suit)) {
-    // The seventh narrow pip squeezes between two rows: a little smaller so its knots and guard clear theirs.
-    const bool squeezed = count == 7 && !IsWidePip(suit) && s.u == 0.5;
+  const bool four_rows = FourRowSeven(f, suit);
+  for (const PipSpot& s : PipSpots(count, four_rows)) {
+    // The classic seventh pip squeezes between two rows: a little smaller so its knots and guard clear
+    // theirs.
+    const bool squeezed = count == 7 && !four_rows && s.u == 0.5;
     DrawPip(cr, suit, x0 + (x1 - x0) * s.u, y0 + (y1 - y0) * s.v, squeezed ? h * 0.84 : h, d.inks);
   }
 }
