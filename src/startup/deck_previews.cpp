@@ -60,7 +60,8 @@ DeckPreviews LoadDeckPreviews(const qvtPAK& pack) {
     const char* deck;
     const char* prefix;
   };
-  static constexpr DeckFolder kFolders[] = {{"Royal", "Napoli_"}, {"Grafop", "Grafop_"}, {"Camoin", "Camoin_"}};
+  static constexpr DeckFolder kFolders[] = {
+      {"Royal", "Napoli_"}, {"Grafop", "Grafop_"}, {"Camoin", "Camoin_"}};
   // An ace, the seven of coins and a king show the pips and a court figure.
   static constexpr const char* kFaces[] = {"AC.BMP", "7D.BMP", "KS.BMP"};
   DeckPreviews previews;

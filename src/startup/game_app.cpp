@@ -216,8 +216,7 @@ GameApp::FrameEnd GameApp::Frame() {
   }
 
   const std::string clock = ClockNow();
-  const std::uint64_t fingerprint =
-      SceneFingerprint(game_, clock, input.MouseX, input.MouseY);
+  const std::uint64_t fingerprint = SceneFingerprint(game_, clock, input.MouseX, input.MouseY);
   if (shownAny_ && fingerprint == shownFingerprint_ && game_.PickedSlot < 0) {
     // Nothing on screen would change: keep the frame that is shown and wait for input or time.
     WaitForNextChange();
@@ -234,8 +233,8 @@ GameApp::FrameEnd GameApp::Frame() {
   const float fps = display.FrameRate();
   if (display.Windowed()) {
     char caption[96];
-    std::snprintf(caption, sizeof caption, "   %d   %d    Frames per Second =%.1f", input.MouseX, input.MouseY,
-                  static_cast<double>(fps));
+    std::snprintf(caption, sizeof caption, "   %d   %d    Frames per Second =%.1f", input.MouseX,
+                  input.MouseY, static_cast<double>(fps));
     display.SetCaption(caption);
   }
   shownFingerprint_ = fingerprint;  // what was drawn; a launch just made shows in the next frame

@@ -9,7 +9,6 @@
 
 namespace quindora {
 
-
 // The three decks in the order the options window lists them (values of Settings::DeckName).
 inline constexpr std::array<std::string_view, 3> kDeckNames = {"Royal", "Grafop", "Camoin"};
 
