@@ -120,6 +120,7 @@ TEST(Display, ScreenshotHoldsTheBackBuffer) {
 TEST(Display, FailingToOpenGivesTheDirectXMessage) {
   setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
   Platform platform;
+  platform.ErrorBoxes = false;  // under Xvfb a box would wait for a click that never comes
   const auto fault = platform.display.DirectX(Windowed());
   ASSERT_TRUE(fault.has_value());
   EXPECT_THAT(fault->Message, StartsWith("Error in function DirectX() \r\nError Number: -1\r\n"));
