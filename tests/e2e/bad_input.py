@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+# The real game given bad input: wrong arguments, a missing pack, damaged and hostile packs. Each must end
+# with a clear message and a non-zero status, never a crash, and leave no unpacked files behind.
+# Usage: bad_input.py GAME PACK
+import os
+import struct
+import subprocess
+import sys
+
+from e2e_lib import (check, game_env, log, main, private_display, run, scratch_folder, stop, unpack_folder,
+                     wait_until, window_geometry, xdotool, TestFailure)
+
+HEADER = struct.Struct("<4sii")  # "PACK", directory offset, directory length
+ENTRY = struct.Struct("<56sii")  # name, data offset, data length
+
+
+def read_pack(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    ident, offset, length = HEADER.unpack_from(data)
+    entries = [list(ENTRY.unpack_from(data, offset + i * ENTRY.size)) for i in range(length // ENTRY.size)]
+    return data, entries
+
+
+def write_pack(path, files, entries):
+    """A pack of the given data, with a directory of (name, offset, length) right after it."""
+    body = b"".join(files)
+    directory = b"".join(ENTRY.pack(name, pos, length) for name, pos, length in entries)
+    with open(path, "wb") as f:
+        f.write(HEADER.pack(b"PACK", HEADER.size + len(body), len(directory)) + body + directory)
+
+
+def damaged_entry(real_pack, name, out):
+    """The real pack with the data of one entry overwritten by a byte pattern."""
+    data, entries = read_pack(real_pack)
+    data = bytearray(data)
+    hits = [(pos, length) for raw, pos, length in entries if raw.rstrip(b"\0 ").decode() == name]
+    check(hits, f"the pack has no entry {name}")
+    for pos, length in hits:
+        data[pos:pos + length] = bytes((i * 37 + 11) & 255 for i in range(length))
+    with open(out, "wb") as f:
+        f.write(data)
+
+
+def with_hostile_entry(real_pack, out):
+    """The real pack with one more entry whose name climbs out of the unpack folder."""
+    data, entries = read_pack(real_pack)
+    _, dir_offset, _ = HEADER.unpack_from(data)
+    hostile = ["Bitmaps_../../../../escaped.bmp".encode().ljust(56, b"\0"), HEADER.size, 16]
+    directory = b"".join(ENTRY.pack(*e) for e in entries + [hostile])
+    with open(out, "wb") as f:
+        f.write(HEADER.pack(b"PACK", dir_offset, len(directory)) + data[HEADER.size:dir_offset] + directory)
+
+
+def make_packs(real_pack, folder):
+    """Bad packs by case name: (path, text the message must hold, whether the message is one line).
+    A pack that does not read is reported in one line; a picture or sound that does not load gets the
+    platform's error message, which names the unpacked file."""
+    packs = {}
+
+    def path(name):
+        return os.path.join(folder, name)
+
+    with open(path("random.pak"), "wb") as f:
+        f.write(bytes((i * 7919 + 13) % 251 for i in range(6000)))
+    packs["random bytes"] = (path("random.pak"), "random.pak", True)
+
+    with open(path("beyond.pak"), "wb") as f:
+        f.write(HEADER.pack(b"PACK", 100000, 64) + b"\0" * 100)
+    packs["directory beyond the end"] = (path("beyond.pak"), "beyond.pak", True)
+
+    write_pack(path("entry-beyond.pak"), [b"abcd"], [(b"Sounds_CARD_FLIP.WAV", 12, 1 << 20)])
+    packs["entry data beyond the end"] = (path("entry-beyond.pak"), "entry-beyond.pak", True)
+
+    with open(real_pack, "rb") as f:
+        whole = f.read()
+    with open(path("truncated.pak"), "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    packs["truncated pack"] = (path("truncated.pak"), "truncated.pak", True)
+
+    with_hostile_entry(real_pack, path("hostile.pak"))
+    packs["entry name leaving its folder"] = (path("hostile.pak"), "hostile.pak", True)
+
+    damaged_entry(real_pack, "Bitmaps_Back_800x600.jpg", path("bad-jpeg.pak"))
+    packs["damaged table picture"] = (path("bad-jpeg.pak"), "bad-jpeg.pak", True)
+
+    damaged_entry(real_pack, "fntFonts_fntDigit.bmp", path("bad-font.pak"))
+    packs["damaged font sheet"] = (path("bad-font.pak"), "fntDigit.bmp", False)
+
+    damaged_entry(real_pack, "Sounds_SIGN1.WAV", path("bad-sound.pak"))
+    packs["damaged sound"] = (path("bad-sound.pak"), "SIGN1.WAV", False)
+    return packs
+
+
+def files_under(folder):
+    return [os.path.join(root, name) for root, _, names in os.walk(folder) for name in names]
+
+
+def check_left_nothing(case, cache, root):
+    check(not os.path.exists(unpack_folder(cache)), f"{case}: {unpack_folder(cache)} was left behind")
+    left = files_under(os.path.join(cache, "quindora"))
+    check(not left, f"{case}: files left behind: {left[:3]}")
+    escaped = [p for p in files_under(root) if "escaped" in os.path.basename(p)]
+    check(not escaped, f"{case}: a pack entry was written outside the unpack folder: {escaped}")
+
+
+def check_bad_arguments(game, env):
+    cases = [["--bogus"], ["--seed"], ["--seed", "x"], ["--seed", "-1"], ["--deck", "spades"],
+             ["--mode", "xeri"], ["--frames", "0"], ["--frames", "99999999999"], ["--pack"]]
+    for args in cases:
+        status, out, err = run([game, *args], env, timeout=30)
+        lines = err.splitlines()
+        log(f"{' '.join(args)}: exit {status}: {lines[0] if lines else ''}")
+        check(status == 2, f"{args}: exit status {status}, not 2")
+        check(lines and lines[0].startswith("quindora: "), f"{args}: no one-line error first: {err!r}")
+        check("Usage: quindora [options]" in err, f"{args}: no usage text")
+        check("Traceback" not in err and "runtime error" not in err, f"{args}: {err}")
+
+
+def check_bad_packs(game, real_pack, display, folder):
+    packs = make_packs(real_pack, folder)
+    packs["missing pack"] = ("/nonexistent/res078.pak", "/nonexistent/res078.pak", True)
+    for case, (pack, named, one_line) in packs.items():
+        root = os.path.join(folder, case.replace(" ", "-"))
+        cache = os.path.join(root, "cache")
+        os.makedirs(cache)
+        # An unattended run (--frames) reports on standard error only, with no message box to wait on.
+        status, out, err = run([game, "--no-options", "--windowed", "--frames", "30", "--pack", pack],
+                               game_env(display, cache), timeout=60)
+        message = err.strip()
+        log(f"{case}: exit {status}: {message}")
+        check(status not in (0, 2) and status > 0, f"{case}: exit status {status}")
+        check(message, f"{case}: no message")
+        check(named in message, f"{case}: the message does not name {named!r}")
+        check("runtime error" not in err and "AddressSanitizer" not in err, f"{case}: {err}")
+        if one_line:
+            check(len(message.splitlines()) == 1, f"{case}: the message is not one line")
+        check_left_nothing(case, cache, root)
+
+
+def check_message_box(game, display, folder):
+    """Without --frames the user sees the message in a box; the program ends once it is dismissed."""
+    pack = os.path.join(folder, "box.pak")
+    with open(pack, "wb") as f:
+        f.write(b"not a pack at all\n" * 10)
+    cache = os.path.join(folder, "box-cache")
+    os.makedirs(cache)
+    env = game_env(display, cache)
+    game_run = subprocess.Popen([game, "--no-options", "--windowed", "--pack", pack], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                start_new_session=True)
+    try:
+        def message_box():
+            # The box is the one top-level window smaller than the screen.
+            for window in (xdotool(env, "search", "--maxdepth", "1", "") or "").split():
+                geometry = window_geometry(env, window)
+                if geometry[2] < 1024:
+                    return window, geometry
+            return None
+
+        window, (x, y, width, height) = wait_until("the message box", message_box, timeout=30)
+        log(f"message box {width}x{height} at ({x}, {y})")
+        check(game_run.poll() is None, "the program ended before the message was dismissed")
+        xdotool(env, "windowfocus", "--sync", window)
+        xdotool(env, "key", "Return")
+        try:
+            status = game_run.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the program did not end after the message box was dismissed")
+        err = game_run.stderr.read()
+    finally:
+        stop(game_run)
+    check(status == 1, f"exit status {status} after the message box")
+    check("box.pak" in err, f"the message does not name the pack: {err!r}")
+    check_left_nothing("message box", cache, folder)
+
+
+def test():
+    game, real_pack = sys.argv[1], sys.argv[2]
+    with scratch_folder("quindora-e2e-bad-") as folder, private_display() as display:
+        check_bad_arguments(game, game_env(display, folder))
+        check_bad_packs(game, real_pack, display, folder)
+        check_message_box(game, display, folder)
+
+
+if __name__ == "__main__":
+    main(test)
