@@ -180,6 +180,12 @@ class Image:
             for x in range(max(0, left), min(self.width, right)):
                 yield self.pixel(x, y)
 
+    def save_png(self, path):
+        """Writes the picture as a PNG (through ImageMagick, from a plain PPM)."""
+        ppm = b"P6\n%d %d\n255\n" % (self.width, self.height) + self.rgb
+        subprocess.run(["convert", "ppm:-", "-strip", "-define", "png:compression-level=9", path],
+                       input=ppm, check=True, timeout=60)
+
     def crop(self, left, top, width, height):
         rows = []
         for y in range(top, top + height):

@@ -3,7 +3,6 @@
 # see the game use that deck and that game, then leave with Escape.
 # Usage: options_window.py GAME [SCREENSHOT.png]  (the optional PNG keeps the Deck tab as first shown)
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -25,6 +24,7 @@ TAB_UNDERLINE_Y = 45               # the active tab is underlined in the theme's
 DECK_RADIOS = {"Royal": (35, 70), "Grafop": (35, 127), "Camoin": (35, 184)}
 MODE_RADIOS = {"Quindora": (35, 70), "Velmo ": (35, 131)}
 PLAY_BUTTON = (598, 511)
+EXIT_BUTTON = (530, 511)
 
 # Table places of the first cards laid (x, y), and seat 0's third hand card: x 121..220 for the Toscane
 # cards (99 px wide), 121..212 for the default deck (91 px).
@@ -79,16 +79,21 @@ def options_window(env):
     return None
 
 
-def choose_in_options_window(env, folder, keep_screenshot):
+def open_options_window(env, folder):
     window = wait_until("the options window", lambda: options_window(env), timeout=60)
     time.sleep(1)  # let GTK place and draw it
     options = OptionsWindow(env, window, folder)
     log(f"options window {options.width}x{options.height} at ({options.x}, {options.y})")
     check((options.width, options.height) == (640, 540), "the options window does not have its 640 x 540 size")
+    return options
 
-    image, path = options.screenshot()
+
+def choose_in_options_window(env, folder, keep_screenshot):
+    options = open_options_window(env, folder)
+
+    image, _ = options.screenshot()
     if keep_screenshot:
-        shutil.copy(path, keep_screenshot)
+        image.save_png(keep_screenshot)
     accent = tab_accent(image, DECK_TAB, OPTIONS_TAB)
     check(options.chosen(image, DECK_RADIOS, accent) == ["Royal"], "the Sicily deck is not the one preset")
 
@@ -164,10 +169,37 @@ def check_game(env, folder):
     return window
 
 
+def wait_for_end(game_run, after):
+    try:
+        status = game_run.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        raise TestFailure(f"the program did not end after {after}")
+    return status, game_run.stderr.read()
+
+
+def check_exit_button(game, display, folder):
+    """Exit ends the program at once, before anything is unpacked."""
+    cache = os.path.join(folder, "exit-cache")
+    os.makedirs(cache)
+    env = game_env(display, cache)
+    game_run = subprocess.Popen([game], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                start_new_session=True)
+    try:
+        options = open_options_window(env, folder)
+        options.click(EXIT_BUTTON)
+        status, err = wait_for_end(game_run, "the Exit button")
+    finally:
+        stop(game_run)
+    check(status == 0, f"exit status {status} after the Exit button: {err.strip()}")
+    check(not os.path.exists(os.path.join(cache, "quindora")), "the Exit button left files behind")
+    log("Exit button: the program ended with status 0")
+
+
 def test():
     game = sys.argv[1]
     keep_screenshot = sys.argv[2] if len(sys.argv) > 2 else None
     with scratch_folder("quindora-e2e-options-") as folder, private_display() as display:
+        check_exit_button(game, display, folder)
         cache = os.path.join(folder, "cache")
         os.makedirs(cache)
         env = game_env(display, cache)
@@ -179,11 +211,7 @@ def test():
             check(not os.path.exists(unpack_folder(cache)), "the unpacked pictures are still there while playing")
             xdotool(env, "windowfocus", "--sync", window)
             xdotool(env, "key", "Escape")
-            try:
-                status = game_run.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                raise TestFailure("the game did not end after Escape")
-            err = game_run.stderr.read()
+            status, err = wait_for_end(game_run, "Escape")
         finally:
             stop(game_run)
         check(status == 0, f"exit status {status} after Escape: {err.strip()}")
