@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+# Makes the README's pictures from the real game: the options window (Deck tab), the table in play and the
+# score page, as PNG files in the given folder (docs/ of the repository). Not a test; run it by hand:
+#   python3 tests/e2e/readme_screenshots.py build/quindora docs
+import os
+import subprocess
+import sys
+
+import demo_screenshots
+import options_window
+from e2e_lib import check, game_env, log, main, private_display, scratch_folder, stop
+
+TABLE_FRAMES = 1300  # the first hand of the demonstration's seed, in full swing
+
+
+def options_picture(game, folder, out):
+    with private_display() as display:
+        env = game_env(display, os.path.join(folder, "options-cache"))
+        game_run = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    start_new_session=True)
+        try:
+            options = options_window.open_options_window(env, folder)
+            image, _ = options.screenshot()
+            image.save_png(out)
+            options.click(options_window.EXIT_BUTTON)
+            game_run.wait(timeout=60)
+        finally:
+            stop(game_run)
+
+
+def score_picture(game, folder, out):
+    frames = 2950
+    for _ in range(6):
+        image = demo_screenshots.screenshot(game, frames, folder)
+        where, _ = demo_screenshots.classify_score_page(image)
+        if where == "score":
+            image.save_png(out)
+            return
+        frames += 150 if where == "before" else -150
+    check(False, "no screenshot showed the score page")
+
+
+def make():
+    game, docs = sys.argv[1], sys.argv[2]
+    os.makedirs(docs, exist_ok=True)
+    with scratch_folder("quindora-readme-") as folder:
+        options_picture(game, folder, os.path.join(docs, "options-window.png"))
+        demo_screenshots.screenshot(game, TABLE_FRAMES, folder).save_png(os.path.join(docs, "table.png"))
+        score_picture(game, folder, os.path.join(docs, "score-page.png"))
+    for name in ("options-window.png", "table.png", "score-page.png"):
+        log(f"{os.path.join(docs, name)}: {os.path.getsize(os.path.join(docs, name)) // 1024} KB")
+
+
+if __name__ == "__main__":
+    main(make)
