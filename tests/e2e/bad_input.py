@@ -6,6 +6,7 @@ import os
 import struct
 import subprocess
 import sys
+import time
 
 from e2e_lib import (check, game_env, log, main, private_display, run, scratch_folder, stop, unpack_folder,
                      wait_until, window_geometry, xdotool, TestFailure)
@@ -140,26 +141,29 @@ def check_bad_packs(game, real_pack, display, folder):
 
 def check_message_box(game, display, folder):
     """Without --frames the user sees the message in a box; the program ends once it is dismissed."""
-    pack = os.path.join(folder, "box.pak")
-    with open(pack, "wb") as f:
+    with open(os.path.join(folder, "box.pak"), "wb") as f:
         f.write(b"not a pack at all\n" * 10)
     cache = os.path.join(folder, "box-cache")
     os.makedirs(cache)
     env = game_env(display, cache)
-    game_run = subprocess.Popen([game, "--no-options", "--windowed", "--pack", pack], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+    game_run = subprocess.Popen([game, "--no-options", "--windowed", "--pack", "box.pak"], env=env,
+                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                 start_new_session=True)
     try:
         def message_box():
-            # The box is the one top-level window smaller than the screen.
+            if game_run.poll() is not None:
+                raise TestFailure(f"the program ended with status {game_run.returncode} and no message box: "
+                                  f"{game_run.stderr.read().strip()}")
+            # The box is the one top-level window: the game window never opens.
+            root = set((xdotool(env, "search", "--maxdepth", "0", "") or "").split())
             for window in (xdotool(env, "search", "--maxdepth", "1", "") or "").split():
-                geometry = window_geometry(env, window)
-                if geometry[2] < 1024:
-                    return window, geometry
+                if window not in root:
+                    return window, window_geometry(env, window)
             return None
 
         window, (x, y, width, height) = wait_until("the message box", message_box, timeout=30)
         log(f"message box {width}x{height} at ({x}, {y})")
+        time.sleep(0.5)
         check(game_run.poll() is None, "the program ended before the message was dismissed")
         xdotool(env, "windowfocus", "--sync", window)
         xdotool(env, "key", "Return")

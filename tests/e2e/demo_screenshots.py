@@ -7,8 +7,8 @@ import shutil
 import sys
 import time
 
-from e2e_lib import (check, felt_range, game_env, load_image, log, luminance, main, percentile, private_display,
-                     run, scratch_folder, TestFailure)
+from e2e_lib import (check, felt_range, game_env, load_image, log, luminance, main, percentile,
+                     private_display, run, scratch_folder, TestFailure)
 
 SEED = "3"
 

@@ -50,10 +50,12 @@ def main(test):
 
 @contextlib.contextmanager
 def private_display():
-    """A fresh Xvfb of our own, so that tests running side by side never share a pointer or windows."""
+    """A fresh Xvfb of our own, so that tests running side by side never share a pointer or windows.
+    -noreset: by default the server resets when its last client leaves, and drops whoever connects
+    meanwhile; with short-lived clients (xdotool, import, the game's message box) that happens."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""
@@ -147,12 +149,22 @@ def window_geometry(env, window):
 
 
 def click(env, x, y, button=1):
-    """Moves the pointer to a screen point and clicks, holding the button long enough for a frame to see it."""
+    """Moves the pointer to a screen point and clicks, holding the button long enough for a frame to
+    see it."""
     xdotool(env, "mousemove", "--sync", x, y)
     time.sleep(0.1)
     xdotool(env, "mousedown", button)
     time.sleep(0.15)
     xdotool(env, "mouseup", button)
+
+
+def press_key(env, window, key):
+    """Focuses a window and holds a key for a moment: the game reads the keys' state once a frame, so a
+    press and release that fall between two frames would go unseen."""
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "keydown", key)
+    time.sleep(0.2)
+    xdotool(env, "keyup", key)
 
 
 def grab_screen(env, path):

@@ -7,8 +7,9 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, private_display,
-                     scratch_folder, stop, unpack_folder, wait_until, window_geometry, xdotool, TestFailure)
+from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, press_key,
+                     private_display, scratch_folder, stop, unpack_folder, wait_until, window_geometry,
+                     xdotool, TestFailure)
 
 # A deal where seat 3 leads with the ace of coins onto four table cards. In the "Velmo " game the ace
 # captures nothing and five cards lie on the table when the user's turn comes; in the default game the ace
@@ -84,7 +85,7 @@ def open_options_window(env, folder):
     time.sleep(1)  # let GTK place and draw it
     options = OptionsWindow(env, window, folder)
     log(f"options window {options.width}x{options.height} at ({options.x}, {options.y})")
-    check((options.width, options.height) == (640, 540), "the options window does not have its 640 x 540 size")
+    check((options.width, options.height) == (640, 540), "the options window is not 640 x 540")
     return options
 
 
@@ -105,7 +106,7 @@ def choose_in_options_window(env, folder, keep_screenshot):
     options.click(OPTIONS_TAB)
     image, _ = options.screenshot()
     check(distance(image.pixel(OPTIONS_TAB[0], TAB_UNDERLINE_Y), accent) < 60, "the Options tab did not open")
-    check(options.chosen(image, MODE_RADIOS, accent) == ["Quindora"], "the Quindora game is not the one preset")
+    check(options.chosen(image, MODE_RADIOS, accent) == ["Quindora"], "the Quindora game is not preset")
 
     options.click(MODE_RADIOS["Velmo "])
     image, _ = options.screenshot()
@@ -208,9 +209,8 @@ def test():
         try:
             choose_in_options_window(env, folder, keep_screenshot)
             window = check_game(env, folder)
-            check(not os.path.exists(unpack_folder(cache)), "the unpacked pictures are still there while playing")
-            xdotool(env, "windowfocus", "--sync", window)
-            xdotool(env, "key", "Escape")
+            check(not os.path.exists(unpack_folder(cache)), "the unpacked pictures stay while the game runs")
+            press_key(env, window, "Escape")
             status, err = wait_for_end(game_run, "Escape")
         finally:
             stop(game_run)

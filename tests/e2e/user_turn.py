@@ -8,8 +8,9 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, private_display,
-                     scratch_folder, stop, unpack_folder, wait_until, window_geometry, xdotool, TestFailure)
+from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, press_key,
+                     private_display, scratch_folder, stop, unpack_folder, wait_until, window_geometry,
+                     xdotool, TestFailure)
 
 # Seed 214 in the "Velmo " game: the user leads. Hand places 0..2 hold the three of clubs, the queen of
 # clubs and the seven of swords; table places 0..3 hold the four of coins, two of coins, five of swords
@@ -156,8 +157,7 @@ def test():
             if keep_screenshot:
                 _, _, path = table.look()
                 shutil.copy(path, keep_screenshot)
-            xdotool(env, "windowfocus", "--sync", window)
-            xdotool(env, "key", "Escape")
+            press_key(env, window, "Escape")
             try:
                 status = game_run.wait(timeout=60)
             except subprocess.TimeoutExpired:
