@@ -69,8 +69,8 @@ def describe(felt, image):
 
 
 def check_deal(game, folder):
-    # The deal goes card by card in counted flights, with no timed waits until the four table cards:
-    # from frame 80 to about 110 the three other hands hold cards and the table is still bare.
+    # The deal goes card by card in flights counted in frames, with no timed waits: from frame 80 until
+    # the four table cards come near frame 160, the other three hands hold cards and the table is bare.
     image = screenshot(game, 95, folder)
     felt = felt_range(image)
     log("deal:", describe(felt, image))
@@ -106,6 +106,7 @@ def text_band(k):
 
 
 SCORE_FELT = [(0, 160, 150, 415), (640, 160, 800, 415)]  # beside the sheet
+SCORE_PAGE_FRAME = 2950  # on an idle machine the page shows from about frame 2830 to 3050
 
 
 def classify_score_page(image):
@@ -122,8 +123,8 @@ def check_score(game, folder):
     # The first hand ends near frame 2850 on an idle machine, earlier when the machine is busy (the waits
     # after each play are timed, flights are counted in frames); the demonstration leaves the page up for
     # 4 s, about 200 frames. Start inside that window, and step towards it when a busy machine shifts it.
-    frames, step = 2950, 160
-    for attempt in range(5):
+    frames, step = SCORE_PAGE_FRAME, 160
+    for _ in range(5):
         image = screenshot(game, frames, folder)
         where, felt = classify_score_page(image)
         log(f"frame {frames}: {where}")
@@ -146,8 +147,9 @@ def check_score(game, folder):
     def ink(rect):
         return sum(1 for p in image.pixels(rect) if luminance(p) < paper_lum * 0.6)
 
-    # The heading and the five count lines carry writing; the empty history lines 7 and 8 carry none.
-    for k in range(6):
+    # The heading, the five count lines and the row of the hand just played carry writing; the empty
+    # history lines 7 and 8 carry none.
+    for k in range(7):
         count = ink(text_band(k))
         log(f"sheet line {k}: {count} ink pixels")
         check(count >= 40, f"no writing on sheet line {k}")
@@ -158,6 +160,9 @@ def check_score(game, folder):
     clock = sum(1 for p in image.pixels((700, 572, 798, 598)) if not felt.contains(p))
     check(clock >= 60, f"no clock digits at the bottom right ({clock} pixels)")
     check(shows_felt(felt, image, (640, 540, 695, 598)), "something is drawn left of the clock")
+    credit = sum(1 for p in image.pixels((5, 572, 400, 598)) if not felt.contains(p))
+    check(credit >= 300, f"no credit line at the bottom left ({credit} pixels)")
+    log(f"clock: {clock} pixels, credit line: {credit} pixels")
 
 
 def test():
