@@ -83,6 +83,21 @@ void BM_ComposeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond);
 
+// The same table with every card drawn opaque: the floor for the keyed draw above.
+void BM_ComposeFrameOpaque(benchmark::State& state) {
+  static const Table table;
+  BackBuffer back;
+  for (auto _ : state) {
+    BltClipped(table.background, back, WholeSurface, 0, 0, false);
+    for (const Table::Place& p : table.places)
+      BltClipped(table.faces[p.face], back, WholeSurface, p.x, p.y, false);
+    benchmark::DoNotOptimize(back.Pixels().data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kComposedBytes));
+}
+BENCHMARK(BM_ComposeFrameOpaque)->Unit(benchmark::kMicrosecond);
+
 void BM_MemcpySameBytes(benchmark::State& state) {
   std::vector<std::uint8_t> from(kComposedBytes, 0x5A);
   std::vector<std::uint8_t> to(kComposedBytes);

@@ -1,10 +1,11 @@
-// The back buffer and BltClipped: clipping by the game's rules, then SDL's blitter.
+// The back buffer and BltClipped: clipping by the game's rules, then plain row copies.
 #include "platform/back_buffer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace quindora::modVBDX {
 
@@ -42,21 +43,83 @@ void BackBuffer::SetClipRect(std::int32_t minX, std::int32_t minY, std::int32_t 
 
 namespace {
 
-// An opaque copy of whole rows that are contiguous on both sides (the full-screen background)
-// is one memcpy; SDL's blitter would copy row by row.
-bool CopyContiguousRows(SDL_Surface* from, const Rect& r, BackBuffer& to, int x, int y) {
-  const int width = r.Right - r.Left;
-  if (x != 0 || r.Left != 0 || r.Top < 0 || width != from->w || width != to.Width() ||
-      from->pitch != width * 2 || r.Bottom > from->h || y + (r.Bottom - r.Top) > to.Height() ||
-      SDL_MUSTLOCK(from)) {
-    return false;
+// Where a clipped copy really lands, as SDL's blitter has always placed it: the source rectangle is
+// cut to the picture (a cut at its left or top moves the destination too), then the destination to
+// the buffer (the clip area already keeps it inside; this is the guard for memory safety).
+struct Placement {
+  int SourceX = 0, SourceY = 0, Width = 0, Height = 0, X = 0, Y = 0;
+};
+
+Placement PlaceInside(const ClippedBlit& blit, const Surface& source, const BackBuffer& destination) {
+  Placement p{blit.Source.Left,
+              blit.Source.Top,
+              blit.Source.Right - blit.Source.Left,
+              blit.Source.Bottom - blit.Source.Top,
+              blit.X,
+              blit.Y};
+  const auto cutBefore = [](int& from, int& length, int& to, int cut) {
+    if (cut <= 0) return;
+    from += cut;
+    to += cut;
+    length -= cut;
+  };
+  cutBefore(p.SourceX, p.Width, p.X, -p.SourceX);
+  cutBefore(p.SourceY, p.Height, p.Y, -p.SourceY);
+  p.Width = std::min(p.Width, source.Width() - p.SourceX);
+  p.Height = std::min(p.Height, source.Height() - p.SourceY);
+  cutBefore(p.SourceX, p.Width, p.X, -p.X);
+  cutBefore(p.SourceY, p.Height, p.Y, -p.Y);
+  p.Width = std::min(p.Width, destination.Width() - p.X);
+  p.Height = std::min(p.Height, destination.Height() - p.Y);
+  return p;
+}
+
+// Every pixel of the placed rectangle; a whole-width copy (the background) is a single memcpy.
+// Composing a frame is mostly this loop, one memcpy per row, so it keeps everything in locals.
+void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination) {
+  const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 2;
+  const int fromPitch = source.Width();
+  const int toPitch = destination.Width();
+  const std::uint16_t* from = source.Row(p.SourceY) + p.SourceX;
+  std::uint16_t* to = destination.Row(p.Y) + p.X;
+  if (p.Width == fromPitch && p.Width == toPitch) {
+    std::memcpy(to, from, rowBytes * p.Height);
+    return;
   }
-  const auto* src =
-      static_cast<const std::uint8_t*>(from->pixels) + static_cast<std::size_t>(r.Top) * from->pitch;
-  auto* dst =
-      static_cast<std::uint8_t*>(to.Native()->pixels) + static_cast<std::size_t>(y) * to.Native()->pitch;
-  std::memcpy(dst, src, static_cast<std::size_t>(r.Bottom - r.Top) * from->pitch);
-  return true;
+  for (int row = 0; row < p.Height; ++row, from += fromPitch, to += toPitch) std::memcpy(to, from, rowBytes);
+}
+
+// Only the pixels that are not the key: each row's drawn runs, cut to the placed columns.
+void CopyDrawnRuns(const Surface& source, const Placement& p, BackBuffer& destination) {
+  const int end = p.SourceX + p.Width;
+  for (int row = 0; row < p.Height; ++row) {
+    const std::uint16_t* from = source.Row(p.SourceY + row);
+    std::uint16_t* to = destination.Row(p.Y + row) + p.X;
+    const std::span<const DrawnRun> runs = source.DrawnRuns(p.SourceY + row);
+    // The first run that reaches past the placed left edge; runs are in column order.
+    auto run = std::ranges::upper_bound(runs, p.SourceX, {}, &DrawnRun::End);
+    for (; run != runs.end() && run->Begin < end; ++run) {
+      const int first = std::max<int>(run->Begin, p.SourceX);
+      const int last = std::min<int>(run->End, end);
+      std::memcpy(to + (first - p.SourceX), from + first, static_cast<std::size_t>(last - first) * 2);
+    }
+  }
+}
+
+// A keyed copy: clean bands whole, the rows that hold key pixels run by run.
+void CopyKeyed(const Surface& source, const Placement& p, BackBuffer& destination) {
+  const int bottom = p.SourceY + p.Height;
+  for (const RowBand& band : source.RowBands()) {
+    const int top = std::max(band.Top, p.SourceY);
+    const int end = std::min(band.Bottom, bottom);
+    if (top >= end) continue;
+    const Placement part{p.SourceX, top, p.Width, end - top, p.X, p.Y + (top - p.SourceY)};
+    if (band.Clean) {
+      CopyAll(source, part, destination);
+    } else {
+      CopyDrawnRuns(source, part, destination);
+    }
+  }
 }
 
 }  // namespace
@@ -67,15 +130,13 @@ void BltClipped(const Surface& source, BackBuffer& destination, Rect sourceRect,
   if (sourceRect == WholeSurface) sourceRect = Rect{0, 0, source.Width(), source.Height()};
   const ClippedBlit blit = ClipBlit(sourceRect, x, y, destination.ClipRect());
   if (blit.Empty()) return;
-
-  SDL_Surface* from = source.BlitSource(transparent);
-  const bool keyed = SDL_HasColorKey(from) == SDL_TRUE;
-  if (!keyed && CopyContiguousRows(from, blit.Source, destination, blit.X, blit.Y)) return;
-
-  SDL_Rect src{blit.Source.Left, blit.Source.Top, blit.Source.Right - blit.Source.Left,
-               blit.Source.Bottom - blit.Source.Top};
-  SDL_Rect dst{blit.X, blit.Y, 0, 0};
-  SDL_BlitSurface(from, &src, destination.Native(), &dst);
+  const Placement placed = PlaceInside(blit, source, destination);
+  if (placed.Width <= 0 || placed.Height <= 0) return;
+  if (transparent && source.ColorKey()) {
+    CopyKeyed(source, placed, destination);
+  } else {
+    CopyAll(source, placed, destination);
+  }
 }
 
 }  // namespace quindora::modVBDX

@@ -54,8 +54,9 @@ class BackBuffer {
   void SetClipRect(std::int32_t minX, std::int32_t minY, std::int32_t maxX, std::int32_t maxY);
   const ClipArea& ClipRect() const { return clip_; }
 
-  // Platform internals: the SDL surface over the pixels.
+  // Platform internals: the SDL surface over the pixels, and row y of them for BltClipped.
   SDL_Surface* Native() const { return surface_; }
+  std::uint16_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
 
  private:
   int width_;

@@ -10,24 +10,6 @@
 namespace quindora::modVBDX {
 namespace {
 
-// An SDL surface over the given packed rows; the rows must outlive it.
-SDL_Surface* WrapPixels(std::vector<std::uint16_t>& pixels, int width, int height) {
-  return SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 16, width * 2,
-                                            SDL_PIXELFORMAT_RGB565);
-}
-
-// A copy that skips `key` when drawn, run-length encoded: a picture that never changes draws
-// about twice as fast that way.
-SDL_Surface* MakeKeyedCopy(SDL_Surface* opaque, std::uint16_t key) {
-  SDL_Surface* copy = SDL_DuplicateSurface(opaque);
-  if (copy == nullptr) return nullptr;
-  if (SDL_SetColorKey(copy, SDL_TRUE | SDL_RLEACCEL, key) != 0) {
-    SDL_FreeSurface(copy);
-    return nullptr;
-  }
-  return copy;
-}
-
 std::string DescribeLoadFailure(const std::filesystem::path& fileName) {
   std::string text = SDL_GetError();
   const std::string name = fileName.string();
@@ -41,40 +23,45 @@ Surface::Surface(Surface&& other) noexcept { *this = std::move(other); }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
   if (this != &other) {
-    Release();
     width_ = std::exchange(other.width_, 0);
     height_ = std::exchange(other.height_, 0);
-    pixels_ = std::move(other.pixels_);  // the buffer moves with it, so opaque_ stays valid
-    opaque_ = std::exchange(other.opaque_, nullptr);
-    keyed_ = std::exchange(other.keyed_, nullptr);
+    pixels_ = std::exchange(other.pixels_, {});
     key_ = std::exchange(other.key_, std::nullopt);
+    runs_ = std::exchange(other.runs_, {});
+    row_starts_ = std::exchange(other.row_starts_, {});
+    bands_ = std::exchange(other.bands_, {});
   }
   return *this;
 }
 
-Surface::~Surface() { Release(); }
-
-void Surface::Release() {
-  SDL_FreeSurface(keyed_);
-  SDL_FreeSurface(opaque_);
-  keyed_ = nullptr;
-  opaque_ = nullptr;
-  pixels_.clear();
-  width_ = height_ = 0;
-  key_.reset();
+void Surface::FindDrawnRuns(std::uint16_t key) {
+  std::vector<DrawnRun> runs;
+  std::vector<std::uint32_t> rowStarts{0};
+  std::vector<RowBand> bands;
+  for (int y = 0; y < height_; ++y) {
+    const std::uint16_t* row = Row(y);
+    for (int x = 0; x < width_;) {
+      while (x < width_ && row[x] == key) ++x;
+      const int begin = x;
+      while (x < width_ && row[x] != key) ++x;
+      if (begin < x) runs.push_back({static_cast<std::uint16_t>(begin), static_cast<std::uint16_t>(x)});
+    }
+    // Clean: the row is one run from edge to edge.
+    const bool clean =
+        runs.size() == rowStarts.back() + 1 && runs.back().Begin == 0 && runs.back().End == width_;
+    if (bands.empty() || bands.back().Clean != clean) bands.push_back({y, y, clean});
+    bands.back().Bottom = y + 1;
+    rowStarts.push_back(static_cast<std::uint32_t>(runs.size()));
+  }
+  runs_ = std::move(runs);
+  row_starts_ = std::move(rowStarts);
+  bands_ = std::move(bands);
+  key_ = key;
 }
 
 std::optional<Fault> Surface::Rebuild() {
-  if (opaque_ == nullptr || !key_) return std::nullopt;
-  SDL_Surface* fresh = MakeKeyedCopy(opaque_, *key_);
-  if (fresh == nullptr) return SdlFault("CreateSurfaceFromFile");
-  SDL_FreeSurface(keyed_);
-  keyed_ = fresh;
+  if (key_) FindDrawnRuns(*key_);
   return std::nullopt;
-}
-
-SDL_Surface* Surface::BlitSource(bool transparent) const {
-  return transparent && keyed_ != nullptr ? keyed_ : opaque_;
 }
 
 std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
@@ -89,8 +76,6 @@ std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int he
   made.width_ = width;
   made.height_ = height;
   made.pixels_.assign(pixels.begin(), pixels.end());
-  made.opaque_ = WrapPixels(made.pixels_, width, height);
-  if (made.opaque_ == nullptr) return SdlFault("CreateSurfaceFromPixels");
   surface = std::move(made);
   return std::nullopt;
 }
@@ -127,23 +112,17 @@ std::optional<Fault> CreateSurfaceFromFile(Surface& surface, const std::filesyst
 }
 
 void SetSurfaceColorKey(Surface& surface, int mode) {
-  if (surface.opaque_ == nullptr) return;
-  std::uint16_t key = 0;
+  if (surface.Empty()) return;
   switch (mode) {
     case 1:
-      key = kBlack565;
+      surface.FindDrawnRuns(kBlack565);
       break;
-    case 2:  // full red plus full blue in the picture's own format
-      key = static_cast<std::uint16_t>(surface.opaque_->format->Rmask | surface.opaque_->format->Bmask);
+    case 2:
+      surface.FindDrawnRuns(kMagenta565);
       break;
     default:
-      return;
+      break;
   }
-  SDL_Surface* keyed = MakeKeyedCopy(surface.opaque_, key);
-  if (keyed == nullptr) return;  // out of memory: the picture stays as it was
-  SDL_FreeSurface(surface.keyed_);
-  surface.keyed_ = keyed;
-  surface.key_ = key;
 }
 
 }  // namespace quindora::modVBDX

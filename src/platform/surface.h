@@ -10,8 +10,6 @@
 
 #include "platform/errors.h"
 
-struct SDL_Surface;
-
 namespace quindora::modVBDX {
 
 // A rectangle of a picture: Left and Top inside, Right and Bottom one past the last column and row.
@@ -52,9 +50,24 @@ inline constexpr int kMaxPictureSide = 4096;
                                                            std::span<const std::uint16_t> pixels);
 
 // Asset loading, right after each picture: mode 1 makes black transparent, mode 2 magenta; any other
-// mode changes nothing. The keyed copy is run-length encoded (about twice as fast to draw) and is
-// never locked or written afterwards.
+// mode changes nothing. The picture then also keeps, row by row, the runs of pixels that are not
+// the key, so a transparent copy is a few plain row copies (a card face: one per row).
 void SetSurfaceColorKey(Surface& surface, int mode);
+
+// Columns [Begin, End) of one row of a keyed picture, none of them the key colour, with the key
+// colour (or the picture's edge) on both sides.
+struct DrawnRun {
+  std::uint16_t Begin = 0;  // pictures are at most kMaxPictureSide wide
+  std::uint16_t End = 0;
+};
+
+// Rows [Top, Bottom) of a keyed picture that either all hold no key pixel (Clean: drawn as they
+// stand) or all hold some. A card face is three bands: rounded corners, clean middle, corners.
+struct RowBand {
+  int Top = 0;
+  int Bottom = 0;
+  bool Clean = false;
+};
 
 // One picture. The decoded pixels are kept for the whole run, so a lost display can be rebuilt
 // without the asset files (they are deleted right after loading). Move-only; empty by default,
@@ -66,9 +79,9 @@ class Surface {
   Surface& operator=(Surface&& other) noexcept;
   Surface(const Surface&) = delete;
   Surface& operator=(const Surface&) = delete;
-  ~Surface();
+  ~Surface() = default;
 
-  bool Empty() const { return opaque_ == nullptr; }
+  bool Empty() const { return pixels_.empty(); }
   int Width() const { return width_; }
   int Height() const { return height_; }
   // A pixel of the decoded picture (tests and tools); (x, y) must lie inside.
@@ -76,24 +89,32 @@ class Surface {
   // The transparent colour set by SetSurfaceColorKey, if any.
   std::optional<std::uint16_t> ColorKey() const { return key_; }
 
-  // The asset loader's reload after a lost display: makes the keyed copy afresh from the decoded
+  // The asset loader's reload after a lost display: finds the drawn runs afresh from the decoded
   // pixels, with the same colour key.
   [[nodiscard]] std::optional<Fault> Rebuild();
 
-  // Platform internals: the SDL surface a blit copies from (keyed copy when transparent and keyed).
-  SDL_Surface* BlitSource(bool transparent) const;
+  // Platform internals for BltClipped: row y of the decoded picture; while a colour key is set, its
+  // row bands from top to bottom, and row y's drawn runs from left to right.
+  const std::uint16_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::span<const RowBand> RowBands() const { return bands_; }
+  std::span<const DrawnRun> DrawnRuns(int y) const {
+    return std::span(runs_).subspan(row_starts_[y], row_starts_[y + 1] - row_starts_[y]);
+  }
 
  private:
   friend std::optional<Fault> CreateSurfaceFromPixels(Surface&, int, int, std::span<const std::uint16_t>);
   friend void SetSurfaceColorKey(Surface&, int);
-  void Release();
+  void FindDrawnRuns(std::uint16_t key);  // and makes `key` the colour key
 
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint16_t> pixels_;  // the decoded picture, rows packed
-  SDL_Surface* opaque_ = nullptr;      // wraps pixels_: never keyed, never run-length encoded
-  SDL_Surface* keyed_ = nullptr;       // own copy with the colour key, run-length encoded
   std::optional<std::uint16_t> key_;
+  // With a key: every row's drawn runs, row after row (row y's from row_starts_[y] to
+  // row_starts_[y + 1]), and every row in bands.
+  std::vector<DrawnRun> runs_;
+  std::vector<std::uint32_t> row_starts_;
+  std::vector<RowBand> bands_;
 };
 
 }  // namespace quindora::modVBDX
