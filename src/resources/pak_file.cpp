@@ -10,32 +10,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "resources/file_handle.h"
+
 namespace quindora {
 namespace {
 
 // Pieces of this size keep the copy's memory small whatever an entry's length.
 constexpr std::size_t kCopyChunk = 64 * 1024;
-
-// Closes a descriptor when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, reporting a failure (a late write error shows up here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
 

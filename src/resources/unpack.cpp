@@ -14,6 +14,8 @@
 #include <map>
 #include <utility>
 
+#include "resources/file_handle.h"
+
 namespace quindora {
 namespace {
 
@@ -50,21 +52,6 @@ std::string EntryLabel(std::int32_t id, const std::string& name) {
 }
 
 std::string SystemError() { return std::strerror(errno); }
-
-// Closes a descriptor when it goes out of scope.
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may not.
 std::optional<std::string> FileNameProblem(std::string_view file) {
