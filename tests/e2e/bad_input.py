@@ -8,8 +8,8 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import (check, game_env, log, main, private_display, run, scratch_folder, stop, unpack_folder,
-                     wait_until, window_geometry, xdotool, TestFailure)
+from e2e_lib import (check, error_output, game_env, log, main, private_display, run, scratch_folder, start,
+                     stop, unpack_folder, wait_until, windows, xdotool, TestFailure)
 
 HEADER = struct.Struct("<4sii")  # "PACK", directory offset, directory length
 ENTRY = struct.Struct("<56sii")  # name, data offset, data length
@@ -146,20 +146,16 @@ def check_message_box(game, display, folder):
     cache = os.path.join(folder, "box-cache")
     os.makedirs(cache)
     env = game_env(display, cache)
-    game_run = subprocess.Popen([game, "--no-options", "--windowed", "--pack", "box.pak"], env=env,
-                                cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                start_new_session=True)
+    game_run = start([game, "--no-options", "--windowed", "--pack", "box.pak"], env, cwd=folder)
     try:
         def message_box():
             if game_run.poll() is not None:
                 raise TestFailure(f"the program ended with status {game_run.returncode} and no message box: "
-                                  f"{game_run.stderr.read().strip()}")
+                                  f"{error_output(game_run).strip()}")
             # The box is the one top-level window: the game window never opens.
             root = set((xdotool(env, "search", "--maxdepth", "0", "") or "").split())
-            for window in (xdotool(env, "search", "--maxdepth", "1", "") or "").split():
-                if window not in root:
-                    return window, window_geometry(env, window)
-            return None
+            boxes = [found for found in windows(env, "--maxdepth", "1", "") if found[0] not in root]
+            return boxes[0] if boxes else None
 
         window, (x, y, width, height) = wait_until("the message box", message_box, timeout=30)
         log(f"message box {width}x{height} at ({x}, {y})")
@@ -171,7 +167,7 @@ def check_message_box(game, display, folder):
             status = game_run.wait(timeout=30)
         except subprocess.TimeoutExpired:
             raise TestFailure("the program did not end after the message box was dismissed")
-        err = game_run.stderr.read()
+        err = error_output(game_run)
     finally:
         stop(game_run)
     check(status == 1, f"exit status {status} after the message box")

@@ -106,8 +106,25 @@ def run(args, env, timeout):
     return done.returncode, done.stdout, done.stderr
 
 
+def start(args, env, **options):
+    """Starts a program in a process group of its own, so that stop() also reaches its children (the
+    message box of SDL runs in a child process). Its standard error goes to a file, never a pipe that
+    could fill up while the test waits on something else."""
+    errors = tempfile.TemporaryFile(mode="w+")
+    process = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=errors, text=True,
+                               start_new_session=True, **options)
+    process.errors = errors
+    return process
+
+
+def error_output(process):
+    """What a program that start() started wrote to standard error so far."""
+    process.errors.seek(0)
+    return process.errors.read()
+
+
 def stop(process):
-    """Ends a process this test started, if it still runs."""
+    """Ends a process that start() started, and whatever it left running in its group."""
     if process.poll() is None:
         process.send_signal(signal.SIGTERM)
         try:
@@ -115,6 +132,10 @@ def stop(process):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
 
 
 def wait_until(what, probe, timeout, interval=0.2):
@@ -134,18 +155,31 @@ def xdotool(env, *args):
     return done.stdout.strip() if done.returncode == 0 else None
 
 
-def find_window(env, *search):
-    """The first window that `xdotool search` finds, or None."""
-    found = xdotool(env, "search", *search)
-    return found.split()[0] if found else None
-
-
 def window_geometry(env, window):
-    """(x, y, width, height) of a window on the screen."""
+    """(x, y, width, height) of a window on the screen, or None when it is gone."""
     text = xdotool(env, "getwindowgeometry", "--shell", window)
-    check(text is not None, f"no geometry for window {window}")
+    if text is None:
+        return None
     values = dict(line.split("=", 1) for line in text.splitlines() if "=" in line)
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def windows(env, *search):
+    """(window, geometry) of each window that `xdotool search` finds and that still exists."""
+    found = []
+    for window in (xdotool(env, "search", *search) or "").split():
+        geometry = window_geometry(env, window)
+        if geometry:
+            found.append((window, geometry))
+    return found
+
+
+def game_window(env):
+    """The game's 800 x 600 window and its geometry, or None while there is none."""
+    for window, geometry in windows(env, "--class", "quindora"):
+        if geometry[2:] == (800, 600):
+            return window, geometry
+    return None
 
 
 def click(env, x, y, button=1):
@@ -167,9 +201,13 @@ def press_key(env, window, key):
     xdotool(env, "keyup", key)
 
 
-def grab_screen(env, path):
-    """Saves what the X screen shows (the whole root window) to path; returns the Image or None."""
-    done = subprocess.run(["import", "-window", "root", path], env=env, capture_output=True, timeout=30)
+def grab_screen(env, path, area=None):
+    """Saves what the X screen shows, all of it or the area (x, y, width, height), to path (a .bmp is
+    the quickest to write and read); returns the Image, or None when the grab failed."""
+    crop = ["-crop", "%dx%d+%d+%d" % (area[2], area[3], area[0], area[1]), "+repage"] if area else []
+    target = "BMP3:" + path if path.endswith(".bmp") else path
+    done = subprocess.run(["import", "-window", "root", *crop, target], env=env, capture_output=True,
+                          timeout=30)
     return load_image(path) if done.returncode == 0 and os.path.exists(path) else None
 
 

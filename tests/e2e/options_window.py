@@ -7,9 +7,9 @@ import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, press_key,
-                     private_display, scratch_folder, stop, unpack_folder, wait_until, window_geometry,
-                     xdotool, TestFailure)
+from e2e_lib import (check, click, error_output, felt_range, game_env, game_window, grab_screen, log, main,
+                     press_key, private_display, scratch_folder, start, stop, unpack_folder, wait_until,
+                     window_geometry, windows, TestFailure)
 
 # A deal where seat 3 leads with the ace of coins onto four table cards. In the "Velmo " game the ace
 # captures nothing and five cards lie on the table when the user's turn comes; in the default game the ace
@@ -41,14 +41,16 @@ def distance(a, b):
 class OptionsWindow:
     def __init__(self, env, window, folder):
         self.env, self.window, self.folder = env, window, folder
-        self.x, self.y, self.width, self.height = window_geometry(env, window)
+        geometry = window_geometry(env, window)
+        check(geometry is not None, "the options window went away")
+        self.x, self.y, self.width, self.height = geometry
         self.shots = 0
 
     def screenshot(self):
         self.shots += 1
-        path = os.path.join(self.folder, f"options{self.shots}.png")
-        screen = wait_until("a screenshot", lambda: grab_screen(self.env, path), timeout=30)
-        return screen.crop(self.x, self.y, self.width, self.height), path
+        path = os.path.join(self.folder, f"options{self.shots}.bmp")
+        area = (self.x, self.y, self.width, self.height)
+        return wait_until("a screenshot", lambda: grab_screen(self.env, path, area), timeout=30)
 
     def click(self, at):
         click(self.env, self.x + at[0], self.y + at[1])
@@ -74,8 +76,8 @@ def tab_accent(image, active, inactive):
 
 def options_window(env):
     # GTK also makes a small hidden leader window of the same class; the options window is the big one.
-    for window in (xdotool(env, "search", "--onlyvisible", "--name", "^Quindora$") or "").split():
-        if window_geometry(env, window)[2] >= 300:
+    for window, geometry in windows(env, "--onlyvisible", "--name", "^Quindora$"):
+        if geometry[2] >= 300:
             return window
     return None
 
@@ -92,36 +94,28 @@ def open_options_window(env, folder):
 def choose_in_options_window(env, folder, keep_screenshot):
     options = open_options_window(env, folder)
 
-    image, _ = options.screenshot()
+    image = options.screenshot()
     if keep_screenshot:
         image.save_png(keep_screenshot)
     accent = tab_accent(image, DECK_TAB, OPTIONS_TAB)
     check(options.chosen(image, DECK_RADIOS, accent) == ["Royal"], "the Sicily deck is not the one preset")
 
     options.click(DECK_RADIOS["Camoin"])
-    image, _ = options.screenshot()
+    image = options.screenshot()
     check(options.chosen(image, DECK_RADIOS, accent) == ["Camoin"],
           f"after the click the chosen deck is {options.chosen(image, DECK_RADIOS, accent)}")
 
     options.click(OPTIONS_TAB)
-    image, _ = options.screenshot()
+    image = options.screenshot()
     check(distance(image.pixel(OPTIONS_TAB[0], TAB_UNDERLINE_Y), accent) < 60, "the Options tab did not open")
     check(options.chosen(image, MODE_RADIOS, accent) == ["Quindora"], "the Quindora game is not preset")
 
     options.click(MODE_RADIOS["Velmo "])
-    image, _ = options.screenshot()
+    image = options.screenshot()
     check(options.chosen(image, MODE_RADIOS, accent) == ["Velmo "],
           f"after the click the chosen game is {options.chosen(image, MODE_RADIOS, accent)}")
 
     options.click(PLAY_BUTTON)
-
-
-def game_window(env):
-    for window in (xdotool(env, "search", "--class", "quindora") or "").split():
-        geometry = window_geometry(env, window)
-        if geometry[2:] == (800, 600):
-            return window, geometry
-    return None
 
 
 def table_cards(felt, image):
@@ -131,13 +125,12 @@ def table_cards(felt, image):
 def check_game(env, folder):
     window, (x, y, width, height) = wait_until("the game window", lambda: game_window(env), timeout=120)
     log(f"game window at ({x}, {y})")
-    path = os.path.join(folder, "game.png")
+    path = os.path.join(folder, "game.bmp")
 
     def table_now():
-        screen = grab_screen(env, path)
-        if screen is None:
+        image = grab_screen(env, path, (x, y, width, height))
+        if image is None:
             return None
-        image = screen.crop(x, y, width, height)
         felt = felt_range(image)
         return image, felt, table_cards(felt, image)
 
@@ -175,7 +168,7 @@ def wait_for_end(game_run, after):
         status = game_run.wait(timeout=60)
     except subprocess.TimeoutExpired:
         raise TestFailure(f"the program did not end after {after}")
-    return status, game_run.stderr.read()
+    return status, error_output(game_run)
 
 
 def check_exit_button(game, display, folder):
@@ -183,8 +176,7 @@ def check_exit_button(game, display, folder):
     cache = os.path.join(folder, "exit-cache")
     os.makedirs(cache)
     env = game_env(display, cache)
-    game_run = subprocess.Popen([game], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                start_new_session=True)
+    game_run = start([game], env)
     try:
         options = open_options_window(env, folder)
         options.click(EXIT_BUTTON)
@@ -204,8 +196,7 @@ def test():
         cache = os.path.join(folder, "cache")
         os.makedirs(cache)
         env = game_env(display, cache)
-        game_run = subprocess.Popen([game, "--windowed", "--seed", SEED], env=env, stdout=subprocess.PIPE,
-                                    stderr=subprocess.PIPE, text=True, start_new_session=True)
+        game_run = start([game, "--windowed", "--seed", SEED], env)
         try:
             choose_in_options_window(env, folder, keep_screenshot)
             window = check_game(env, folder)

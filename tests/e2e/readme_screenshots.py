@@ -3,12 +3,11 @@
 # score page, as PNG files in the given folder (docs/ of the repository). Not a test; run it by hand:
 #   python3 tests/e2e/readme_screenshots.py build/quindora docs
 import os
-import subprocess
 import sys
 
 import demo_screenshots
 import options_window
-from e2e_lib import check, game_env, log, main, private_display, scratch_folder, stop
+from e2e_lib import check, game_env, log, main, private_display, scratch_folder, start, stop
 
 TABLE_FRAMES = 1300  # the first hand of the demonstration's seed, in full swing
 
@@ -16,11 +15,10 @@ TABLE_FRAMES = 1300  # the first hand of the demonstration's seed, in full swing
 def options_picture(game, folder, out):
     with private_display() as display:
         env = game_env(display, os.path.join(folder, "options-cache"))
-        game_run = subprocess.Popen([game], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                    start_new_session=True)
+        game_run = start([game], env)
         try:
             options = options_window.open_options_window(env, folder)
-            image, _ = options.screenshot()
+            image = options.screenshot()
             image.save_png(out)
             options.click(options_window.EXIT_BUTTON)
             game_run.wait(timeout=60)

@@ -1,25 +1,24 @@
 #!/usr/bin/env python3
 # The user's turn played with real mouse clicks: a hand card is dropped on the table, then the cards to
 # capture are chosen with left clicks (select) and a right click (deselect), and leave for our pile.
-# Usage: user_turn.py GAME [SCREENSHOT.png]  (the optional PNG keeps the table once the capture is made)
+# Usage: user_turn.py GAME [SCREENSHOT.png]  (the optional PNG keeps the table at the user's next turn)
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, felt_range, game_env, grab_screen, log, main, press_key,
-                     private_display, scratch_folder, stop, unpack_folder, wait_until, window_geometry,
+from e2e_lib import (check, click, error_output, felt_range, game_env, game_window, grab_screen, log, main,
+                     press_key, private_display, scratch_folder, start, stop, unpack_folder, wait_until,
                      xdotool, TestFailure)
 
-# Seed 214 in the "Velmo " game: the user leads. Hand places 0..2 hold the three of clubs, the queen of
-# clubs and the seven of swords; table places 0..3 hold the four of coins, two of coins, five of swords
-# and three of swords. The seven takes two of coins + five of swords, or four of coins + three of swords:
-# a real choice, made with clicks.
-ARGS = ["--no-options", "--windowed", "--mode", "velmo", "--seed", "214"]
-SEVEN_OF_SWORDS = 2                                   # its hand place
-FOUR_COINS, TWO_COINS, FIVE_SWORDS, THREE_SWORDS = range(4)  # their table places
-PLAYED_PLACE = 4                                      # the first free table place
+# Seed 180 in the "Velmo " game: the user leads. Hand places 0..2 hold the queen of clubs, the king of
+# coins and the three of coins; table places 0..3 hold the seven of cups, three of swords, two of coins
+# and ace of cups. The king (10) takes seven + three, or seven + two + ace: a real choice, made with
+# clicks. The next three seats take nothing, so the three of swords stays until the user's next turn.
+ARGS = ["--no-options", "--windowed", "--mode", "velmo", "--seed", "180"]
+KING_OF_COINS = 1                                           # its hand place
+SEVEN_CUPS, THREE_SWORDS, TWO_COINS, ACE_CUPS = range(4)    # their table places
+PLAYED_PLACE = 4                                            # the first free table place
 
 # Table places (x, y); a card lies up to 11 px right and 7 px below its place, 91 x 151 (Royal deck).
 TABLE_PLACES = [(195, 203), (336, 39), (477, 203), (336, 359), (336, 203)]
@@ -49,21 +48,21 @@ def centre(rect):
 class Table:
     """The game window as the user sees it, read through screenshots of the X screen."""
 
-    def __init__(self, env, folder, window):
+    def __init__(self, env, folder, geometry):
         self.env, self.folder = env, folder
-        self.x, self.y, self.width, self.height = window_geometry(env, window)
+        self.x, self.y, self.width, self.height = geometry
         self.shots = 0
 
     def look(self):
         self.shots += 1
-        path = os.path.join(self.folder, f"table{self.shots % 4}.png")
-        screen = wait_until("a screenshot", lambda: grab_screen(self.env, path), timeout=30)
-        image = screen.crop(self.x, self.y, self.width, self.height)
-        return image, felt_range(image), path
+        path = os.path.join(self.folder, f"table{self.shots % 4}.bmp")
+        area = (self.x, self.y, self.width, self.height)
+        image = wait_until("a screenshot", lambda: grab_screen(self.env, path, area), timeout=30)
+        return image, felt_range(image)
 
     def cards(self):
         """Which table places and hand places show a card, and whether our pile does."""
-        image, felt, _ = self.look()
+        image, felt = self.look()
         table = {p for p in range(len(TABLE_PLACES)) if felt.share(image, table_region(p)) < 0.3}
         hand = {p for p in range(3) if felt.share(image, hand_region(p)) < 0.3}
         pile = felt.share(image, OUR_PILE) < 0.3
@@ -92,52 +91,58 @@ class Table:
                    if sum(abs(a[c] - b[c]) for c in range(3)) > 60)
 
 
-def game_window(env):
-    for window in (xdotool(env, "search", "--class", "quindora") or "").split():
-        if window_geometry(env, window)[2:] == (800, 600):
-            return window
-    return None
-
-
 def play_the_turn(table):
     # The deal is over and the user's turn waits: three cards in hand, four on the table.
     table.settled("the end of the deal", ({0, 1, 2, 3}, {0, 1, 2}, False))
     log("deal over: the user's turn")
 
-    table.click(centre(hand_region(SEVEN_OF_SWORDS)))
-    table.settled("the seven on the table", ({0, 1, 2, 3, PLAYED_PLACE}, {0, 1}, False))
-    log("the seven left the hand and lies on the table; the capture waits for the user's choice")
-    unselected, _, _ = table.look()
+    table.click(centre(hand_region(KING_OF_COINS)))
+    table.settled("the king on the table", ({0, 1, 2, 3, PLAYED_PLACE}, {0, 2}, False))
+    log("the king left the hand and lies on the table; the capture waits for the user's choice")
+    unselected, _ = table.look()
 
-    # A left click selects the two of coins: the selection frame shows, nothing is taken yet.
-    table.click(centre(table_region(TWO_COINS)))
-    selected, _, _ = table.look()
-    framed = table.changed_pixels(unselected, selected, TWO_COINS)
-    log(f"two of coins selected: {framed} pixels changed")
-    check(framed >= 100, "no selection frame on the two of coins")
-    check(table.cards() == ({0, 1, 2, 3, PLAYED_PLACE}, {0, 1}, False), "a card left before the choice")
+    def selected(place, image):
+        return table.changed_pixels(unselected, image, place) >= 100
 
-    # The three of swords is a wrong choice (2 + 3 is not 7): selected, then deselected with a right click.
+    # A left click selects the three of swords (3 is not 10): its selection frame shows, nothing is taken;
+    # a right click deselects it again.
     table.click(centre(table_region(THREE_SWORDS)))
-    wrong, _, _ = table.look()
-    check(table.changed_pixels(unselected, wrong, THREE_SWORDS) >= 100, "no selection frame on the three")
+    image, _ = table.look()
+    log(f"three of swords selected: {table.changed_pixels(unselected, image, THREE_SWORDS)} pixels changed")
+    check(selected(THREE_SWORDS, image), "no selection frame on the three of swords")
     table.click(centre(table_region(THREE_SWORDS)), button=3)
-    deselected, _, _ = table.look()
-    left_over = table.changed_pixels(unselected, deselected, THREE_SWORDS)
-    check(left_over < 20, f"the three of swords still looks selected ({left_over} pixels)")
-    check(table.changed_pixels(unselected, deselected, TWO_COINS) >= 100, "the two of coins lost its frame")
-    check(table.cards()[0] == {0, 1, 2, 3, PLAYED_PLACE}, "a card left the table after the right click")
+    image, _ = table.look()
+    check(not selected(THREE_SWORDS, image), "the three of swords still looks selected after a right click")
 
-    # The five of swords completes 2 + 5 = 7: taken at once, with the seven, to our pile. The next seat
-    # plays soon after (its card takes the first free place, the two's), so look while the pile forms.
-    table.click(centre(table_region(FIVE_SWORDS)))
+    # Seven and ace make 8: both framed, still nothing taken.
+    for place in (SEVEN_CUPS, ACE_CUPS):
+        table.click(centre(table_region(place)))
+    image, _ = table.look()
+    check(selected(SEVEN_CUPS, image) and selected(ACE_CUPS, image), "seven and ace are not both framed")
+    check(not selected(THREE_SWORDS, image), "the three of swords looks selected")
+    check(table.cards()[0] == {0, 1, 2, 3, PLAYED_PLACE}, "a card left the table before the choice was whole")
+
+    # The two of coins completes 7 + 1 + 2 = 10: taken at once, with the king, to our pile. The three of
+    # swords stays; the next seat's card will take the seven's free place, the next one the two's.
+    table.click(centre(table_region(TWO_COINS)))
+    seen = []
 
     def captured():
-        on_table, hand, pile = table.cards()
-        return pile and {FOUR_COINS, THREE_SWORDS} <= on_table and not on_table & {FIVE_SWORDS, PLAYED_PLACE}
+        seen.append(table.cards())
+        on_table, hand, pile = seen[-1]
+        return pile and THREE_SWORDS in on_table and not on_table & {TWO_COINS, ACE_CUPS, PLAYED_PLACE}
 
-    wait_until("the capture on our pile", captured, timeout=60, interval=0.1)
-    log("two of coins, five of swords and the seven went to our pile; four of coins and three stay")
+    try:
+        wait_until("the capture on our pile", captured, timeout=60, interval=0.1)
+    except TestFailure:
+        changes = [state for i, state in enumerate(seen) if i == 0 or state != seen[i - 1]]
+        log("table places, hand places, our pile:", changes)
+        raise
+    log("seven, ace, two and the king went to our pile; the three of swords stays")
+
+    # The other three seats play without capturing, and the user's turn comes again.
+    table.settled("the user's next turn", ({0, 1, 2, 3}, {0, 2}, True))
+    log("the user's turn again")
 
 
 def test():
@@ -147,22 +152,20 @@ def test():
         cache = os.path.join(folder, "cache")
         os.makedirs(cache)
         env = game_env(display, cache)
-        game_run = subprocess.Popen([game, *ARGS], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                    text=True, start_new_session=True)
+        game_run = start([game, *ARGS], env)
         try:
-            window = wait_until("the game window", lambda: game_window(env), timeout=120)
-            table = Table(env, folder, window)
+            window, geometry = wait_until("the game window", lambda: game_window(env), timeout=120)
+            table = Table(env, folder, geometry)
             xdotool(env, "mousemove", "--sync", table.x + REST[0], table.y + REST[1])
             play_the_turn(table)
             if keep_screenshot:
-                _, _, path = table.look()
-                shutil.copy(path, keep_screenshot)
+                table.look()[0].save_png(keep_screenshot)
             press_key(env, window, "Escape")
             try:
                 status = game_run.wait(timeout=60)
             except subprocess.TimeoutExpired:
                 raise TestFailure("the game did not end after Escape")
-            err = game_run.stderr.read()
+            err = error_output(game_run)
         finally:
             stop(game_run)
         check(status == 0, f"exit status {status} after Escape: {err.strip()}")
