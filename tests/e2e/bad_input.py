@@ -4,12 +4,11 @@
 # Usage: bad_input.py GAME PACK
 import os
 import struct
-import subprocess
 import sys
 import time
 
 from e2e_lib import (check, error_output, game_env, log, main, private_display, run, scratch_folder, start,
-                     stop, unpack_folder, wait_until, windows, xdotool, TestFailure)
+                     stop, unpack_folder, wait_for_end, wait_until, windows, xdotool, TestFailure)
 
 HEADER = struct.Struct("<4sii")  # "PACK", directory offset, directory length
 ENTRY = struct.Struct("<56sii")  # name, data offset, data length
@@ -163,11 +162,7 @@ def check_message_box(game, display, folder):
         check(game_run.poll() is None, "the program ended before the message was dismissed")
         xdotool(env, "windowfocus", "--sync", window)
         xdotool(env, "key", "Return")
-        try:
-            status = game_run.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            raise TestFailure("the program did not end after the message box was dismissed")
-        err = error_output(game_run)
+        status, err = wait_for_end(game_run, "the message box was dismissed", timeout=30)
     finally:
         stop(game_run)
     check(status == 1, f"exit status {status} after the message box")

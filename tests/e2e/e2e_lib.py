@@ -123,6 +123,15 @@ def error_output(process):
     return process.errors.read()
 
 
+def wait_for_end(process, after, timeout=60):
+    """Waits for a program that start() started to end by itself; returns its status and standard error."""
+    try:
+        status = process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise TestFailure(f"the program did not end after {after}")
+    return status, error_output(process)
+
+
 def stop(process):
     """Ends a process that start() started, and whatever it left running in its group."""
     if process.poll() is None:

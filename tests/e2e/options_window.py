@@ -3,12 +3,11 @@
 # see the game use that deck and that game, then leave with Escape.
 # Usage: options_window.py GAME [SCREENSHOT.png]  (the optional PNG keeps the Deck tab as first shown)
 import os
-import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, error_output, felt_range, game_env, game_window, grab_screen, log, main,
-                     press_key, private_display, scratch_folder, start, stop, unpack_folder, wait_until,
+from e2e_lib import (check, click, felt_range, game_env, game_window, grab_screen, log, main, press_key,
+                     private_display, scratch_folder, start, stop, unpack_folder, wait_for_end, wait_until,
                      window_geometry, windows, TestFailure)
 
 # A deal where seat 3 leads with the ace of coins onto four table cards. In the "Velmo " game the ace
@@ -161,14 +160,6 @@ def check_game(env, folder):
     check(right_edge < 0.3, "seat 0's third card ends before x 214: these are not the 99 px Toscane cards")
     check(past > 0.9, "seat 0's third card reaches past x 224")
     return window
-
-
-def wait_for_end(game_run, after):
-    try:
-        status = game_run.wait(timeout=60)
-    except subprocess.TimeoutExpired:
-        raise TestFailure(f"the program did not end after {after}")
-    return status, error_output(game_run)
 
 
 def check_exit_button(game, display, folder):

@@ -3,12 +3,11 @@
 # capture are chosen with left clicks (select) and a right click (deselect), and leave for our pile.
 # Usage: user_turn.py GAME [SCREENSHOT.png]  (the optional PNG keeps the table at the user's next turn)
 import os
-import subprocess
 import sys
 import time
 
-from e2e_lib import (check, click, error_output, felt_range, game_env, game_window, grab_screen, log, main,
-                     press_key, private_display, scratch_folder, start, stop, unpack_folder, wait_until,
+from e2e_lib import (check, click, felt_range, game_env, game_window, grab_screen, log, main, press_key,
+                     private_display, scratch_folder, start, stop, unpack_folder, wait_for_end, wait_until,
                      xdotool, TestFailure)
 
 # Seed 180 in the "Velmo " game: the user leads. Hand places 0..2 hold the queen of clubs, the king of
@@ -161,11 +160,7 @@ def test():
             if keep_screenshot:
                 table.look()[0].save_png(keep_screenshot)
             press_key(env, window, "Escape")
-            try:
-                status = game_run.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                raise TestFailure("the game did not end after Escape")
-            err = error_output(game_run)
+            status, err = wait_for_end(game_run, "Escape")
         finally:
             stop(game_run)
         check(status == 0, f"exit status {status} after Escape: {err.strip()}")
