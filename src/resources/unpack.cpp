@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <utility>
 
 #include "resources/file_handle.h"
@@ -40,6 +41,9 @@ constexpr std::string_view kBackgroundBmp = "Back_800x600.bmp";
 
 // An interrupted unpack leaves a folder with this prefix beside res/; it is never trusted.
 constexpr std::string_view kUnpackFolderPrefix = "res.unpack-";
+
+// The lock file a starting game holds until its unpacked set is loaded and gone.
+constexpr std::string_view kSessionLockName = "session.lock";
 
 // The background is one 800 x 600 picture: anything far beyond that is not ours to decode.
 constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
@@ -343,6 +347,50 @@ PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
   if (!RemovePath(root, error)) return {error};
   if (ForceCleanup && !RemoveUnpackLeftovers(base, error)) return {error};
   return {};
+}
+
+ResourceSession& ResourceSession::operator=(ResourceSession&& other) noexcept {
+  if (this != &other) {
+    End();
+    lock_ = std::move(other.lock_);
+    lockPath_ = std::move(other.lockPath_);
+  }
+  return *this;
+}
+
+ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::milliseconds patience) {
+  ResourceSession session;
+  if (!PreparePrivateBase(base)) return session;
+  const fs::path path = base / kSessionLockName;
+  // Polled rather than blocking, so the wait has an end.
+  const auto giveUp = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    auto lock =
+        std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lock->get() < 0) return session;
+    if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
+      // The game that held the lock removes the file before letting go: a lock on a file that is no
+      // longer at the path keeps nobody out, so open the one there now and try again.
+      struct stat held {};
+      struct stat there {};
+      if (::fstat(lock->get(), &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+          held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
+        session.lock_ = std::move(lock);
+        session.lockPath_ = path;
+        return session;
+      }
+      continue;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) return session;
+    if (std::chrono::steady_clock::now() >= giveUp) return session;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void ResourceSession::End() {
+  if (lock_ == nullptr) return;
+  ::unlink(lockPath_.c_str());  // while still locked, so no one can take a lock on a file about to go
+  lock_.reset();
 }
 
 std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg) {

@@ -4,15 +4,18 @@
 // into place as the last step, so the marker file res/Sounds/CARD_FLIP.WAV always means "complete".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "resources/file_handle.h"
 #include "resources/pak_file.h"
 
 namespace quindora {
@@ -57,6 +60,28 @@ UnpackOutcome UnpackResources(const std::filesystem::path& PAKpath, const std::f
 // Deletes base/res and its folders. Without the marker file it does nothing unless ForceCleanup is set
 // (then it also clears what an interrupted unpack left). Symbolic links are removed, never followed.
 PakStatus RemoveResourceFolders(const std::filesystem::path& base, bool ForceCleanup = false);
+
+// Held by a starting game from before it unpacks until it has loaded and removed the unpacked set, so a
+// second game started at the same moment waits instead of loading from folders the first one removes.
+// Other games are kept out through a lock file in base, which goes when the session ends.
+class ResourceSession {
+ public:
+  ResourceSession() = default;
+  ResourceSession(ResourceSession&& other) noexcept = default;
+  ResourceSession& operator=(ResourceSession&& other) noexcept;
+  ~ResourceSession() { End(); }
+
+  // Creates base if needed (private to the user) and waits at most `patience` for another game's session
+  // to end. A session that could not be had is not held, and the game goes on without it: a game that
+  // hangs while loading must not keep every later start from running.
+  static ResourceSession Begin(const std::filesystem::path& base, std::chrono::milliseconds patience);
+  bool held() const { return lock_ != nullptr; }
+  void End();
+
+ private:
+  std::unique_ptr<FileHandle> lock_;
+  std::filesystem::path lockPath_;
+};
 
 // Width and height from a JPEG's frame header, if the bytes look like a JPEG and carry one.
 struct PictureSize {

@@ -94,6 +94,8 @@ class GameApp {
 
   Settings settings_;
   std::filesystem::path base_;
+  // Keeps a second game that starts now from unpacking or removing the set this one is loading.
+  ResourceSession resourceSession_;
   modVBDX::Platform platform_;
   Assets assets_;
   Game game_;
@@ -109,13 +111,19 @@ class GameApp {
 int GameApp::Fail(const std::string& message) {
   // A set that failed to load is not trusted again: the next start unpacks afresh.
   (void)RemoveResourceFolders(base_, /*ForceCleanup=*/true);
+  resourceSession_.End();  // before the message box, which may wait long for the user
   return platform_.ShutDown(message);
 }
 
 int GameApp::Run(const std::filesystem::path& packPath) {
+  // Another game's loading takes well under a second; one that takes longer is not waited for.
+  resourceSession_ = ResourceSession::Begin(base_, std::chrono::seconds(10));
   const UnpackOutcome unpacked = UnpackResources(packPath, base_, ConvertJpegToBmp);
   for (const std::string& warning : unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
-  if (!unpacked.ok()) return platform_.ShutDown(unpacked.error);
+  if (!unpacked.ok()) {
+    resourceSession_.End();
+    return platform_.ShutDown(unpacked.error);
+  }
   if (auto fault = GameInit()) return Fail(fault->Message);
   return MainLoop();
 }
@@ -151,6 +159,7 @@ std::optional<Fault> GameApp::GameInit() {
   if (PakStatus removed = RemoveResourceFolders(base_); !removed.ok()) {
     std::cerr << "quindora: " << removed.error << '\n';
   }
+  resourceSession_.End();
   return std::nullopt;
 }
 

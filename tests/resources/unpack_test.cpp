@@ -402,6 +402,30 @@ TEST_F(UnpackTest, RemoveResourceFoldersWithoutABaseFolderIsHarmless) {
 }
 
 // Sets or unsets one environment variable for the life of the object.
+// Two games starting at once: the second waits for the first to finish with its set, but not forever.
+TEST(ResourceSessionTest, KeepsASecondGameOutUntilTheFirstIsDone) {
+  testing::ScratchFolder scratch;
+  const fs::path base = scratch.path() / "cache" / "quindora";
+  ResourceSession first = ResourceSession::Begin(base, std::chrono::milliseconds(0));
+  ASSERT_TRUE(first.held());
+  EXPECT_EQ(Permissions(base), 0700u);
+
+  // flock locks belong to each opening of the file, so a second session in this process is kept out too.
+  EXPECT_FALSE(ResourceSession::Begin(base, std::chrono::milliseconds(30)).held());
+  first.End();
+  EXPECT_FALSE(first.held());
+  EXPECT_TRUE(ResourceSession::Begin(base, std::chrono::milliseconds(0)).held());
+  EXPECT_TRUE(fs::is_empty(base)) << "an ended session leaves nothing behind";
+}
+
+TEST(ResourceSessionTest, ABaseThatCannotBeMadeGivesNoSessionAndNoFailure) {
+  testing::ScratchFolder scratch;
+  WriteFile(scratch.path() / "file", "not a folder");
+  EXPECT_FALSE(
+      ResourceSession::Begin(scratch.path() / "file" / "quindora", std::chrono::milliseconds(0)).held());
+  EXPECT_FALSE(ResourceSession::Begin(fs::path(), std::chrono::milliseconds(0)).held());
+}
+
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
