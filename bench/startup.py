@@ -13,16 +13,28 @@ import tempfile
 import time
 
 
-def run_once(exe, env):
-    """Starts the game to its first presented frame and back; returns (seconds, peak RSS in KiB)."""
+def run_once(exe, env, shot):
+    """Starts the game to its first presented frame and back. The game writes its screenshot right after
+    presenting that frame, so the file's appearance marks the first frame. Returns (seconds to the first
+    frame, seconds to exit, peak RSS in KiB)."""
+    if os.path.exists(shot):
+        os.remove(shot)
     start = time.perf_counter()
-    proc = subprocess.Popen([exe, "--no-options", "--windowed", "--seed", "1", "--frames", "1"],
-                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(proc.pid, 0)
-    elapsed = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{exe} failed with status {os.waitstatus_to_exitcode(status)}")
-    return elapsed, usage.ru_maxrss
+    proc = subprocess.Popen([exe, "--no-options", "--windowed", "--seed", "1", "--frames", "1",
+                             "--screenshot", shot], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    first = None
+    while True:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)  # reaps the game itself, with its usage
+        now = time.perf_counter() - start
+        if first is None and os.path.exists(shot):
+            first = now
+        if pid != 0:
+            break
+        time.sleep(0.0005)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0 or first is None:
+        sys.exit(f"{exe} failed with status {proc.returncode}")
+    return first, now, usage.ru_maxrss
 
 
 def cpu_seconds(pid):
@@ -60,14 +72,17 @@ def main():
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     with tempfile.TemporaryDirectory() as cache:
         env["XDG_CACHE_HOME"] = cache
-        times, rss = [], []
+        shot = os.path.join(cache, "first-frame.bmp")
+        firsts, totals, rss = [], [], []
         for _ in range(runs):
-            t, r = run_once(exe, env)
-            times.append(t)
+            first, total, r = run_once(exe, env, shot)
+            firsts.append(first)
+            totals.append(total)
             rss.append(r)
         cpu = idle_cpu(exe, env)
-    print(f"start-up to first frame (--frames 1, {runs} runs): median {statistics.median(times) * 1000:.1f} ms, "
-          f"min {min(times) * 1000:.1f} ms, max {max(times) * 1000:.1f} ms")
+    print(f"start to first presented frame ({runs} runs): median {statistics.median(firsts) * 1000:.1f} ms, "
+          f"min {min(firsts) * 1000:.1f} ms, max {max(firsts) * 1000:.1f} ms")
+    print(f"start to exit after one frame: median {statistics.median(totals) * 1000:.1f} ms")
     print(f"peak resident memory: median {statistics.median(rss) / 1024:.1f} MiB")
     print(f"CPU while waiting for the user's click: {cpu * 100:.2f}% of one core")
 

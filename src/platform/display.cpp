@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace quindora::modVBDX {
@@ -18,6 +19,25 @@ double MillisecondsSince(std::uint64_t start) {
 }
 
 bool IsHeadlessDriver(std::string_view driver) { return driver == "dummy" || driver == "offscreen"; }
+
+// Whether the kernel offers a GPU to render with: a DRM render node.
+bool HasRenderNode() {
+  std::error_code failure;
+  for (const auto& node : std::filesystem::directory_iterator("/dev/dri", failure)) {
+    if (node.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
+
+// Without a GPU, SDL's OpenGL renderer runs on Mesa's software rasteriser: loading and starting it
+// costs a few hundred milliseconds and about 90 MiB before the first frame, for the same CPU work per
+// frame. SDL's own software renderer draws the same picture at once. Set as ordinary hints, so the
+// SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION environment variables still decide.
+void PreferSoftwareRenderingWithoutGpu() {
+  if (HasRenderNode()) return;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
 
 }  // namespace
 
@@ -33,6 +53,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   // X11 names the window class after this; tests and tools find the window by it.
   setenv("SDL_VIDEO_X11_WMCLASS", "quindora", 0);
   if (!video_started_) {
+    PreferSoftwareRenderingWithoutGpu();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFault(kRoutine);
     video_started_ = true;
   }
