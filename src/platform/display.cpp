@@ -58,6 +58,15 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     video_started_ = true;
   }
   driver_ = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  // When no display can be reached SDL falls back to its invisible "offscreen" driver: a game nobody could
+  // see or quit. A headless driver is used only when asked for by name (SDL_VIDEODRIVER, as tests do).
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (IsHeadlessDriver(driver_) && (wanted == nullptr || *wanted == '\0')) {
+    Fault fault{
+        ErrorMessage(kRoutine, -1, "No display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)")};
+    Close();
+    return fault;
+  }
 
   windowed_ = !options.FullScreen;
   pace_ = options.PaceFrames;

@@ -117,6 +117,22 @@ def check_bad_arguments(game, env):
         check("Traceback" not in err and "runtime error" not in err, f"{args}: {err}")
 
 
+def check_no_display(game, folder):
+    """Started with no display at all (from a bare terminal), the game says so and ends, with or without
+    the options window, instead of running where nobody can see it."""
+    cache = os.path.join(folder, "no-display")
+    os.makedirs(cache)
+    env = game_env("", cache)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    for args, expected in (([], "no display"), (["--no-options"], "No display could be opened")):
+        status, out, err = run([game, *args], env, timeout=30)
+        log(f"no display {' '.join(args)}: exit {status}: {err.strip().splitlines()[-1:]}")
+        check(status not in (0, 2) and status > 0, f"no display {args}: exit status {status}")
+        check(expected in err, f"no display {args}: {err!r}")
+        check_left_nothing(f"no display {args}", cache, folder)
+
+
 def check_bad_packs(game, real_pack, display, folder):
     packs = make_packs(real_pack, folder)
     packs["missing pack"] = ("/nonexistent/res078.pak", "/nonexistent/res078.pak", True)
@@ -174,6 +190,7 @@ def test():
     game, real_pack = sys.argv[1], sys.argv[2]
     with scratch_folder("quindora-e2e-bad-") as folder, private_display() as display:
         check_bad_arguments(game, game_env(display, folder))
+        check_no_display(game, folder)
         check_bad_packs(game, real_pack, display, folder)
         check_message_box(game, display, folder)
 

@@ -131,6 +131,20 @@ TEST(Display, FailingToOpenGivesTheDirectXMessage) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Error in function DirectX() "));
 }
 
+// Run from a shell with no display, SDL would pick its invisible driver and the game would run unseen.
+TEST(Display, WithoutAnyDisplayItRefusesInsteadOfRunningUnseen) {
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  Platform platform;
+  platform.ErrorBoxes = false;
+  const auto fault = platform.display.DirectX(Windowed());
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, StartsWith("Error in function DirectX() \r\nError Number: -1\r\n"));
+  EXPECT_THAT(fault->Message, HasSubstr("No display could be opened"));
+  EXPECT_FALSE(platform.display.HasVisibleDisplay()) << "no message box where nobody can see it";
+}
+
 TEST(ShutDown, SilentWithoutMessage) {
   Platform platform;
   ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
