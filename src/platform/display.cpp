@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -20,11 +21,15 @@ double MillisecondsSince(std::uint64_t start) {
 
 bool IsHeadlessDriver(std::string_view driver) { return driver == "dummy" || driver == "offscreen"; }
 
-// Whether the kernel offers a GPU to render with: a DRM render node.
+// Whether the kernel offers a GPU this user may render with: a DRM render node open to us (without
+// access, Mesa falls back to its software rasteriser too).
 bool HasRenderNode() {
   std::error_code failure;
   for (const auto& node : std::filesystem::directory_iterator("/dev/dri", failure)) {
-    if (node.path().filename().string().starts_with("renderD")) return true;
+    if (node.path().filename().string().starts_with("renderD") &&
+        ::access(node.path().c_str(), R_OK | W_OK) == 0) {
+      return true;
+    }
   }
   return false;
 }
