@@ -3,7 +3,8 @@
 the game uses while it waits for the user's click with nothing moving.
 
 Usage: bench/startup.py [BUILD_DIR] [--runs N]
-Run it under a display (a desktop, or xvfb-run -a -s "-screen 0 1024x768x24").
+Run it under a display (a desktop, or xvfb-run -a -s "-screen 0 1024x768x24 -noreset": without
+-noreset Xvfb resets between two runs and may drop the next game as it connects).
 """
 import os
 import statistics
