@@ -379,9 +379,9 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
         session.lockPath_ = path;
         return session;
       }
-      continue;
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+      return session;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) return session;
     if (std::chrono::steady_clock::now() >= giveUp) return session;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
