@@ -35,8 +35,8 @@ bool HasRenderNode() {
 }
 
 // Without a GPU, SDL's OpenGL renderer runs on Mesa's software rasteriser: loading and starting it
-// costs a few hundred milliseconds and about 90 MiB before the first frame, for the same CPU work per
-// frame. SDL's own software renderer draws the same picture at once. Set as ordinary hints, so the
+// costs a few hundred milliseconds and about 90 MiB before the first frame, and each frame costs several
+// times the CPU of SDL's own software renderer, which draws the same picture. Set as ordinary hints, so the
 // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION environment variables still decide.
 void PreferSoftwareRenderingWithoutGpu() {
   if (HasRenderNode()) return;
