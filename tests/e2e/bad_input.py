@@ -7,8 +7,8 @@ import struct
 import sys
 import time
 
-from e2e_lib import (check, error_output, game_env, log, main, private_display, run, scratch_folder, start,
-                     stop, unpack_folder, wait_for_end, wait_until, windows, xdotool, TestFailure)
+from e2e_lib import (check, error_output, files_under, game_env, log, main, private_display, run, scratch_folder,
+                     start, stop, unpack_folder, wait_for_end, wait_until, windows, xdotool, TestFailure)
 
 HEADER = struct.Struct("<4sii")  # "PACK", directory offset, directory length
 ENTRY = struct.Struct("<56sii")  # name, data offset, data length
@@ -90,10 +90,6 @@ def make_packs(real_pack, folder):
     damaged_entry(real_pack, "Sounds_SIGN1.WAV", path("bad-sound.pak"))
     packs["damaged sound"] = (path("bad-sound.pak"), "SIGN1.WAV", False)
     return packs
-
-
-def files_under(folder):
-    return [os.path.join(root, name) for root, _, names in os.walk(folder) for name in names]
 
 
 def check_left_nothing(case, cache, root):

@@ -97,6 +97,11 @@ def unpack_folder(cache_home):
     return os.path.join(cache_home, "quindora", "res")
 
 
+def files_under(folder):
+    """Every file below folder, with its path."""
+    return [os.path.join(root, name) for root, _, names in os.walk(folder) for name in names]
+
+
 def run(args, env, timeout):
     """Runs a program to its end; returns (status, stdout, stderr)."""
     try:

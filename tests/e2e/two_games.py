@@ -5,14 +5,11 @@
 import os
 import sys
 
-from e2e_lib import check, game_env, log, main, private_display, scratch_folder, start, stop, wait_for_end
+from e2e_lib import (check, files_under, game_env, log, main, private_display, scratch_folder, start, stop,
+                     wait_for_end)
 
 ROUNDS = 3
 FRAMES = 20
-
-
-def files_under(folder):
-    return [os.path.join(root, name) for root, _, names in os.walk(folder) for name in names]
 
 
 def test():
