@@ -35,6 +35,10 @@ struct InputSnapshot {
   int MouseY = 0;
   std::array<bool, 4> MouseButton{};
   std::array<bool, 256> KeyDown{};
+  // Went down since the last frame, even when already released again (a tap shorter than a frame).
+  // Where the game acts once per press it reads these; where it acts while held, the states above.
+  std::array<bool, 4> ButtonPressed{};
+  std::array<bool, 256> KeyPressed{};
 };
 
 enum class FrameRequest { None, Exit };

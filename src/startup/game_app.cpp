@@ -2,6 +2,7 @@
 // one frame per pass, and the orderly way out.
 #include "startup/game_app.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -105,6 +106,9 @@ class GameApp {
   std::uint64_t shownFingerprint_ = 0;
   bool shownAny_ = false;
   long framesRun_ = 0;
+  // The buttons and keys held at the last frame: a press is a state that was not held then.
+  std::array<bool, 4> heldButtons_{};
+  std::array<bool, 256> heldKeys_{};
   std::string failure_;
 };
 
@@ -198,8 +202,16 @@ GameApp::FrameEnd GameApp::Frame() {
   GameMain::InputSnapshot snapshot;
   snapshot.MouseX = input.MouseX;
   snapshot.MouseY = input.MouseY;
-  for (int b = 0; b < 4; ++b) snapshot.MouseButton[b] = input.MouseButton(b);
-  for (int k = 0; k < 256; ++k) snapshot.KeyDown[k] = input.KeyState[k] != 0;
+  for (int b = 0; b < 4; ++b) {
+    snapshot.MouseButton[b] = input.MouseButton(b);
+    snapshot.ButtonPressed[b] = snapshot.MouseButton[b] && !heldButtons_[b];
+    heldButtons_[b] = snapshot.MouseButton[b];
+  }
+  for (int k = 0; k < 256; ++k) {
+    snapshot.KeyDown[k] = input.KeyState[k] != 0;
+    snapshot.KeyPressed[k] = snapshot.KeyDown[k] && !heldKeys_[k];
+    heldKeys_[k] = snapshot.KeyDown[k];
+  }
   if (settings_.Demo) {
     demoSeat0_.Act(game_, snapshot);
     // The demonstration reads the score page for a while, then deals the next hand itself.
