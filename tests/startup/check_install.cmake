@@ -1,8 +1,8 @@
-# Installs into a scratch prefix and checks that every file lands where desktops and FindPack look.
+# Installs into a scratch prefix and checks that every file lands where desktops, man and FindPack look.
 # Usage: cmake -DBUILD_DIR=... -DPREFIX=... -DWITH_GAME=0|1 -P check_install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${PREFIX})
-set(components desktop)
+set(components desktop doc)
 if(WITH_GAME)
   list(APPEND components game)
 endif()
@@ -14,7 +14,8 @@ foreach(component IN LISTS components)
   endif()
 endforeach()
 
-set(expected share/applications/quindora.desktop share/icons/hicolor/scalable/apps/quindora.svg)
+set(expected share/applications/quindora.desktop share/icons/hicolor/scalable/apps/quindora.svg
+  share/metainfo/invalid.quindora.quindora.metainfo.xml share/man/man6/quindora.6.gz share/doc/quindora/copyright)
 if(WITH_GAME)
   list(APPEND expected bin/quindora share/quindora/res078.pak)
 endif()
