@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack and checks it as a user's machine would meet it: exactly the
+# game's files, dependencies read from the binary, the game starting from the unpacked tree (finding its
+# pack through ../share/quindora), and an install and purge in a throw-away dpkg root that leave nothing.
+# Usage: check_deb.sh BUILD_DIR SCRATCH_DIR VERSION
+set -euo pipefail
+for tool in cpack dpkg-deb dpkg-shlibdeps file readelf; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed (scripts/ensure-deps.sh --test installs it)"
+    exit 77
+  fi
+done
+build=$1
+work=$2
+version=$3
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+
+# Every file the package holds; anything else (a test, the pack builder, a library) is a fault.
+expected=(
+  usr/games/quindora
+  usr/share/quindora/res078.pak
+  usr/share/applications/quindora.desktop
+  usr/share/icons/hicolor/scalable/apps/quindora.svg
+  usr/share/metainfo/invalid.quindora.quindora.metainfo.xml
+  usr/share/man/man6/quindora.6.gz
+  usr/share/doc/quindora/copyright
+)
+# Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
+needed=(libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libgtk-3-0)
+
+rm -rf "$work"
+mkdir -p "$work"
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  echo "FAIL: cpack -G DEB failed" >&2
+  exit 1
+fi
+deb=$work/out/quindora_${version}_$(dpkg --print-architecture).deb
+if [ ! -f "$deb" ]; then
+  echo "FAIL: cpack made no $deb; it made: $(ls "$work/out")" >&2
+  exit 1
+fi
+
+# Contents: dpkg-deb -c lists ./usr/..., folders with a trailing slash.
+files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort)
+extra=$(comm -13 <(printf '%s\n' "${expected[@]}" | sort) <(echo "$files"))
+missing=$(comm -23 <(printf '%s\n' "${expected[@]}" | sort) <(echo "$files"))
+[ -z "$missing" ] || fail "missing from the package: $missing"
+[ -z "$extra" ] || fail "not meant to be in the package: $extra"
+
+# Control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quindora ] || fail "Package is $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
+[ "$(field Section)" = games ] || fail "Section is $(field Section), not games"
+[[ "$(field Maintainer)" =~ ^.+\ \<.+@.+\>$ ]] || fail "Maintainer is not \"Name <address>\": $(field Maintainer)"
+[ "$(field Description | wc -l)" -ge 2 ] || fail "the Description has no long part"
+depends=$(field Depends)
+for library in "${needed[@]}"; do
+  [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] ||
+    fail "Depends lacks \"$library (>= version)\" as dpkg-shlibdeps writes it: $depends"
+done
+
+# The unpacked tree: a stripped binary without a search path of the build, started by the menu entry's
+# command with no display or sound needed (SDL's dummy drivers), finding the pack next to it.
+tree=$work/tree
+dpkg-deb -x "$deb" "$tree"
+game=$tree/usr/games/quindora
+file "$game" | grep -q ', stripped' || fail "the packaged game is not stripped: $(file -b "$game")"
+! readelf -d "$game" | grep -qE 'R(UN)?PATH' || fail "the packaged game keeps a library search path"
+command=$(grep -oP '^Exec=\K\S+' "$tree/usr/share/applications/quindora.desktop")
+mkdir -p "$work/cache"
+if ! env PATH="$tree/usr/games:$PATH" XDG_CACHE_HOME="$work/cache" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+  "$command" --no-options --windowed --frames 5 --screenshot "$work/frame.bmp"; then
+  fail "the menu entry's command \"$command\" does not start the unpacked game"
+elif [ ! -s "$work/frame.bmp" ]; then
+  fail "the unpacked game ran but saved no frame"
+fi
+
+# Install and purge in a throw-away root with its own dpkg database: the machine's own packages and
+# files are not touched. The root has no libraries, hence --force-depends. dpkg needs root for this.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "note: not root, so the install and purge in a throw-away root are left out"
+  exit "$failed"
+fi
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers" "$root/var/log"
+touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+dpkg_root=(dpkg --root="$root" --log="$root/var/log/dpkg.log")
+if ! "${dpkg_root[@]}" --force-depends -i "$deb" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  fail "dpkg -i in the throw-away root failed"
+fi
+[ "$("${dpkg_root[@]}" -s quindora | grep '^Status:')" = "Status: install ok installed" ] ||
+  fail "after dpkg -i, quindora is not installed in the throw-away root"
+for path in "${expected[@]}"; do
+  [ -f "$root/$path" ] || fail "dpkg -i did not install $path"
+done
+if ! "${dpkg_root[@]}" --purge quindora >"$work/purge.log" 2>&1; then
+  cat "$work/purge.log" >&2
+  fail "dpkg --purge in the throw-away root failed"
+fi
+left=$(cd "$root" && find . -mindepth 1 -path ./var -prune -o -print)
+[ -z "$left" ] || fail "dpkg --purge left behind: $left"
+! "${dpkg_root[@]}" -s quindora 2>/dev/null | grep -q '^Status: install' || fail "quindora is still known after purge"
+exit "$failed"
