@@ -1,5 +1,6 @@
 # The Debian package: `cpack -G DEB` in a build folder makes quindora_<version>_amd64.deb from the install
-# rules (the game, its pack, menu entry, icon, AppStream entry, manual page and copyright file).
+# rules (the game, its pack, menu entry, icon, AppStream entry, manual page, changelog and copyright
+# file).
 
 set(CPACK_PACKAGE_NAME quindora)
 set(CPACK_PACKAGE_VENDOR "The Quindora developers")
@@ -7,9 +8,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Latin-suited fishing card game against th
 # One string: the package's long description, wrapped as Debian shows it.
 set(CPACK_PACKAGE_DESCRIPTION
     "You and a computer partner play against two computer opponents with a
-40-card Latin-suited pack. A played card captures a table card of equal value,
-or table cards that add up to its value; in the default mode an ace takes the
-whole table. Three decks, two game modes, mouse play in a window or full screen.")
+40-card Latin-suited pack. A played card captures a table card of equal
+value, or table cards that add up to its value; in the default mode an ace
+takes the whole table. Three decks, two game modes, mouse play in a window
+or full screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Installed folders get the usual modes whatever the umask of whoever builds the package.

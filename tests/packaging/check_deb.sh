@@ -28,6 +28,7 @@ expected=(
   usr/share/metainfo/invalid.quindora.quindora.metainfo.xml
   usr/share/man/man6/quindora.6.gz
   usr/share/doc/quindora/copyright
+  usr/share/doc/quindora/changelog.gz
 )
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
 needed=(libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libgtk-3-0)

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The menu entry and the AppStream entry pass their validators and agree with the rest of the project:
 # a content rating is given, the launchable menu entry exists, the screenshots are the pictures in docs/, the newest release is
-# the project's version.
+# the project's version, as is the changelog's newest entry.
 # Usage: check_metadata.sh SOURCE_DIR VERSION
 set -euo pipefail
-for tool in desktop-file-validate appstreamcli; do
+for tool in desktop-file-validate appstreamcli dpkg-parsechangelog; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed (scripts/ensure-deps.sh --test installs it)"
     exit 77
@@ -35,4 +35,7 @@ while read -r shot; do
 done < <(grep -oP '<image[^>]*>[^<]*/\K[^/<]+(?=</image>)' "$metainfo")
 newest=$(grep -oP '<release version="\K[^"]+' "$metainfo" | head -n 1)
 [ "$newest" = "$version" ] || fail "the newest release in $metainfo is $newest, the project is at $version"
+changelog=$(dpkg-parsechangelog -l "$source_dir/data/changelog" -S Version) ||
+  fail "dpkg-parsechangelog cannot read data/changelog"
+[ "$changelog" = "$version" ] || fail "the newest entry in data/changelog is $changelog, the project is at $version"
 exit "$failed"
