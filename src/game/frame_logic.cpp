@@ -11,11 +11,19 @@ bool CaptureChoiceOpen(const Game& g) {
   return IsUserChoicePhase(g.GameState) && !AnyCardMoving(g) && g.CurrentSeat == 0 && !g.CaptureReady;
 }
 
+// A button counts in a frame when it is held, or when it went down since the last frame even if it
+// is already up again (a click shorter than a frame).
+bool ButtonDown(const InputSnapshot& in, int button) {
+  return in.MouseButton[button] || in.ButtonPressed[button];
+}
+
 void LeftButton(Game& g, Services& s, const InputSnapshot& in) {
   if (g.GameState == Phase::EndOfMatch) {
     StartHand(g, s);
   } else if (IsUserChoicePhase(g.GameState)) {
-    if (CaptureChoiceOpen(g)) CaptureClick(g, kLeftButton, in.MouseX, in.MouseY);
+    if (CaptureChoiceOpen(g)) {
+      CaptureClick(g, kLeftButton, in.MouseX, in.MouseY, in.ButtonPressed[kLeftButton]);
+    }
   } else if (!g.Paused && g.GameState == Phase::NormalPlay && g.CurrentSeat == 0 && g.HumanAwaited &&
              !g.ClickTaken) {
     g.PickedSlot = HandHit(g, in.MouseX, in.MouseY);
@@ -35,9 +43,9 @@ FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
     g.KeyLatch = false;
   }
   g.PickedSlot = -1;
-  if (in.MouseButton[kLeftButton]) LeftButton(g, s, in);
-  if (in.MouseButton[kRightButton] && CaptureChoiceOpen(g)) {
-    CaptureClick(g, kRightButton, in.MouseX, in.MouseY);
+  if (ButtonDown(in, kLeftButton)) LeftButton(g, s, in);
+  if (ButtonDown(in, kRightButton) && CaptureChoiceOpen(g)) {
+    CaptureClick(g, kRightButton, in.MouseX, in.MouseY, in.ButtonPressed[kRightButton]);
   }
   return FrameRequest::None;
 }

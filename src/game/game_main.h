@@ -107,9 +107,11 @@ void LayOutStock(Game& g);
 // The hand place of seat 0 under the pointer (-1 for none); a hit marks the turn's card as picked.
 int HandHit(Game& g, int mouseX, int mouseY);
 // A capture-choice click: button 0 selects, 1 deselects the table card under the pointer; a
-// legal selection is taken at once. A left click passes over selected cards and a right click
-// over unselected ones to the next card under the pointer, so every card of a stack is reachable.
-void CaptureClick(Game& g, int button, int mouseX, int mouseY);
+// legal selection is taken at once. On the frame the button goes down (newPress), a left click
+// passes over selected cards and a right click over unselected ones to the next card under the
+// pointer, so every card of a stack is reachable by clicking again; a button held down on later
+// frames reaches the topmost card only.
+void CaptureClick(Game& g, int button, int mouseX, int mouseY, bool newPress);
 // Takes the current selection when it is a legal capture; returns whether it did.
 bool CommitSelection(Game& g);
 

@@ -25,12 +25,13 @@ void TakeWholeTable(Game& g) {
   g.CaptureReady = true;
 }
 
-// The table card a click reaches: the topmost card under the pointer, passing over the cards the
-// click could not change (a selected card for the left button, an unselected one for the right).
-// Cards lying wholly under others (places 9 to 12 over place 4, every place from 13 on at the same
-// corner) are thus reached by clicking again at the same spot; without overlaps this is the
-// topmost card under the pointer, as it always was.
-int ClickedTableCard(const Game& g, int button, int mouseX, int mouseY) {
+// The table card a click reaches: the topmost card under the pointer. On the frame the button goes
+// down, the click passes over the cards it could not change (a selected card for the left button, an
+// unselected one for the right): cards lying wholly under others (places 9 to 12 over place 4, every
+// place from 13 on at the same corner) are thus reached by clicking again at the same spot. While the
+// button stays down it reaches the topmost card only, so one long click changes one card, never the
+// whole stack beneath it.
+int ClickedTableCard(const Game& g, int button, int mouseX, int mouseY, bool newPress) {
   const CardRecord& played = g.TableCards[g.TableCount - 1];
   const bool select = button == 0;
   const int first = select ? g.TableCount - 2 : g.TableCount - 1;
@@ -38,7 +39,7 @@ int ClickedTableCard(const Game& g, int button, int mouseX, int mouseY) {
     const CardRecord& c = g.TableCards[i];
     if (!c.Visible || c.Code == played.Code) continue;
     if (!Inside(mouseX, mouseY, c.X, c.Y, c.Width, c.Height)) continue;
-    if (c.Selected == select) continue;
+    if (newPress && c.Selected == select) continue;
     return i;
   }
   return -1;
@@ -71,14 +72,14 @@ bool CommitSelection(Game& g) {
   return true;
 }
 
-void CaptureClick(Game& g, int button, int mouseX, int mouseY) {
+void CaptureClick(Game& g, int button, int mouseX, int mouseY, bool newPress) {
   if (g.TableCount < 1) return;
   const CardRecord& played = g.TableCards[g.TableCount - 1];
   if (g.AcesMode && Card_Module::CardValue(played.Code) == 1) {
     TakeWholeTable(g);
     return;
   }
-  const int hit = ClickedTableCard(g, button, mouseX, mouseY);
+  const int hit = ClickedTableCard(g, button, mouseX, mouseY, newPress);
   if (hit < 0) return;
   g.TableCards[hit].Selected = button == 0;
   CommitSelection(g);

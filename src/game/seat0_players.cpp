@@ -42,7 +42,7 @@ bool TakeLegalCapture(Game& g, const int* wanted, int wantedCount) {
   if (g.TableCount < 1) return false;
   const CardRecord& played = g.TableCards[g.TableCount - 1];
   if (g.AcesMode && Card_Module::CardValue(played.Code) == 1) {
-    CaptureClick(g, kLeftButton, 0, 0);  // the ace takes the whole table wherever the click lands
+    CaptureClick(g, kLeftButton, 0, 0, true);  // the ace takes the whole table wherever the click lands
     return g.CaptureReady;
   }
   bool usable = wantedCount > 0;
@@ -67,6 +67,7 @@ void ComputerSeat0::Act(Game& g, InputSnapshot& input) {
     input.MouseX = c.HomeX + std::min(g.Layout.HandStepX(), c.Width) / 2;
     input.MouseY = c.HomeY + c.Height / 2;
     input.MouseButton[kLeftButton] = true;
+    input.ButtonPressed[kLeftButton] = true;
   } else if (IsUserChoicePhase(g.GameState) && !g.CaptureReady && !AnyCardMoving(g)) {
     ChooseCapture(g);
   }
@@ -81,7 +82,10 @@ void RandomSeat0::Act(InputSnapshot& input) {
   const std::uint64_t r = engine_();
   input.MouseX = static_cast<int>(r % kScreenW);
   input.MouseY = static_cast<int>((r >> 16) % kScreenH);
-  input.MouseButton[(r >> 40) & 1 ? kRightButton : kLeftButton] = true;
+  // A new point every frame: each frame's click is a new press.
+  const int button = (r >> 40) & 1 ? kRightButton : kLeftButton;
+  input.MouseButton[button] = true;
+  input.ButtonPressed[button] = true;
 }
 
 }  // namespace quindora::GameMain

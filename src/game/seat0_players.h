@@ -24,7 +24,7 @@ class ComputerSeat0 {
   int chosenCount_ = 0;
 };
 
-// Plays seat 0 by holding one mouse button at a random point of the 800 x 600 screen every frame.
+// Plays seat 0 by clicking one mouse button at a random point of the 800 x 600 screen every frame.
 class RandomSeat0 {
  public:
   explicit RandomSeat0(std::uint64_t seed) : engine_(seed) {}

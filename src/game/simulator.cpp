@@ -213,6 +213,7 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
     const bool handOver = g.GameState == Phase::EndOfMatch;
     if (handOver) {
       input.MouseButton[kLeftButton] = true;  // the click that deals the next hand
+      input.ButtonPressed[kLeftButton] = true;
     } else if (options.seat0Random) {
       clicker.Act(input);
     } else {

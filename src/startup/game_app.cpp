@@ -219,6 +219,7 @@ GameApp::FrameEnd GameApp::Frame() {
       if (scorePageSince_ == 0) scorePageSince_ = services_.TickCount();
       if (services_.TickCount() - scorePageSince_ >= kDemoScorePageMs) {
         snapshot.MouseButton[GameMain::kLeftButton] = true;
+        snapshot.ButtonPressed[GameMain::kLeftButton] = true;
         scorePageSince_ = 0;
       }
     }

@@ -110,7 +110,15 @@ class EngineTest : public ::testing::Test {
     return false;
   }
 
+  // The first frame of a click: the button went down since the last frame and is held.
   static GM::InputSnapshot Click(int button, int x, int y) {
+    GM::InputSnapshot in = Hold(button, x, y);
+    in.ButtonPressed[button] = true;
+    return in;
+  }
+
+  // A later frame of the same click: the button is still held.
+  static GM::InputSnapshot Hold(int button, int x, int y) {
     GM::InputSnapshot in;
     in.MouseX = x;
     in.MouseY = y;

@@ -152,17 +152,46 @@ TEST_F(HumanTurnTest, StandardModeAceNeedsAnAce) {
 TEST_F(HumanTurnTest, ClicksPassOverCardsTheyCannotChangeToReachAStack) {
   // Places from 13 on all lie at (0, 0): 5C under 2C under 3C. The single 5 must be taken.
   Choice({{"5C", 13}, {"2C", 14}, {"3C", 15}}, "5H", 0);
-  GM::CaptureClick(g, GM::kLeftButton, 40, 40);
+  GM::CaptureClick(g, GM::kLeftButton, 40, 40, true);
   EXPECT_THAT(Selected(), ElementsAre(2));
-  GM::CaptureClick(g, GM::kLeftButton, 40, 40);  // the top card is selected already: the next one
+  GM::CaptureClick(g, GM::kLeftButton, 40, 40, true);  // the top card is selected already: the next one
   EXPECT_THAT(Selected(), ElementsAre(1, 2));
-  GM::CaptureClick(g, GM::kLeftButton, 40, 40);
+  GM::CaptureClick(g, GM::kLeftButton, 40, 40, true);
   EXPECT_THAT(Selected(), ElementsAre(0, 1, 2));
-  GM::CaptureClick(g, GM::kRightButton, 40, 40);
+  GM::CaptureClick(g, GM::kRightButton, 40, 40, true);
   EXPECT_THAT(Selected(), ElementsAre(0, 1));
-  GM::CaptureClick(g, GM::kRightButton, 40, 40);
+  GM::CaptureClick(g, GM::kRightButton, 40, 40, true);
   EXPECT_TRUE(g.CaptureReady);
   EXPECT_THAT(Captured(), ElementsAre(0));
+}
+
+TEST_F(HumanTurnTest, AButtonHeldForManyFramesChangesOneCardOfAStack) {
+  // 5C under 2C under 3C at the same corner; the single 5 must be taken, so no pair completes.
+  Choice({{"5C", 13}, {"2C", 14}, {"3C", 15}}, "5H", 0);
+  const auto press = [&](int button) {
+    Frame(Click(button, 40, 40));
+    for (int n = 0; n < 8; ++n) Frame(Hold(button, 40, 40));
+    Frame();  // released
+  };
+  press(GM::kLeftButton);
+  EXPECT_THAT(Selected(), ElementsAre(2)) << "one long click selects the top card only";
+  press(GM::kLeftButton);
+  EXPECT_THAT(Selected(), ElementsAre(1, 2)) << "a second click reaches the card beneath";
+  press(GM::kRightButton);
+  EXPECT_THAT(Selected(), ElementsAre(1)) << "one long right click deselects one card";
+  EXPECT_FALSE(g.CaptureReady);
+}
+
+TEST_F(HumanTurnTest, AClickShorterThanAFrameCountsOnce) {
+  Choice({{"5C", 13}, {"2C", 14}, {"3C", 15}}, "5H", 0);
+  GM::InputSnapshot tap;  // went down and up again between two frames
+  tap.MouseX = 40;
+  tap.MouseY = 40;
+  tap.ButtonPressed[GM::kLeftButton] = true;
+  Frame(tap);
+  EXPECT_THAT(Selected(), ElementsAre(2));
+  Frame(tap);
+  EXPECT_THAT(Selected(), ElementsAre(1, 2));
 }
 
 TEST_F(HumanTurnTest, ClicksReachTheCardUnderPlacesNineToTwelve) {
@@ -185,9 +214,9 @@ TEST_F(HumanTurnTest, ClicksReachTheCardUnderPlacesNineToTwelve) {
   }
   const int cx = static_cast<int>(four.X) + four.Width / 2;
   const int cy = static_cast<int>(four.Y) + four.Height / 2;
-  for (int n = 0; n < 5; ++n) GM::CaptureClick(g, GM::kLeftButton, cx, cy);
+  for (int n = 0; n < 5; ++n) GM::CaptureClick(g, GM::kLeftButton, cx, cy, true);
   EXPECT_THAT(Selected(), ElementsAre(4, 9, 10, 11, 12));
-  for (int n = 0; n < 4 && !g.CaptureReady; ++n) GM::CaptureClick(g, GM::kRightButton, cx, cy);
+  for (int n = 0; n < 4 && !g.CaptureReady; ++n) GM::CaptureClick(g, GM::kRightButton, cx, cy, true);
   EXPECT_TRUE(g.CaptureReady);
   EXPECT_THAT(Captured(), ElementsAre(4));
 }
@@ -197,12 +226,12 @@ TEST_F(HumanTurnTest, WithoutOverlapAClickThatChangesNothingStillDoesNothing) {
   const CardRecord& two = g.TableCards[0];
   const int x = static_cast<int>(two.X) + 40;
   const int y = static_cast<int>(two.Y) + 40;
-  GM::CaptureClick(g, GM::kRightButton, x, y);
+  GM::CaptureClick(g, GM::kRightButton, x, y, true);
   EXPECT_THAT(Selected(), ElementsAre());
-  GM::CaptureClick(g, GM::kLeftButton, x, y);
-  GM::CaptureClick(g, GM::kLeftButton, x, y);
+  GM::CaptureClick(g, GM::kLeftButton, x, y, true);
+  GM::CaptureClick(g, GM::kLeftButton, x, y, true);
   EXPECT_THAT(Selected(), ElementsAre(0));
-  GM::CaptureClick(g, GM::kLeftButton, 790, 590);
+  GM::CaptureClick(g, GM::kLeftButton, 790, 590, true);
   EXPECT_THAT(Selected(), ElementsAre(0));
   EXPECT_FALSE(g.CaptureReady);
 }
@@ -210,9 +239,9 @@ TEST_F(HumanTurnTest, WithoutOverlapAClickThatChangesNothingStillDoesNothing) {
 TEST_F(HumanTurnTest, ThePlayedCardItselfIsNeverSelected) {
   // The played card lies on top of the only candidate; clicks go through it.
   Choice({{"7C", 13}}, "7H", 14);
-  GM::CaptureClick(g, GM::kRightButton, 40, 40);
+  GM::CaptureClick(g, GM::kRightButton, 40, 40, true);
   EXPECT_FALSE(g.TableCards[1].Selected);
-  GM::CaptureClick(g, GM::kLeftButton, 40, 40);
+  GM::CaptureClick(g, GM::kLeftButton, 40, 40, true);
   EXPECT_THAT(Captured(), ElementsAre(0));
 }
 
