@@ -5,7 +5,9 @@
 //   1. poll the keyboard and mouse into an InputSnapshot;
 //   2. FrameInput(game, services, input): Escape returns FrameRequest::Exit (the caller then runs
 //      its exit routine and calls nothing further); P toggles Paused; the buttons pick a hand card
-//      or choose capture cards;
+//      or choose capture cards; the keys beyond the described game play by keyboard, show the hint,
+//      the guides or the page of keys, or return requests for the platform (full screen, sound) that
+//      the caller carries out;
 //   3. if FrameLogic(game, services) returns true (not paused): draw the background, then the
 //      table (FrameLogic has already run the phase step), then call LaunchPicked(game, services),
 //      then draw the pointer and show the frame. While it returns false nothing is drawn and
@@ -24,6 +26,26 @@ namespace quindora::GameMain {
 inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyPause = 25;  // P
 
+// Keys beyond the described game (the same set-1 key codes).
+inline constexpr int kKey1 = 2;  // 2 and 3 follow
+inline constexpr int kKeyTab = 15;
+inline constexpr int kKeyEnter = 28;
+inline constexpr int kKeyPadEnter = 156;
+inline constexpr int kKeySpace = 57;
+inline constexpr int kKeyLeftShift = 42;
+inline constexpr int kKeyRightShift = 54;
+inline constexpr int kKeyLeftAlt = 56;
+inline constexpr int kKeyRightAlt = 184;
+inline constexpr int kKeyG = 34;    // the guides
+inline constexpr int kKeyH = 35;    // the hint
+inline constexpr int kKeyM = 50;    // sound off and on
+inline constexpr int kKeyF1 = 59;   // the page of keys
+inline constexpr int kKeyF11 = 87;  // full screen (Alt+Enter too)
+inline constexpr int kKeyUp = 200;
+inline constexpr int kKeyLeft = 203;
+inline constexpr int kKeyRight = 205;
+inline constexpr int kKeyDown = 208;
+
 // Mouse buttons of the snapshot.
 inline constexpr int kLeftButton = 0;
 inline constexpr int kRightButton = 1;
@@ -41,15 +63,29 @@ struct InputSnapshot {
   std::array<bool, 256> KeyPressed{};
 };
 
-enum class FrameRequest { None, Exit };
+// What a frame asks of the caller. Exit comes alone; the platform's requests may come together.
+enum class FrameRequest : unsigned {
+  None = 0,
+  Exit = 1,
+  ToggleFullScreen = 2,  // between full screen and the window
+  ToggleSound = 4,       // all sound off, or on again
+};
+constexpr FrameRequest operator|(FrameRequest a, FrameRequest b) {
+  return static_cast<FrameRequest>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+// Whether `requests` holds `one`.
+constexpr bool Has(FrameRequest requests, FrameRequest one) {
+  return (static_cast<unsigned>(requests) & static_cast<unsigned>(one)) != 0;
+}
 
 // Keys and mouse buttons; sets PickedSlot (-1 unless a hand card was picked this frame).
 FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& input);
-// The phase step, unless the game is paused with P. Returns false while paused.
+// The phase step, unless the game is paused with P or the page of keys shows. Returns false while
+// paused.
 bool FrameLogic(Game& g, Services& s);
 // Launches the hand card picked in this frame's FrameInput.
 void LaunchPicked(Game& g, Services& s);
-// FrameInput, FrameLogic and LaunchPicked in order, without drawing.
+// FrameInput, FrameLogic and LaunchPicked in order, without drawing; returns FrameInput's requests.
 FrameRequest RunFrame(Game& g, Services& s, const InputSnapshot& input);
 
 }  // namespace quindora::GameMain

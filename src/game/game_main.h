@@ -104,6 +104,18 @@ void LayOutStock(Game& g);
 
 // ---- The user's turn ----
 
+// The user may pick the card to play now: "NORMAL PLAY", seat 0 awaited, no card picked yet, not
+// paused.
+bool UserTurnOpen(const Game& g);
+// The user's capture choice is open: a user's gathering phase waits for CaptureReady and nothing
+// flies.
+bool CaptureChoiceOpen(const Game& g);
+// A table entry the user can select or deselect in the capture choice: a visible card other than
+// the played one (the last entry).
+bool IsCaptureCandidate(const Game& g, int index);
+// Marks hand place `place` of seat 0 as the turn's card and returns it, when a card rests there;
+// otherwise -1.
+int PickHandCard(Game& g, int place);
 // The hand place of seat 0 under the pointer (-1 for none); a hit marks the turn's card as picked.
 int HandHit(Game& g, int mouseX, int mouseY);
 // A capture-choice click: button 0 selects, 1 deselects the table card under the pointer; a
@@ -112,6 +124,9 @@ int HandHit(Game& g, int mouseX, int mouseY);
 // pointer, so every card of a stack is reachable by clicking again; a button held down on later
 // frames reaches the topmost card only.
 void CaptureClick(Game& g, int button, int mouseX, int mouseY, bool newPress);
+// The keyboard's choice: flips the selection of table entry `index` and takes a legal selection at
+// once, as a click on that card would; the aces-mode ace takes the whole table.
+void ToggleCaptureCard(Game& g, int index);
 // Takes the current selection when it is a legal capture; returns whether it did.
 bool CommitSelection(Game& g);
 

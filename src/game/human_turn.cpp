@@ -25,6 +25,11 @@ void TakeWholeTable(Game& g) {
   g.CaptureReady = true;
 }
 
+// The aces-mode ace takes the whole table on any choice of the user.
+bool AceTakesAll(const Game& g) {
+  return g.AcesMode && Card_Module::CardValue(g.TableCards[g.TableCount - 1].Code) == 1;
+}
+
 // The table card a click reaches: the topmost card under the pointer. On the frame the button goes
 // down, the click passes over the cards it could not change (a selected card for the left button, an
 // unselected one for the right): cards lying wholly under others (places 9 to 12 over place 4, every
@@ -47,6 +52,31 @@ int ClickedTableCard(const Game& g, int button, int mouseX, int mouseY, bool new
 
 }  // namespace
 
+bool UserTurnOpen(const Game& g) {
+  return !g.Paused && g.GameState == Phase::NormalPlay && g.CurrentSeat == 0 && g.HumanAwaited &&
+         !g.ClickTaken;
+}
+
+bool CaptureChoiceOpen(const Game& g) {
+  return IsUserChoicePhase(g.GameState) && !AnyCardMoving(g) && g.CurrentSeat == 0 && !g.CaptureReady &&
+         g.TableCount > 0;
+}
+
+bool IsCaptureCandidate(const Game& g, int index) {
+  if (index < 0 || index >= g.TableCount - 1) return false;
+  const CardRecord& c = g.TableCards[index];
+  return c.Visible && c.Code != g.TableCards[g.TableCount - 1].Code;
+}
+
+int PickHandCard(Game& g, int place) {
+  if (place < 0 || place >= kHandPlaces) return -1;
+  const CardRecord& c = g.HandCards[0][place];
+  if (!c.Visible || c.Moving) return -1;
+  g.HumanPlayed = true;
+  g.ClickTaken = true;
+  return place;
+}
+
 int HandHit(Game& g, int mouseX, int mouseY) {
   for (int place = kHandPlaces - 1; place >= 0; --place) {
     const CardRecord& c = g.HandCards[0][place];
@@ -55,9 +85,7 @@ int HandHit(Game& g, int mouseX, int mouseY) {
                 c.Height)) {
       continue;
     }
-    g.HumanPlayed = true;
-    g.ClickTaken = true;
-    return place;
+    return PickHandCard(g, place);
   }
   return -1;
 }
@@ -74,14 +102,24 @@ bool CommitSelection(Game& g) {
 
 void CaptureClick(Game& g, int button, int mouseX, int mouseY, bool newPress) {
   if (g.TableCount < 1) return;
-  const CardRecord& played = g.TableCards[g.TableCount - 1];
-  if (g.AcesMode && Card_Module::CardValue(played.Code) == 1) {
+  if (AceTakesAll(g)) {
     TakeWholeTable(g);
     return;
   }
   const int hit = ClickedTableCard(g, button, mouseX, mouseY, newPress);
   if (hit < 0) return;
   g.TableCards[hit].Selected = button == 0;
+  CommitSelection(g);
+}
+
+void ToggleCaptureCard(Game& g, int index) {
+  if (g.TableCount < 1) return;
+  if (AceTakesAll(g)) {
+    TakeWholeTable(g);
+    return;
+  }
+  if (!IsCaptureCandidate(g, index)) return;
+  g.TableCards[index].Selected = !g.TableCards[index].Selected;
   CommitSelection(g);
 }
 

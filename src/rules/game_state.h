@@ -124,6 +124,34 @@ struct TableLayout {
   int CardWidth() const { return Row[88]; }
 };
 
+// What the player's aids show: the keyboard focus, the hint's marks, the guides and the help page. They
+// change no rule and nothing of the table; all of it stays off until a new key or option is used.
+struct PlayerAids {
+  // The keyboard focus: shown once a play key was used, hidden again when the pointer moves. It lies on
+  // hand place FocusHand of seat 0 on the user's turn, on table entry FocusTable during the user's
+  // capture choice, and nowhere (-1) otherwise.
+  bool FocusShown = false;
+  int FocusHand = -1;
+  int FocusTable = -1;
+  int LastMouseX = -1;
+  int LastMouseY = -1;
+
+  // The hint's marks, one bit per hand place of seat 0 and per table entry; they stay until the
+  // choice they help with is made.
+  std::uint16_t HintHand = 0;
+  std::uint64_t HintTable = 0;
+
+  // The guides: a mark at the seat on turn, the card just played outlined, the match score, the pause
+  // sign and the reason a selection is refused.
+  bool Guides = false;
+  int LastPlayedCode = kNoCard;  // the card just played, outlined while it lies on the table
+  int PlayedSeen = 0;            // PlayedCount when LastPlayedCode was noted
+  int SingleToTake = 0;  // the selection adds up but a single card of this value must be taken (0: no)
+
+  // The page of keys over the table; the game stands still while it shows.
+  bool HelpShown = false;
+};
+
 // Every value of a running game. Names follow the game's own vocabulary.
 struct Game {
   // Settings chosen before the game starts.
@@ -209,6 +237,9 @@ struct Game {
   int PickedSlot = -1;
   bool KeyLatch = false;
   bool Paused = false;
+
+  // Beyond the described game: keys, hints and guides.
+  PlayerAids Aids;
 };
 
 }  // namespace quindora

@@ -1,0 +1,164 @@
+// The player's aids: focus moves among the cards, the hint's card sets, and the guides' values.
+#include "game/player_aids.h"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+#include "game/game_main.h"
+#include "rules/card_module.h"
+
+namespace quindora::GameMain {
+namespace {
+
+constexpr int kHandPlaces = 12;
+
+bool HandPlaceOccupied(const Game& g, int place) {
+  return place >= 0 && place < kHandPlaces && g.HandCards[0][place].Visible;
+}
+
+int PlayedValue(const Game& g) { return Card_Module::CardValue(g.TableCards[g.TableCount - 1].Code); }
+
+// The user's turn waits for a card, paused or not: the focus and the hand's hint belong to it.
+bool UserTurnWaiting(const Game& g) {
+  return g.GameState == Phase::NormalPlay && g.CurrentSeat == 0 && g.HumanAwaited && !g.ClickTaken;
+}
+
+float CentreX(const CardRecord& c) { return c.X + static_cast<float>(c.Width) / 2; }
+float CentreY(const CardRecord& c) { return c.Y + static_cast<float>(c.Height) / 2; }
+
+// The single card of the played card's value that must be taken when the selection adds up to the
+// played card with two or more cards; 0 when the selection is not refused for that reason.
+int SingleToTake(const Game& g) {
+  int count = 0;
+  int sum = 0;
+  for (int i = 0; i < g.TableCount - 1; ++i) {
+    const CardRecord& c = g.TableCards[i];
+    if (c.Visible && c.Selected) {
+      ++count;
+      sum += Card_Module::CardValue(c.Code);
+    }
+  }
+  const int value = PlayedValue(g);
+  return count >= 2 && sum == value && Card_Module::SingleMatchExists(g) ? value : 0;
+}
+
+// Whether the candidates other than `skip` hold a set of cards adding up to `target` (at least 1).
+bool SumReachable(const Game& g, int skip, int target) {
+  std::array<bool, 16> reachable{};  // values are at most 10, so sums beyond the target do not matter
+  reachable[0] = true;
+  for (int i = 0; i < g.TableCount - 1; ++i) {
+    if (i == skip || !IsCaptureCandidate(g, i)) continue;
+    const int v = Card_Module::CardValue(g.TableCards[i].Code);
+    for (int s = target; s >= v; --s) reachable[s] = reachable[s] || reachable[s - v];
+  }
+  return target > 0 && target < static_cast<int>(reachable.size()) && reachable[target];
+}
+
+}  // namespace
+
+int StepHandFocus(const Game& g, int place, int step) {
+  if (!HandPlaceOccupied(g, place)) return NthHandCard(g, 0);
+  for (int p = place + step; p >= 0 && p < kHandPlaces; p += step) {
+    if (HandPlaceOccupied(g, p)) return p;
+  }
+  return place;
+}
+
+int NthHandCard(const Game& g, int n) {
+  for (int p = 0; p < kHandPlaces; ++p) {
+    if (HandPlaceOccupied(g, p) && n-- == 0) return p;
+  }
+  return -1;
+}
+
+int StepTableFocus(const Game& g, int index, int step) {
+  const int candidates = g.TableCount - 1;
+  if (candidates < 1) return -1;
+  int i = index < 0 || index >= candidates ? (step > 0 ? -1 : candidates) : index;
+  for (int n = 0; n < candidates; ++n) {
+    i = ((i + step) % candidates + candidates) % candidates;
+    if (IsCaptureCandidate(g, i)) return i;
+  }
+  return IsCaptureCandidate(g, index) ? index : -1;
+}
+
+int TableFocusToward(const Game& g, int index, int dx, int dy) {
+  if (!IsCaptureCandidate(g, index)) return StepTableFocus(g, -1, 1);
+  const CardRecord& from = g.TableCards[index];
+  int best = index;
+  float bestScore = 0;
+  for (int i = 0; i < g.TableCount - 1; ++i) {
+    if (i == index || !IsCaptureCandidate(g, i)) continue;
+    const float ddx = CentreX(g.TableCards[i]) - CentreX(from);
+    const float ddy = CentreY(g.TableCards[i]) - CentreY(from);
+    const float along = static_cast<float>(dx) * ddx + static_cast<float>(dy) * ddy;
+    if (along <= 0) continue;
+    // A card straight that way is nearer than one as far off to the side.
+    const float score = along + 2 * std::abs(static_cast<float>(dy) * ddx + static_cast<float>(dx) * ddy);
+    if (best == index || score < bestScore) {
+      best = i;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+std::uint16_t HintHandCards(const Game& g) {
+  if (g.TableCount >= static_cast<int>(g.TableCards.size())) return 0;
+  // The rules judge a play with the played card as the last table entry: try each hand card there.
+  auto probe = std::make_unique<Game>(g);
+  CardRecord& played = probe->TableCards[probe->TableCount];
+  played = CardRecord{};
+  played.Visible = true;
+  played.FaceUp = true;
+  ++probe->TableCount;
+  std::uint16_t marks = 0;
+  for (int place = 0; place < kHandPlaces; ++place) {
+    if (!HandPlaceOccupied(g, place)) continue;
+    played.Code = g.HandCards[0][place].Code;
+    if (Card_Module::CanCapture(*probe) > 0) marks |= static_cast<std::uint16_t>(1u << place);
+  }
+  return marks;
+}
+
+std::uint64_t HintTableCards(const Game& g) {
+  if (g.TableCount < 2) return 0;
+  const int value = PlayedValue(g);
+  const bool aceTakesAll = g.AcesMode && value == 1;
+  const bool single = Card_Module::SingleMatchExists(g);
+  std::uint64_t marks = 0;
+  for (int i = 0; i < g.TableCount - 1; ++i) {
+    if (!IsCaptureCandidate(g, i)) continue;
+    const int v = Card_Module::CardValue(g.TableCards[i].Code);
+    const bool part = aceTakesAll || (single ? v == value : v < value && SumReachable(g, i, value - v));
+    if (part) marks |= std::uint64_t{1} << i;
+  }
+  return marks;
+}
+
+void SettleAids(Game& g) {
+  PlayerAids& a = g.Aids;
+  if (UserTurnWaiting(g)) {
+    if (!HandPlaceOccupied(g, a.FocusHand)) a.FocusHand = NthHandCard(g, 0);
+  } else {
+    a.FocusHand = -1;
+    a.HintHand = 0;
+  }
+  if (CaptureChoiceOpen(g)) {
+    if (!IsCaptureCandidate(g, a.FocusTable)) a.FocusTable = StepTableFocus(g, -1, 1);
+    a.SingleToTake = SingleToTake(g);
+  } else {
+    a.FocusTable = -1;
+    a.HintTable = 0;
+    a.SingleToTake = 0;
+  }
+  if (g.PlayedCount != a.PlayedSeen) {
+    // A card reached the table in this step: it is the last table entry. A lower count is a new hand.
+    const bool played = g.PlayedCount > a.PlayedSeen && g.TableCount > 0;
+    a.LastPlayedCode = played ? g.TableCards[g.TableCount - 1].Code : kNoCard;
+    a.PlayedSeen = g.PlayedCount;
+  }
+}
+
+}  // namespace quindora::GameMain

@@ -1,0 +1,166 @@
+// The player's aids on exact tables: which cards the hint marks, where the keyboard focus goes, and the
+// values the guides read.
+#include "game/player_aids.h"
+
+#include "engine_fixture.h"
+
+namespace quindora::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+// The set bits of a mask, lowest first.
+std::vector<int> Bits(std::uint64_t mask) {
+  std::vector<int> out;
+  for (int i = 0; i < 64; ++i) {
+    if (mask & (std::uint64_t{1} << i)) out.push_back(i);
+  }
+  return out;
+}
+
+class PlayerAidsTest : public EngineTest {
+ protected:
+  void SetUp() override { NewGame(); }
+
+  // The user's capture choice: these table cards on places 0, 1, 2, ..., then the played card.
+  void Choice(const std::vector<std::string_view>& table, std::string_view played) {
+    Position({{{}, {}, {}, {}}}, table, 1, 5);
+    LayCard(Code(played), Card_Module::FindFreeSlot(g));
+    g.CurrentSeat = 0;
+    g.GameState = GM::Phase::WeCardsGathering;
+  }
+};
+
+struct TableHintCase {
+  const char* name;
+  bool acesMode;
+  std::vector<std::string_view> table;
+  std::string_view played;
+  std::vector<int> marked;
+};
+
+class TableHintTest : public PlayerAidsTest, public ::testing::WithParamInterface<TableHintCase> {};
+
+TEST_P(TableHintTest, MarksTheCardsOfLegalCaptures) {
+  const TableHintCase& c = GetParam();
+  NewGame(false, c.acesMode);
+  Choice(c.table, c.played);
+  EXPECT_THAT(Bits(GM::HintTableCards(g)), ElementsAreArray(c.marked)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TableHintTest,
+    ::testing::Values(
+        TableHintCase{"a single match goes before every sum", true, {"3C", "4C", "7C", "7S"}, "7H", {2, 3}},
+        TableHintCase{
+            "no single: every card of a sum", true, {"2C", "5C", "3C", "4D", "KD"}, "7H", {0, 1, 2, 3}},
+        TableHintCase{"a card in no sum is left out", true, {"2C", "5C", "6C"}, "7H", {0, 1}},
+        TableHintCase{"sums of five cards count too",
+                      true,
+                      {"AC", "AD", "AH", "AS", "2C", "KD"},
+                      "6H",
+                      {0, 1, 2, 3, 4}},
+        TableHintCase{"the aces-mode ace takes the whole table", true, {"3C", "KD"}, "AH", {0, 1}},
+        TableHintCase{"in the standard game an ace takes an ace", false, {"3C", "AD", "KD"}, "AH", {1}},
+        TableHintCase{"court cards by value", true, {"3C", "5D", "QC"}, "KH", {}},
+        TableHintCase{"king takes queen plus ace", true, {"AC", "QC", "JD", "2S"}, "KH", {0, 1, 2, 3}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct HandHintCase {
+  const char* name;
+  bool acesMode;
+  std::vector<std::string_view> hand;
+  std::vector<std::string_view> table;
+  std::vector<int> marked;
+};
+
+class HandHintTest : public PlayerAidsTest, public ::testing::WithParamInterface<HandHintCase> {};
+
+TEST_P(HandHintTest, MarksTheHandCardsThatCapture) {
+  const HandHintCase& c = GetParam();
+  NewGame(false, c.acesMode);
+  Position({{c.hand, {}, {}, {}}}, c.table, 0, 4);
+  EXPECT_THAT(Bits(GM::HintHandCards(g)), ElementsAreArray(c.marked)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hands, HandHintTest,
+    ::testing::Values(HandHintCase{"a match and a sum", true, {"7H", "2C", "KD"}, {"3C", "4C", "6D"}, {0, 2}},
+                      HandHintCase{"nothing to take", true, {"7H", "2C", "KD"}, {"3C", "5C"}, {}},
+                      HandHintCase{"the aces-mode ace takes any table", true, {"AH", "2C"}, {"KD"}, {0}},
+                      HandHintCase{"a plain ace needs an ace", false, {"AH", "2C"}, {"KD"}, {}},
+                      HandHintCase{"an empty table takes nothing", true, {"AH", "7C"}, {}, {}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(PlayerAidsTest, HandFocusStepsOverEmptyPlacesAndStopsAtTheEnds) {
+  Position({{{"2C", "3C", "4C"}, {}, {}, {}}}, {}, 0, 0);
+  g.HandCards[0][1].Visible = false;
+  EXPECT_EQ(GM::StepHandFocus(g, 0, 1), 2);
+  EXPECT_EQ(GM::StepHandFocus(g, 2, 1), 2);
+  EXPECT_EQ(GM::StepHandFocus(g, 2, -1), 0);
+  EXPECT_EQ(GM::StepHandFocus(g, 0, -1), 0);
+  EXPECT_EQ(GM::StepHandFocus(g, 1, 1), 0) << "from an empty place: the first card";
+  EXPECT_EQ(GM::NthHandCard(g, 1), 2);
+  EXPECT_EQ(GM::NthHandCard(g, 2), -1);
+}
+
+// Entries 0..3 lie on places 0 (195, 203), 1 (336, 39), 2 (477, 203) and 3 (336, 359): left of, above,
+// right of and below the played card on place 4 (336, 203).
+TEST_F(PlayerAidsTest, ArrowsGoToTheNearestCardThatWayAndTabGoesRound) {
+  Choice({"2C", "3C", "4C", "5C"}, "KH");
+  struct Move {
+    int from, dx, dy, to;
+  };
+  for (const Move m : {Move{0, 1, 0, 2}, Move{2, -1, 0, 0}, Move{0, -1, 0, 0}, Move{0, 0, 1, 3},
+                       Move{3, 0, -1, 1}, Move{1, 0, -1, 1}, Move{1, 0, 1, 3}, Move{0, 0, -1, 1}}) {
+    EXPECT_EQ(GM::TableFocusToward(g, m.from, m.dx, m.dy), m.to)
+        << "from " << m.from << " by (" << m.dx << ", " << m.dy << ")";
+  }
+  EXPECT_EQ(GM::StepTableFocus(g, 3, 1), 0);
+  EXPECT_EQ(GM::StepTableFocus(g, 0, -1), 3);
+  g.TableCards[1].Visible = false;
+  EXPECT_EQ(GM::StepTableFocus(g, 0, 1), 2) << "a hidden card is passed over";
+  EXPECT_EQ(GM::StepTableFocus(g, -1, 1), 0);
+}
+
+TEST_F(PlayerAidsTest, SettlingNotesTheSingleCardARefusedSumMustLeave) {
+  Choice({"3C", "4C", "7C"}, "7H");
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.SingleToTake, 0);
+  g.TableCards[0].Selected = true;
+  g.TableCards[1].Selected = true;
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.SingleToTake, 7);
+  g.TableCards[1].Selected = false;
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.SingleToTake, 0) << "3 alone does not add up";
+}
+
+TEST_F(PlayerAidsTest, HintMarksGoWhenTheirChoiceIsMade) {
+  Choice({"3C", "4C"}, "7H");
+  g.Aids.HintTable = GM::HintTableCards(g);
+  g.Aids.FocusTable = 1;
+  GM::SettleAids(g);
+  EXPECT_NE(g.Aids.HintTable, 0u);
+  EXPECT_EQ(g.Aids.FocusTable, 1);
+  g.CaptureReady = true;
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.HintTable, 0u);
+  EXPECT_EQ(g.Aids.FocusTable, -1);
+}
+
+TEST_F(PlayerAidsTest, TheCardJustPlayedIsNotedUntilANewHand) {
+  Position({{{"2C"}, {"3C"}, {"4C"}, {"5C"}}}, {"KD"}, 1, 4);
+  ASSERT_GE(RunUntil([&] { return g.PlayedCount == 5; }), 0);
+  EXPECT_EQ(g.Aids.LastPlayedCode, Code("3C"));
+  ASSERT_GE(RunUntil([&] { return g.HumanAwaited; }), 0);
+  Frame(ClickHand(0));
+  ASSERT_GE(RunUntil([&] { return g.PlayedCount == 8; }), 0);
+  EXPECT_EQ(g.Aids.LastPlayedCode, Code("2C"));
+  g.GameState = GM::Phase::EndOfMatch;
+  Frame(Click(GM::kLeftButton, 400, 300));
+  EXPECT_EQ(g.Aids.LastPlayedCode, kNoCard);
+}
+
+}  // namespace
+}  // namespace quindora::testing
