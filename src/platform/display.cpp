@@ -182,6 +182,16 @@ bool Display::TogglePause() {
   return paused_;
 }
 
+bool Display::SetFullScreen(bool fullScreen) {
+  if (window_ == nullptr || fullScreen == !windowed_) return !windowed_;
+  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    return !windowed_;
+  windowed_ = !fullScreen;
+  // A game started full screen had no window frame to resize; the window it leaves to may be resized.
+  if (windowed_) SDL_SetWindowResizable(window_, SDL_TRUE);
+  return !windowed_;
+}
+
 void Display::SetCaption(std::string_view text) {
   if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(text).c_str());
 }

@@ -31,6 +31,7 @@ void Audio::InitSound() {
   }
   channels_ = 0;  // effects take channels 0, 1, 2, ... in loading order
   enabled_ = true;
+  SetMuted(muted_);
 }
 
 std::optional<Fault> Audio::LoadWave(SoundBuffer& buffer, const std::filesystem::path& fileName) {
@@ -58,6 +59,11 @@ void Audio::PlaySound(const SoundBuffer& buffer, bool looping) {
 
 bool Audio::Playing(const SoundBuffer& buffer) const {
   return enabled_ && buffer.chunk_ != nullptr && buffer.channel_ >= 0 && Mix_Playing(buffer.channel_) != 0;
+}
+
+void Audio::SetMuted(bool muted) {
+  muted_ = muted;
+  if (enabled_) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
 void Audio::Close() {

@@ -47,11 +47,16 @@ class Audio {
   void PlaySound(const SoundBuffer& buffer, bool looping);
   // Whether the effect is playing right now (tests).
   bool Playing(const SoundBuffer& buffer) const;
+  // Key M and --mute: all sound off (true) or on again. Effects still start and run their course,
+  // silently, so turning the sound on again changes nothing else of the game.
+  void SetMuted(bool muted);
+  bool Muted() const { return muted_; }
   // ShutDown: stops every effect and closes the device. Loaded buffers may be destroyed after this.
   void Close();
 
  private:
   bool enabled_ = false;
+  bool muted_ = false;
   int channels_ = 0;
 };
 

@@ -127,6 +127,16 @@ const std::vector<OptionRow>& OptionTable() {
          s.LogPlays = true;
          return NoError();
        }},
+      {"--guides", "",
+       [](Settings& s, std::string_view) {
+         s.Guides = true;
+         return NoError();
+       }},
+      {"--mute", "",
+       [](Settings& s, std::string_view) {
+         s.Mute = true;
+         return NoError();
+       }},
   };
   return table;
 }
@@ -152,7 +162,7 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
   for (const std::string_view option : {"--seat0", "--log-plays"}) {
     if (has(option) && !has("--simulate")) return std::string(option) + " only goes with --simulate";
   }
-  for (const std::string_view option : {"--frames", "--screenshot", "--demo"}) {
+  for (const std::string_view option : {"--frames", "--screenshot", "--demo", "--guides", "--mute"}) {
     if (has(option) && has("--simulate")) {
       return "--simulate runs without a window, so " + std::string(option) + " does not go with it";
     }
@@ -172,6 +182,8 @@ std::string UsageText() {
          "  --slow                      slower, finer card animation\n"
          "  --no-options                start the game at once, without the options window\n"
          "  --windowed                  play in a window instead of full screen\n"
+         "  --guides                    show the guides on the table from the start\n"
+         "  --mute                      start with all sound off\n"
          "  --seed N                    seed the shuffle, for repeatable deals\n"
          "  --pack FILE                 the resource pack (default: res078.pak beside the program,\n"
          "                              then ../share/quindora/res078.pak from the program's folder)\n"
@@ -183,7 +195,18 @@ std::string UsageText() {
          "    --seat0 computer|random   with --simulate: who plays seat 0 (default computer)\n"
          "    --log-plays               with --simulate: print every play as well\n"
          "  --help                      show this help\n"
-         "  --version                   show the version\n";
+         "  --version                   show the version\n"
+         "Keys in the game:\n"
+         "  Escape                      leave the game\n"
+         "  P                           pause and resume\n"
+         "  Left, Right or 1, 2, 3      choose a card of your hand; Enter or Space plays it\n"
+         "  arrows, Tab                 choose a table card to capture; Space selects or deselects it\n"
+         "  Enter or Space              on the score page: deal the next hand\n"
+         "  H                           hint: mark the cards that can capture, or can be taken\n"
+         "  G                           guides: whose turn, the last card played, the match score\n"
+         "  M                           all sound off and on\n"
+         "  F11 or Alt+Enter            full screen or window\n"
+         "  F1                          show the keys (any key or click goes back to the game)\n";
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {

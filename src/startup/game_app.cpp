@@ -90,6 +90,10 @@ class GameApp {
   // One pass of input, logic and drawing.
   FrameEnd Frame();
   void WaitForNextChange();
+  // The keys' requests to the platform: full screen, sound.
+  void CarryOutRequests(GameMain::FrameRequest requests);
+  // While the game stands still: the guides' pause sign or the page of keys, drawn once.
+  void DrawStandingFrame();
   int ExitGame();
   int Fail(const std::string& message);
 
@@ -105,6 +109,7 @@ class GameApp {
   std::uint64_t scorePageSince_ = 0;
   std::uint64_t shownFingerprint_ = 0;
   bool shownAny_ = false;
+  bool standingShown_ = false;  // the frame on screen is a still frame of DrawStandingFrame
   long framesRun_ = 0;
   // The buttons and keys held at the last frame: a press is a state that was not held then.
   std::array<bool, 4> heldButtons_{};
@@ -135,6 +140,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
 std::optional<Fault> GameApp::GameInit() {
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
+  game_.Aids.Guides = settings_.Guides;
   ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
 
   modVBDX::Display& display = platform_.display;
@@ -148,6 +154,7 @@ std::optional<Fault> GameApp::GameInit() {
   if (auto fault = input.GiveMeInput()) return fault;
   if (auto fault = input.KeyBoard()) return fault;
   if (auto fault = input.Mouse(display)) return fault;
+  platform_.audio.SetMuted(settings_.Mute);
   platform_.audio.InitSound();
 
   if (auto fault = LoadSounds(platform_.audio, assets_, base_)) return fault;
@@ -225,10 +232,14 @@ GameApp::FrameEnd GameApp::Frame() {
     }
   }
 
-  if (GameMain::FrameInput(game_, services_, snapshot) == GameMain::FrameRequest::Exit) return FrameEnd::Exit;
-  if (game_.Paused != display.Paused()) display.TogglePause();
+  const GameMain::FrameRequest requests = GameMain::FrameInput(game_, services_, snapshot);
+  if (requests == GameMain::FrameRequest::Exit) return FrameEnd::Exit;
+  CarryOutRequests(requests);
+  const bool standing = game_.Paused || game_.Aids.HelpShown;
+  if (standing != display.Paused()) display.TogglePause();
   if (!GameMain::FrameLogic(game_, services_)) {
     // Paused: nothing is computed or drawn until P is pressed again.
+    DrawStandingFrame();
     display.WaitEvents(kMaxIdleWaitMs);
     return FrameEnd::Continue;
   }
@@ -261,7 +272,34 @@ GameApp::FrameEnd GameApp::Frame() {
   }
   shownFingerprint_ = fingerprint;  // what was drawn; a launch just made shows in the next frame
   shownAny_ = true;
+  standingShown_ = false;
   return FrameEnd::Continue;
+}
+
+void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
+  using GameMain::FrameRequest;
+  if (GameMain::Has(requests, FrameRequest::ToggleFullScreen)) {
+    platform_.display.ToggleFullScreen();
+    shownAny_ = false;  // the window changed: the next pass shows the table afresh
+    standingShown_ = true;
+  }
+  if (GameMain::Has(requests, FrameRequest::ToggleSound)) platform_.audio.SetMuted(!platform_.audio.Muted());
+}
+
+void GameApp::DrawStandingFrame() {
+  // The described game draws nothing while paused; only what the new keys show (and a window that the
+  // full-screen key just changed) is drawn, once, without the game's pointer: the system's shows.
+  if (!game_.Aids.HelpShown && !game_.Aids.Guides && !standingShown_) return;
+  modVBDX::Display& display = platform_.display;
+  const std::string clock = ClockNow();
+  const std::uint64_t fingerprint = SceneFingerprint(game_, clock, -1, -1);
+  if (shownAny_ && fingerprint == shownFingerprint_) return;
+  modVBDX::BltClipped(assets_.BackgroundSurface, display.Back(), modVBDX::WholeSurface, 0, 0, false);
+  DrawTable(game_, assets_, display.Back(), clock);
+  display.FlipBackBuffer();
+  shownFingerprint_ = fingerprint;
+  shownAny_ = true;
+  standingShown_ = true;
 }
 
 void GameApp::WaitForNextChange() {

@@ -40,6 +40,19 @@ constexpr std::array<const char*, 3> kKeyHelp = {
     "player.",
 };
 
+// The keys beyond the described game, listed on the Keys tab below its own three texts.
+constexpr const char* kMoreKeysHelp =
+    "More keys: Left and Right (or 1, 2, 3) choose a card of your hand and Enter or Space plays it. In a "
+    "capture, the arrow keys (or Tab) choose a table card and Space selects or deselects it. On the score "
+    "page, Enter or Space deals the next hand. H shows a hint, G the guides on the table, M turns all sound "
+    "off and on, F11 or Alt+Enter switches between full screen and a window, and F1 shows every key.";
+
+// The Options tab's box for the guides, beyond the described game's choices.
+constexpr const char* kGuidesCaption = "Show guides on the table";
+constexpr const char* kGuidesHelp =
+    "Marks whose turn it is and the card just played, shows the match score, the pause and why a chosen sum "
+    "is refused. Key G in the game.";
+
 constexpr const char* kBrowserNotice = "Please use your installed Web browser to view this page.";
 
 constexpr const char* kRulesText =
@@ -347,6 +360,7 @@ class frmStartup {
       gtk_widget_set_margin_bottom(label, 8);
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
+    gtk_box_pack_start(GTK_BOX(page), WrappedLabel(kMoreKeysHelp, "keys-more"), FALSE, FALSE, 0);
     return page;
   }
 
@@ -401,7 +415,20 @@ class frmStartup {
       gtk_box_pack_start(GTK_BOX(page), option, FALSE, FALSE, 0);
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
+    AddGuidesBox(page);
     return page;
+  }
+
+  // The guides' check box and its help, below the described game's choices.
+  void AddGuidesBox(GtkWidget* page) {
+    guides_ = Named(gtk_check_button_new_with_label(kGuidesCaption), "show-guides");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(guides_), defaults_.Guides);
+    gtk_widget_set_margin_top(guides_, 12);
+    GtkWidget* label = WrappedLabel(kGuidesHelp, "show-guides-help");
+    gtk_widget_set_margin_start(label, 26);
+    gtk_widget_set_margin_bottom(label, 10);
+    gtk_box_pack_start(GTK_BOX(page), guides_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
   }
 
   GtkWidget* BottomRow() {
@@ -448,6 +475,7 @@ class frmStartup {
     chosen.Resolution = "800x600";
     chosen.SlowAnimation = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(slowAnimation_));
     chosen.AcesMode = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(aces_));
+    chosen.Guides = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(guides_));
     ApplyResolution(chosen);
     result_.How = OptionsWindowResult::Ending::Play;
     result_.Chosen = chosen;
@@ -510,6 +538,7 @@ class frmStartup {
   GtkWidget* play_ = nullptr;
   GtkWidget* aces_ = nullptr;
   GtkWidget* slowAnimation_ = nullptr;
+  GtkWidget* guides_ = nullptr;
   std::array<GtkWidget*, 3> deckOption_{};
   std::array<GtkWidget*, 3> preview_{};
 };

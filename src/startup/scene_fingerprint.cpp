@@ -54,6 +54,21 @@ void AddScore(Fnv& f, const TeamScore& s) {
   f.Add(s.Sweeps);
 }
 
+// What the new keys and options show: the focus, the hint's marks, the guides, the page of keys.
+void AddAids(Fnv& f, const Game& g) {
+  const PlayerAids& a = g.Aids;
+  f.Add(a.FocusShown);
+  f.Add(a.FocusHand);
+  f.Add(a.FocusTable);
+  f.Add(a.HintHand);
+  f.Add(a.HintTable);
+  f.Add(a.Guides);
+  f.Add(a.LastPlayedCode);
+  f.Add(a.SingleToTake);
+  f.Add(a.HelpShown);
+  f.Add(g.Paused);
+}
+
 }  // namespace
 
 std::uint64_t SceneFingerprint(const Game& g, std::string_view clockText, int mouseX, int mouseY) {
@@ -85,6 +100,7 @@ std::uint64_t SceneFingerprint(const Game& g, std::string_view clockText, int mo
   f.Add(g.MatchWe);
   f.Add(g.MatchThey);
   f.Add(std::string_view(g.ResultText));
+  AddAids(f, g);
   return f.Value();
 }
 

@@ -37,6 +37,10 @@ struct Settings {
   SimulatedSeat0 Seat0 = SimulatedSeat0::Computer;
   bool LogPlays = false;  // with Simulate: one line per play as well
 
+  // Beyond the described game, off by default.
+  bool Guides = false;  // the guides on the table from the start (also the options window's box; key G)
+  bool Mute = false;    // start with all sound off (key M)
+
   bool operator==(const Settings&) const = default;
 };
 

@@ -71,6 +71,14 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.Simulate = 3;
          s.Seat0 = SimulatedSeat0::Computer;
        }},
+      {{"--guides"}, [](Settings& s) { s.Guides = true; }},
+      {{"--mute"}, [](Settings& s) { s.Mute = true; }},
+      {{"--mute", "--no-options", "--guides"},
+       [](Settings& s) {
+         s.Mute = true;
+         s.ShowOptions = false;
+         s.Guides = true;
+       }},
       {{"--no-options", "--demo", "--deck", "grafop", "--mode", "velmo", "--slow", "--windowed", "--seed",
         "42"},
        [](Settings& s) {
@@ -139,6 +147,10 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--log-plays"}, "--log-plays only goes with --simulate"},
       {{"--simulate", "2", "--frames", "10"}, "--frames does not go with it"},
       {{"--simulate", "2", "--demo"}, "--demo does not go with it"},
+      {{"--simulate", "2", "--guides"}, "--guides does not go with it"},
+      {{"--simulate", "2", "--mute"}, "--mute does not go with it"},
+      {{"--guides=yes"}, "--guides takes no value"},
+      {{"--mute", "--mute"}, "--mute is given more than once"},
   };
   for (const RejectedCase& c : cases) {
     const CommandLine parsed = Parse(c.Args);
@@ -194,10 +206,15 @@ TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-  for (const char* option :
-       {"--deck", "--mode", "--slow", "--no-options", "--windowed", "--seed", "--pack", "--demo",
-        "--simulate", "--seat0", "--log-plays", "--frames", "--screenshot", "--help", "--version"}) {
+  for (const char* option : {"--deck", "--mode", "--slow", "--no-options", "--windowed", "--seed", "--pack",
+                             "--demo", "--simulate", "--seat0", "--log-plays", "--frames", "--screenshot",
+                             "--help", "--version", "--guides", "--mute"}) {
     EXPECT_THAT(UsageText(), HasSubstr(option));
+  }
+  // The keys of the game, the new ones included.
+  for (const char* key :
+       {"Escape", "P ", "Enter", "Space", "Tab", "H ", "G ", "M ", "F11", "Alt+Enter", "F1 "}) {
+    EXPECT_THAT(UsageText(), HasSubstr(key));
   }
   EXPECT_THAT(UsageText(), StartsWith("Usage: quindora [options]\n"));
 }

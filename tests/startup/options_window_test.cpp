@@ -115,6 +115,7 @@ TEST(OptionsWindow, PlayWithoutTouchingAnythingGivesTheDefaults) {
   EXPECT_EQ(s.Resolution, "800x600");
   EXPECT_EQ(s.ScreenWidth, 800);
   EXPECT_EQ(s.ScreenHeight, 600);
+  EXPECT_FALSE(s.Guides);
   EXPECT_THAT(visibleAtStart, ElementsAre("Royal"));
 }
 
@@ -133,6 +134,8 @@ TEST(OptionsWindow, ChoicesBecomeTheSettingsAndOnlyTheChosenDeckIsPreviewed) {
       {{"deck-Grafop"}, [](Settings& s) { s.DeckName = "Grafop"; }, "Grafop"},
       {{"deck-Camoin"}, [](Settings& s) { s.DeckName = "Camoin"; }, "Camoin"},
       {{"deck-Camoin", "deck-Royal"}, [](Settings&) {}, "Royal"},
+      {{"show-guides"}, [](Settings& s) { s.Guides = true; }, "Royal"},
+      {{"show-guides", "show-guides"}, [](Settings&) {}, "Royal"},
       {{"deck-Grafop", "deck-Grafop", "mode-Velmo", "slow-animation"},
        [](Settings& s) {
          s.DeckName = "Grafop";
@@ -166,6 +169,8 @@ TEST(OptionsWindow, CommandLineDefaultsPresetTheChoicesAndPassThrough) {
   defaults.Seed = 1234;
   defaults.Demo = true;
   defaults.PackPath = "/somewhere/res078.pak";
+  defaults.Guides = true;
+  defaults.Mute = true;
   std::vector<std::string> visible;
   const OptionsWindowResult result = Drive(defaults, [&](GtkWidget* window) {
     visible = VisiblePreviews(window);
@@ -285,6 +290,7 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
       {"mode-Velmo-help", "Standard game, where aces do not have any special ability."},
       {"slow-animation", "Slow animation"},
       {"slow-animation-help", "Click for slower and finer card animation. Useful in faster computers."},
+      {"show-guides", "Show guides on the table"},
       {"exit", "Exit"},
       {"version", "Version 2.0.0"},
   };
@@ -314,6 +320,40 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
   EXPECT_EQ(page, 0);
   EXPECT_THAT(licence, ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 The Quindora developers\n"));
   EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
+}
+
+// The Keys tab keeps its three texts first and lists the keys beyond the described game below them; the
+// guides' box comes after the Options tab's own choices, unchecked.
+TEST(OptionsWindow, NewKeysAndTheGuidesBoxComeBelowTheDescribedOnes) {
+  std::vector<std::string> keysTab, optionsTab;
+  std::string moreKeys;
+  bool guidesChecked = true;
+  const auto names = [](GtkWidget* page) {
+    std::vector<std::string> out;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(page));
+    for (GList* c = children; c != nullptr; c = c->next)
+      out.emplace_back(gtk_widget_get_name(GTK_WIDGET(c->data)));
+    g_list_free(children);
+    return out;
+  };
+  Drive(Settings{}, [&](GtkWidget* window) {
+    keysTab = names(gtk_widget_get_parent(Get(window, "keys-0")));
+    optionsTab = names(gtk_widget_get_parent(Get(window, "slow-animation")));
+    moreKeys = LabelText(Get(window, "keys-more"));
+    guidesChecked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Get(window, "show-guides")));
+    Click(window, "exit");
+  });
+  ASSERT_GE(keysTab.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(keysTab.begin(), keysTab.begin() + 4),
+              ElementsAre("keys-0", "keys-1", "keys-2", "keys-more"));
+  for (const char* key : {"Enter", "Space", "Tab", "H ", "G ", "M ", "F11", "Alt+Enter", "F1 "}) {
+    EXPECT_THAT(moreKeys, ::testing::HasSubstr(key));
+  }
+  const auto slow = std::find(optionsTab.begin(), optionsTab.end(), "slow-animation-help");
+  const auto guides = std::find(optionsTab.begin(), optionsTab.end(), "show-guides");
+  EXPECT_LT(slow, guides);
+  EXPECT_NE(guides, optionsTab.end());
+  EXPECT_FALSE(guidesChecked);
 }
 
 // A 10 x 10 face: the top half the transparent magenta, the bottom half red.

@@ -43,6 +43,14 @@ TEST(SceneFingerprint, ChangesWithWhatIsDrawn) {
       {"a score-page count", [](Game& g) { g.WeScore.PrimeTotal = 70; }},
       {"a history row", [](Game& g) { g.HistThey[4] = 3; }},
       {"the result", [](Game& g) { g.ResultText = "We Won!"; }},
+      {"the keyboard focus shown", [](Game& g) { g.Aids.FocusShown = true; }},
+      {"the focus moved", [](Game& g) { g.Aids.FocusHand = 1; }},
+      {"a hint mark", [](Game& g) { g.Aids.HintTable = 2; }},
+      {"the guides", [](Game& g) { g.Aids.Guides = true; }},
+      {"the card just played", [](Game& g) { g.Aids.LastPlayedCode = 13; }},
+      {"a refused sum", [](Game& g) { g.Aids.SingleToTake = 7; }},
+      {"the page of keys", [](Game& g) { g.Aids.HelpShown = true; }},
+      {"the pause", [](Game& g) { g.Paused = true; }},
   };
   const std::uint64_t before = Print(SomeGame());
   for (const Change& c : changes) {
