@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/bitmap_font.h"
+#include "render/play_aids.h"
 
 namespace quindora {
 namespace {
@@ -142,7 +143,9 @@ void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_v
   DrawTableCards(game, assets, back);
   DrawHands(game, assets, back);
   DrawStockTop(game, assets, back);
+  DrawPlayAids(game, assets, back);
   if (game.GameState == kEndOfMatch) DrawScoreSheet(game, assets, back);
+  if (game.Aids.HelpShown) DrawKeysPage(game, assets, back);
 
   assets.FontDigit.X = static_cast<float>(game.Layout.ClockX());
   assets.FontDigit.Y = static_cast<float>(game.Layout.ClockY());
@@ -150,6 +153,7 @@ void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_v
   assets.FontDeluxe.X = 5;
   assets.FontDeluxe.Y = static_cast<float>(game.Layout.ClockY());
   assets.FontDeluxe.DrawText(back, kCreditLine, true);
+  DrawPauseSign(game, assets, back);
 }
 
 }  // namespace quindora

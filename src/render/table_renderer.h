@@ -20,8 +20,9 @@ std::string ClockText(int hour, int minute);
 
 // Each frame, after the background and before the pointer: sweep markers, piles, the last stock card,
 // table cards with their selection frames, the hands (seats 2, 1, 3, then 0), the top of the stock;
-// on "END OF MATCH" the score page over all of it; then the clock text and the credit line. The fonts'
-// pen positions are the only thing it changes.
+// on "END OF MATCH" the score page over all of it; then the clock text and the credit line. What the
+// new keys and options show (play_aids.h) joins in only when they are used. The fonts' pen positions are
+// the only thing it changes.
 void DrawTable(const Game& game, Assets& assets, modVBDX::BackBuffer& back, std::string_view clock);
 
 // DrawTable, on "END OF MATCH", after the score-page picture and its lines: the heading, the counts of

@@ -29,6 +29,22 @@ std::optional<Fault> LoadFont(modVBDX::clsDXBitmapFont& font, const fs::path& pa
   return std::nullopt;
 }
 
+// ---- The player's aids: pictures beyond the described game, loaded after its own ----
+
+std::optional<Fault> LoadAidPictures(AidPictures& aids, const fs::path& bitmaps, const fs::path& deckFolder) {
+  if (auto fault = LoadPicture(aids.FocusFrame, deckFolder / "FrameFocus.bmp", true)) return fault;
+  if (auto fault = LoadPicture(aids.PlayedFrame, deckFolder / "FramePlayed.bmp", true)) return fault;
+  if (auto fault = LoadPicture(aids.HintMark, bitmaps / "hint_mark.bmp", true)) return fault;
+  return LoadPicture(aids.TurnMark, bitmaps / "turn_mark.bmp", true);
+}
+
+std::optional<Fault> RebuildAidPictures(AidPictures& aids) {
+  for (modVBDX::Surface* picture : {&aids.FocusFrame, &aids.PlayedFrame, &aids.HintMark, &aids.TurnMark}) {
+    if (auto fault = picture->Rebuild()) return fault;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
@@ -80,7 +96,7 @@ std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::str
   for (int i = 0; i <= 10; ++i) {
     if (auto fault = LoadFont(assets.FontHandParkerSet[i], fonts / "fntHandParker.bmp")) return fault;
   }
-  return std::nullopt;
+  return LoadAidPictures(assets.Aids, bitmaps, deckFolder);
 }
 
 std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {
@@ -113,7 +129,7 @@ std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {
   for (modVBDX::clsDXBitmapFont& font : assets.FontHandParkerSet) {
     if (auto fault = font.Rebuild()) return fault;
   }
-  return std::nullopt;
+  return RebuildAidPictures(assets.Aids);
 }
 
 }  // namespace quindora

@@ -29,6 +29,14 @@ inline constexpr std::string_view kSoundFiles[kSoundCount] = {
     "SIGN3.WAV",     "SHUFFLE.WAV",    "INTRO.WAV",      "WIN_GAME.WAV", "LOSE_GAME.WAV",
 };
 
+// Pictures of the player's aids beyond the described game (keyboard focus, hint, guides).
+struct AidPictures {
+  modVBDX::Surface FocusFrame;   // FrameFocus.bmp of the deck: round the card the keyboard focus is on
+  modVBDX::Surface PlayedFrame;  // FramePlayed.bmp of the deck: round the card just played (guides)
+  modVBDX::Surface HintMark;     // hint_mark.bmp: on each card the hint points at
+  modVBDX::Surface TurnMark;     // turn_mark.bmp: beside the hand of the seat on turn (guides)
+};
+
 // Owned by the program entry for the whole run; drawing reads it, the reload rebuilds it.
 struct Assets {
   modVBDX::Surface BackgroundSurface;  // Back_800x600.bmp, drawn opaque
@@ -47,6 +55,7 @@ struct Assets {
 
   std::array<modVBDX::SoundBuffer, kSoundCount> Sounds{};  // empty while sound is off
   int CardHeight = 151;  // of the chosen deck; the program entry copies it into the game
+  AidPictures Aids;
 
   const modVBDX::SoundBuffer& SoundOf(Sound sound) const { return Sounds[static_cast<int>(sound)]; }
 };

@@ -175,7 +175,9 @@ TEST_F(PackTest, LayoutIsWellFormedWithUniqueNames) {
                               name.rfind("dumm", 0) == 0;
     EXPECT_TRUE(known_prefix) << name;
   }
-  EXPECT_EQ(names.size(), 3u * 42 + 5 + 3 + 10 + 2);
+  // Per deck 40 faces, back, frame and the aids' two rings; five table pictures and the aids' two marks;
+  // three fonts, ten sounds and the two markers of the pack's ends.
+  EXPECT_EQ(names.size(), 3u * 44 + 5 + 2 + 3 + 10 + 2);
 }
 
 TEST_F(PackTest, HoldsEveryFileTheGameLoads) {
@@ -188,7 +190,11 @@ TEST_F(PackTest, HoldsEveryFileTheGameLoads) {
     for (const std::string& card : CardFiles()) wanted.push_back(std::string(deck.folder) + "_" + card);
     wanted.push_back(std::string(deck.folder) + "_S_cardback.bmp");
     wanted.push_back(std::string(deck.folder) + "_FrameBlue.bmp");
+    wanted.push_back(std::string(deck.folder) + "_FrameFocus.bmp");
+    wanted.push_back(std::string(deck.folder) + "_FramePlayed.bmp");
   }
+  wanted.push_back("Bitmaps_hint_mark.bmp");
+  wanted.push_back("Bitmaps_turn_mark.bmp");
   for (const std::string& name : wanted) EXPECT_FALSE(File(name).empty()) << "missing " << name;
 }
 
@@ -227,6 +233,42 @@ TEST_F(PackTest, CardFacesAndBacksAreSolidInside) {
       }
       EXPECT_EQ(holes, 0) << name;
     }
+  }
+}
+
+// The focus ring and the played card's outline lie round the card, a margin outside it on every side:
+// transparent over the card and at the picture's corners, drawn on the edges' middles.
+TEST_F(PackTest, AidRingsSurroundTheCardAndLeaveItClear) {
+  for (const DeckCase& deck : kDecks) {
+    for (const auto& [file, margin] :
+         {std::pair<const char*, int>{"_FrameFocus.bmp", 6}, {"_FramePlayed.bmp", 2}}) {
+      const std::string name = std::string(deck.folder) + file;
+      const Bmp bmp = ParseBmp(File(name));
+      ASSERT_EQ(bmp.problem, "") << name;
+      EXPECT_EQ(bmp.width, deck.width + 2 * margin) << name;
+      EXPECT_EQ(bmp.height, deck.height + 2 * margin) << name;
+      EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << name;
+      EXPECT_EQ(bmp.at(0, 0), kMagenta) << name;
+      EXPECT_NE(bmp.at(bmp.width / 2, 0), kMagenta) << name;
+      EXPECT_NE(bmp.at(0, bmp.height / 2), kMagenta) << name;
+      // Inside the card, but for its rounded corners.
+      int inside = 0;
+      for (int y = margin; y < margin + deck.height; ++y) {
+        for (int x = margin; x < margin + deck.width; ++x) {
+          const bool corner = (y < margin + 6 || y >= margin + deck.height - 6) &&
+                              (x < margin + 6 || x >= margin + deck.width - 6);
+          if (!corner) inside += bmp.at(x, y) != kMagenta;
+        }
+      }
+      EXPECT_EQ(inside, 0) << name << " covers the card";
+    }
+  }
+  for (const char* mark : {"Bitmaps_hint_mark.bmp", "Bitmaps_turn_mark.bmp"}) {
+    const Bmp bmp = ParseBmp(File(mark));
+    ASSERT_EQ(bmp.problem, "") << mark;
+    EXPECT_LE(bmp.width, 24) << mark;
+    EXPECT_EQ(bmp.at(0, 0), kMagenta) << mark << ": round, keyed in the corners";
+    EXPECT_NE(bmp.at(bmp.width / 2, bmp.height / 2), kMagenta) << mark;
   }
 }
 

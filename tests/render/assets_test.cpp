@@ -70,6 +70,15 @@ TEST_P(LoadGraphicsTest, LoadsTheDecksFortyFacesAndEverythingElse) {
     EXPECT_EQ(font->GlyphSurface().ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
   }
   for (int i = 0; i < 12; ++i) EXPECT_EQ(assets.FontHandParkerSet[i].GlyphSurface().Empty(), i == 11) << i;
+
+  // The player's aids: the deck's two rings, the two marks, all keyed.
+  EXPECT_EQ(assets.Aids.FocusFrame.Width(), 5);
+  EXPECT_EQ(assets.Aids.PlayedFrame.Pixel(1, 1), modVBDX::Rgb565(240, 240, 255));
+  EXPECT_EQ(assets.Aids.HintMark.Pixel(1, 1), modVBDX::Rgb565(0, 120, 0));
+  for (const modVBDX::Surface* keyed :
+       {&assets.Aids.FocusFrame, &assets.Aids.PlayedFrame, &assets.Aids.HintMark, &assets.Aids.TurnMark}) {
+    EXPECT_EQ(keyed->ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, LoadGraphicsTest,
@@ -100,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingFileTest,
                          ::testing::Values(MissingCase{"Bitmaps/Back_800x600.bmp", "CreateSurfaceFromFile"},
                                            MissingCase{"Napoli/KS.BMP", "CreateSurfaceFromFile"},
                                            MissingCase{"Bitmaps/mouse.bmp", "CreateSurfaceFromFile"},
+                                           MissingCase{"Napoli/FrameFocus.bmp", "CreateSurfaceFromFile"},
+                                           MissingCase{"Bitmaps/turn_mark.bmp", "CreateSurfaceFromFile"},
                                            MissingCase{"fntFonts/fntDeluxe.bmp",
                                                        "clsDXBitmapFont.CreateSpriteFromFile"}),
                          [](const auto& info) {

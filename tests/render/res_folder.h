@@ -73,6 +73,8 @@ class ResFolder {
     WriteBmp(res / "Bitmaps" / "line_horz.bmp", 6, 1, {0, 0, 0, 255});
     WriteBmp(res / "Bitmaps" / "line_vert.bmp", 1, 6, {0, 0, 0, 255});
     WriteBmp(res / "Bitmaps" / "mouse.bmp", 4, 4, {255, 255, 255, 255});
+    WriteBmp(res / "Bitmaps" / "hint_mark.bmp", 3, 3, {0, 120, 0, 255});
+    WriteBmp(res / "Bitmaps" / "turn_mark.bmp", 3, 3, {200, 150, 0, 255});
     for (const char* font : {"fntHandParker.bmp", "fntDigit.bmp", "fntDeluxe.bmp"}) {
       WriteBmp(res / "fntFonts" / font, 19 * 20, 27 * 5, {255, 255, 0, 255});
     }
@@ -81,6 +83,8 @@ class ResFolder {
       const fs::path folder = res / deck;
       WriteBmp(folder / "S_cardback.bmp", 3, 4, DeckColour(deck));
       WriteBmp(folder / "FrameBlue.bmp", 3, 4, {0, 0, 255, 255});
+      WriteBmp(folder / "FrameFocus.bmp", 5, 6, {255, 200, 0, 255});
+      WriteBmp(folder / "FramePlayed.bmp", 5, 6, {240, 240, 255, 255});
       for (int code = 0; code < 52; ++code) {
         if (Card_Module::InPack(code)) WriteBmp(folder / Card_Module::CardFile(code), 3, 4, DeckColour(deck));
       }

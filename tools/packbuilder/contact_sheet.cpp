@@ -127,7 +127,7 @@ void Zoomed(Canvas& c, const Picture& p, int x, int y, int zoom, Rgb under) {
 
 std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   constexpr int kW = 1640;
-  constexpr int kDeckBlockH = 3 * 165 + 40;
+  constexpr int kDeckBlockH = 4 * 165 + 40;
   constexpr int kMocksH = 620 + 310;
   const int height = 40 + kMocksH + 3 * kDeckBlockH;
   Canvas c(kW, height);
@@ -148,12 +148,15 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   Zoomed(c, art.pointer, 1380, 800, 4, paper);
   Swatch(c, art.pointer, 1520, 800, felt);
   Swatch(c, art.pointer, 1560, 800, paper);
+  Zoomed(c, art.hint_mark, 1520, 850, 2, felt);
+  Zoomed(c, art.turn_mark, 1580, 850, 2, felt);
   int y = 40 + kMocksH;
   const Rgb under{58, 63, 58};
   for (const DeckArt& deck : art.decks) {
     Label(c, 14, y + 20,
           deck.style->folder + "  (" + std::to_string(deck.style->width) + " x " +
-              std::to_string(deck.style->height) + "): 40 faces, back, selection frame");
+              std::to_string(deck.style->height) +
+              "): 40 faces, back, selection frame, focus ring, played outline");
     int i = 0;
     auto place = [&](const Picture& p) {
       Swatch(c, p, 14 + (i % 14) * 115, y + 32 + (i / 14) * 165, under);
@@ -162,6 +165,8 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
     for (const auto& face : deck.faces) place(face.second);
     place(deck.back);
     place(deck.frame);
+    place(deck.focus_frame);
+    place(deck.played_outline);
     y += kDeckBlockH;
   }
   cairo_surface_flush(c.surface());

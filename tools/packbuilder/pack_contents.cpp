@@ -1,6 +1,7 @@
 // Everything that goes into the resource pack, drawn and synthesised, and its entry list.
 #include "pack_contents.h"
 
+#include "aid_art.h"
 #include "font_sheets.h"
 #include "table_art.h"
 
@@ -18,6 +19,8 @@ DeckArt DrawDeck(const DeckStyle& style) {
   }
   deck.back = DrawCardBack(style);
   deck.frame = DrawSelectionFrame(style);
+  deck.focus_frame = DrawFocusFrame(style);
+  deck.played_outline = DrawPlayedOutline(style);
   return deck;
 }
 
@@ -39,6 +42,8 @@ PackArt DrawPackArt() {
   art.digit_font = DrawDigitFont(AverageColour(art.felt, 700, 572, 100, 27));
   art.deluxe_font = DrawDeluxeFont(AverageColour(art.felt, 5, 572, 400, 27));
   for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style));
+  art.hint_mark = DrawHintMark();
+  art.turn_mark = DrawTurnMark();
   art.sounds = SynthesiseSounds();
   return art;
 }
@@ -67,6 +72,14 @@ std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string
     entries.push_back({prefix + "S_cardback.bmp", EncodeBmp24(deck.back)});
     entries.push_back({prefix + "FrameBlue.bmp", EncodeBmp24(deck.frame)});
   }
+  // The player's aids, after the described game's pictures.
+  for (const DeckArt& deck : art.decks) {
+    const std::string prefix = deck.style->folder + "_";
+    entries.push_back({prefix + "FrameFocus.bmp", EncodeBmp24(deck.focus_frame)});
+    entries.push_back({prefix + "FramePlayed.bmp", EncodeBmp24(deck.played_outline)});
+  }
+  entries.push_back({"Bitmaps_hint_mark.bmp", EncodeBmp24(art.hint_mark)});
+  entries.push_back({"Bitmaps_turn_mark.bmp", EncodeBmp24(art.turn_mark)});
   entries.push_back({"dummy_end", Text("end\n")});
   for (const PakEntry& entry : entries) {
     if (!IsValidEntryName(entry.name)) {
