@@ -74,6 +74,8 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   }
 
   windowed_ = !options.FullScreen;
+  windowed_width_ = back_.Width();
+  windowed_height_ = back_.Height();
   pace_ = options.PaceFrames;
   const Uint32 flags = windowed_ ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -184,11 +186,17 @@ bool Display::TogglePause() {
 
 bool Display::SetFullScreen(bool fullScreen) {
   if (window_ == nullptr || fullScreen == !windowed_) return !windowed_;
+  if (fullScreen) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
   if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
     return !windowed_;
   windowed_ = !fullScreen;
-  // A game started full screen had no window frame to resize; the window it leaves to may be resized.
-  if (windowed_) SDL_SetWindowResizable(window_, SDL_TRUE);
+  if (windowed_) {
+    // A game started full screen had no window frame to resize; the window it leaves to may be resized.
+    // Back at the size it had (the table's own size for a game started full screen), whatever size the
+    // system left it at.
+    SDL_SetWindowResizable(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
+  }
   return !windowed_;
 }
 

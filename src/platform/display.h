@@ -103,6 +103,8 @@ class Display {
   bool video_started_ = false;
   std::string driver_;  // the video driver the window was opened on
   bool windowed_ = false;
+  int windowed_width_ = 0;  // the window's size to come back to from full screen
+  int windowed_height_ = 0;
   bool pace_ = true;
   bool vsync_ = false;
   double refresh_ms_ = 1000.0 / 60.0;
