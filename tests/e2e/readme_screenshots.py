@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-# Makes the README's pictures from the real game: the options window (Deck tab), the table in play and the
-# score page, as PNG files in the given folder (docs/ of the repository). Not a test; run it by hand:
+# Makes the README's pictures from the real game: the options window (Deck tab), the table in play, the
+# score page and the table with the hint and the guides, as PNG files in the given folder (docs/ of the
+# repository). Not a test; run it by hand:
 #   python3 tests/e2e/readme_screenshots.py build/quindora docs
 import os
+import subprocess
 import sys
 
 import demo_screenshots
@@ -45,7 +47,10 @@ def make():
         options_picture(game, folder, os.path.join(docs, "options-window.png"))
         demo_screenshots.screenshot(game, TABLE_FRAMES, folder).save_png(os.path.join(docs, "table.png"))
         score_picture(game, folder, os.path.join(docs, "score-page.png"))
-    for name in ("options-window.png", "table.png", "score-page.png"):
+    # The keyboard test plays a turn by keys and keeps the table with the hint and the guides on.
+    keyboard_test = os.path.join(os.path.dirname(os.path.abspath(__file__)), "keyboard_play.py")
+    subprocess.run([sys.executable, keyboard_test, game, os.path.join(docs, "hint-and-guides.png")], check=True)
+    for name in ("options-window.png", "table.png", "score-page.png", "hint-and-guides.png"):
         log(f"{os.path.join(docs, name)}: {os.path.getsize(os.path.join(docs, name)) // 1024} KB")
 
 
