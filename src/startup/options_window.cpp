@@ -261,7 +261,10 @@ class frmStartup {
     gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) {
       result_.How = OptionsWindowResult::Ending::NoDisplay;
-      result_.Error = "cannot open the options window: no display (use --no-options to start without it)";
+      // --no-options would fail the same way: say plainly what is missing.
+      result_.Error =
+          "cannot open the options window: no display. Quindora is played in a window on a graphical "
+          "desktop and needs one (is DISPLAY or WAYLAND_DISPLAY set?)";
       return result_;
     }
     result_.How = OptionsWindowResult::Ending::Quit;

@@ -126,6 +126,8 @@ def check_no_display(game, folder):
         log(f"no display {' '.join(args)}: exit {status}: {err.strip().splitlines()[-1:]}")
         check(status not in (0, 2) and status > 0, f"no display {args}: exit status {status}")
         check(expected in err, f"no display {args}: {err!r}")
+        # --no-options fails the same way, so the message must not send the user there.
+        check("--no-options" not in err, f"no display {args}: the message suggests --no-options: {err!r}")
         check_left_nothing(f"no display {args}", cache, folder)
 
 
