@@ -1,6 +1,8 @@
 // One frame of input and game logic, without drawing.
 #include "game/frame_logic.h"
 
+#include <cstring>
+
 #include "game/game_main.h"
 #include "game/player_aids.h"
 #include "rules/card_module.h"
@@ -24,14 +26,17 @@ bool ChoosePressed(const InputSnapshot& in) {
   return (!AltHeld(in) && (Pressed(in, kKeyEnter) || Pressed(in, kKeyPadEnter))) || Pressed(in, kKeySpace);
 }
 
+// Whether any key went down since the last frame. Most frames bring none, so this is asked before any
+// key is looked at, as one search of the array's bytes for a true one.
+bool AnyKeyPressed(const InputSnapshot& in) {
+  return std::memchr(in.KeyPressed.data(), true, in.KeyPressed.size()) != nullptr;
+}
+
 bool AnyPress(const InputSnapshot& in) {
-  for (bool key : in.KeyPressed) {
-    if (key) return true;
-  }
   for (bool button : in.ButtonPressed) {
     if (button) return true;
   }
-  return false;
+  return AnyKeyPressed(in);
 }
 
 // P toggles once per press: a press seen since the last frame, or a key held that was not held
@@ -173,15 +178,19 @@ FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
     return FrameRequest::None;
   }
   if (pauseKey) g.Paused = !g.Paused;
-  const FrameRequest requests = AnyTimeKeys(g, in);
+  const bool anyKey = AnyKeyPressed(in);
+  const FrameRequest requests = anyKey ? AnyTimeKeys(g, in) : FrameRequest::None;
   if (g.Aids.HelpShown) return requests;
   if (ButtonDown(in, kLeftButton)) LeftButton(g, s, in);
   if (ButtonDown(in, kRightButton) && CaptureChoiceOpen(g)) {
     CaptureClick(g, kRightButton, in.MouseX, in.MouseY, in.ButtonPressed[kRightButton]);
   }
-  PlayKeys(g, s, in);
-  if (Pressed(in, kKeyH)) HintKey(g);
-  SettleAids(g);
+  if (anyKey) {
+    PlayKeys(g, s, in);
+    if (Pressed(in, kKeyH)) HintKey(g);
+  }
+  // A running game settles the aids after its phase step; one that stands still shows them now.
+  if (StandsStill(g)) SettleAids(g);
   return requests;
 }
 

@@ -58,8 +58,9 @@ bool UserTurnOpen(const Game& g) {
 }
 
 bool CaptureChoiceOpen(const Game& g) {
-  return IsUserChoicePhase(g.GameState) && !AnyCardMoving(g) && g.CurrentSeat == 0 && !g.CaptureReady &&
-         g.TableCount > 0;
+  // The cheap tests first: every frame asks this.
+  return g.CurrentSeat == 0 && !g.CaptureReady && g.TableCount > 0 && IsUserChoicePhase(g.GameState) &&
+         !AnyCardMoving(g);
 }
 
 bool IsCaptureCandidate(const Game& g, int index) {

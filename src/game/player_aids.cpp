@@ -21,7 +21,7 @@ int PlayedValue(const Game& g) { return Card_Module::CardValue(g.TableCards[g.Ta
 
 // The user's turn waits for a card, paused or not: the focus and the hand's hint belong to it.
 bool UserTurnWaiting(const Game& g) {
-  return g.GameState == Phase::NormalPlay && g.CurrentSeat == 0 && g.HumanAwaited && !g.ClickTaken;
+  return g.CurrentSeat == 0 && g.HumanAwaited && !g.ClickTaken && g.GameState == Phase::NormalPlay;
 }
 
 float CentreX(const CardRecord& c) { return c.X + static_cast<float>(c.Width) / 2; }
