@@ -109,7 +109,9 @@ class GameApp {
   std::uint64_t scorePageSince_ = 0;
   std::uint64_t shownFingerprint_ = 0;
   bool shownAny_ = false;
-  bool standingShown_ = false;  // the frame on screen is a still frame of DrawStandingFrame
+  // While the game stands still, changes are shown: the screen holds a still frame of DrawStandingFrame,
+  // or the window was just switched to or from full screen.
+  bool stillFrameWanted_ = false;
   long framesRun_ = 0;
   // The buttons and keys held at the last frame: a press is a state that was not held then.
   std::array<bool, 4> heldButtons_{};
@@ -238,7 +240,7 @@ GameApp::FrameEnd GameApp::Frame() {
   const bool standing = game_.Paused || game_.Aids.HelpShown;
   if (standing != display.Paused()) display.TogglePause();
   if (!GameMain::FrameLogic(game_, services_)) {
-    // Paused: nothing is computed or drawn until P is pressed again.
+    // Paused: nothing is computed or drawn until P is pressed again, but for what the new keys show.
     DrawStandingFrame();
     display.WaitEvents(kMaxIdleWaitMs);
     return FrameEnd::Continue;
@@ -272,7 +274,7 @@ GameApp::FrameEnd GameApp::Frame() {
   }
   shownFingerprint_ = fingerprint;  // what was drawn; a launch just made shows in the next frame
   shownAny_ = true;
-  standingShown_ = false;
+  stillFrameWanted_ = false;
   return FrameEnd::Continue;
 }
 
@@ -281,7 +283,7 @@ void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
   if (GameMain::Has(requests, FrameRequest::ToggleFullScreen)) {
     platform_.display.ToggleFullScreen();
     shownAny_ = false;  // the window changed: the next pass shows the table afresh
-    standingShown_ = true;
+    stillFrameWanted_ = true;
   }
   if (GameMain::Has(requests, FrameRequest::ToggleSound)) platform_.audio.SetMuted(!platform_.audio.Muted());
 }
@@ -289,7 +291,7 @@ void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
 void GameApp::DrawStandingFrame() {
   // The described game draws nothing while paused; only what the new keys show (and a window that the
   // full-screen key just changed) is drawn, once, without the game's pointer: the system's shows.
-  if (!game_.Aids.HelpShown && !game_.Aids.Guides && !standingShown_) return;
+  if (!game_.Aids.HelpShown && !game_.Aids.Guides && !stillFrameWanted_) return;
   modVBDX::Display& display = platform_.display;
   const std::string clock = ClockNow();
   const std::uint64_t fingerprint = SceneFingerprint(game_, clock, -1, -1);
@@ -299,7 +301,7 @@ void GameApp::DrawStandingFrame() {
   display.FlipBackBuffer();
   shownFingerprint_ = fingerprint;
   shownAny_ = true;
-  standingShown_ = true;
+  stillFrameWanted_ = true;
 }
 
 void GameApp::WaitForNextChange() {
