@@ -5,7 +5,7 @@
 //   1. poll the keyboard and mouse into an InputSnapshot;
 //   2. FrameInput(game, services, input): Escape returns FrameRequest::Exit (the caller then runs
 //      its exit routine and calls nothing further); P toggles Paused; the buttons pick a hand card
-//      or choose capture cards; the keys beyond the described game play by keyboard, show the hint,
+//      or choose capture cards; the newer keys play by keyboard, show the hint,
 //      the guides or the page of keys, or return requests for the platform (full screen, sound) that
 //      the caller carries out;
 //   3. if FrameLogic(game, services) returns true (not paused): draw the background, then the
@@ -26,7 +26,7 @@ namespace quindora::GameMain {
 inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyPause = 25;  // P
 
-// Keys beyond the described game (the same set-1 key codes).
+// Keys added to the game's own (the same set-1 key codes).
 inline constexpr int kKey1 = 2;  // 2 and 3 follow
 inline constexpr int kKeyTab = 15;
 inline constexpr int kKeyEnter = 28;

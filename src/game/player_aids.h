@@ -1,4 +1,4 @@
-// The player's aids beyond the described game: where the keyboard focus goes, which cards the hint
+// The player's aids added to the game: where the keyboard focus goes, which cards the hint
 // marks, and the values the guides show. They read the rules; they never choose or change a play.
 #pragma once
 

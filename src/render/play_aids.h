@@ -1,4 +1,4 @@
-// Drawing what the keys and options beyond the described game show: the keyboard focus, the hint's
+// Drawing what the keys and options added to the game show: the keyboard focus, the hint's
 // marks, the guides and the page of keys. Reads the game, changes nothing in it; with none of them in
 // use it draws nothing at all.
 #pragma once

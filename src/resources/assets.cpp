@@ -29,7 +29,7 @@ std::optional<Fault> LoadFont(modVBDX::clsDXBitmapFont& font, const fs::path& pa
   return std::nullopt;
 }
 
-// ---- The player's aids: pictures beyond the described game, loaded after its own ----
+// ---- The player's aids: pictures added to the game, loaded after its own ----
 
 std::optional<Fault> LoadAidPictures(AidPictures& aids, const fs::path& bitmaps, const fs::path& deckFolder) {
   if (auto fault = LoadPicture(aids.FocusFrame, deckFolder / "FrameFocus.bmp", true)) return fault;

@@ -29,7 +29,7 @@ inline constexpr std::string_view kSoundFiles[kSoundCount] = {
     "SIGN3.WAV",     "SHUFFLE.WAV",    "INTRO.WAV",      "WIN_GAME.WAV", "LOSE_GAME.WAV",
 };
 
-// Pictures of the player's aids beyond the described game (keyboard focus, hint, guides).
+// Pictures of the player's aids added to the game (keyboard focus, hint, guides).
 struct AidPictures {
   modVBDX::Surface FocusFrame;   // FrameFocus.bmp of the deck: round the card the keyboard focus is on
   modVBDX::Surface PlayedFrame;  // FramePlayed.bmp of the deck: round the card just played (guides)

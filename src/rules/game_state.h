@@ -238,7 +238,7 @@ struct Game {
   bool KeyLatch = false;
   bool Paused = false;
 
-  // Beyond the described game: keys, hints and guides.
+  // Added to the game: keys, hints and guides.
   PlayerAids Aids;
 };
 

@@ -289,7 +289,7 @@ void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
 }
 
 void GameApp::DrawStandingFrame() {
-  // The described game draws nothing while paused; only what the new keys show (and a window that the
+  // The game draws nothing while paused; only what the new keys show (and a window that the
   // full-screen key just changed) is drawn, once, without the game's pointer: the system's shows.
   if (!game_.Aids.HelpShown && !game_.Aids.Guides && !stillFrameWanted_) return;
   modVBDX::Display& display = platform_.display;

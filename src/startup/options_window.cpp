@@ -40,14 +40,14 @@ constexpr std::array<const char*, 3> kKeyHelp = {
     "player.",
 };
 
-// The keys beyond the described game, listed on the Keys tab below its own three texts.
+// The keys added to the game's own, listed on the Keys tab below its three original texts.
 constexpr const char* kMoreKeysHelp =
     "More keys: Left and Right (or 1, 2, 3) choose a card of your hand and Enter or Space plays it. In a "
     "capture, the arrow keys (or Tab) choose a table card and Space selects or deselects it. On the score "
     "page, Enter or Space deals the next hand. H shows a hint, G the guides on the table, M turns all sound "
     "off and on, F11 or Alt+Enter switches between full screen and a window, and F1 shows every key.";
 
-// The Options tab's box for the guides, beyond the described game's choices.
+// The Options tab's box for the guides, added below the game's own choices.
 constexpr const char* kGuidesCaption = "Show guides on the table";
 constexpr const char* kGuidesHelp =
     "Marks whose turn it is and the card just played, shows the match score, the pause and why a chosen sum "
@@ -422,7 +422,7 @@ class frmStartup {
     return page;
   }
 
-  // The guides' check box and its help, below the described game's choices.
+  // The guides' check box and its help, below the game's own choices.
   void AddGuidesBox(GtkWidget* page) {
     guides_ = Named(gtk_check_button_new_with_label(kGuidesCaption), "show-guides");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(guides_), defaults_.Guides);

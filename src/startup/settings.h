@@ -37,7 +37,7 @@ struct Settings {
   SimulatedSeat0 Seat0 = SimulatedSeat0::Computer;
   bool LogPlays = false;  // with Simulate: one line per play as well
 
-  // Beyond the described game, off by default.
+  // Player's aids added to the game, off by default.
   bool Guides = false;  // the guides on the table from the start (also the options window's box; key G)
   bool Mute = false;    // start with all sound off (key M)
 

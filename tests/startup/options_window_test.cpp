@@ -322,7 +322,7 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
   EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
 }
 
-// The Keys tab keeps its three texts first and lists the keys beyond the described game below them; the
+// The Keys tab keeps its three texts first and lists the keys added to the game below them; the
 // guides' box comes after the Options tab's own choices, unchecked.
 TEST(OptionsWindow, NewKeysAndTheGuidesBoxComeBelowTheDescribedOnes) {
   std::vector<std::string> keysTab, optionsTab;

@@ -1,4 +1,4 @@
-// Pictures of the player's aids beyond the described game: the keyboard focus ring, the outline of the
+// Pictures of the player's aids added to the game: the keyboard focus ring, the outline of the
 // card just played, the hint's mark and the mark of the seat on turn.
 #pragma once
 

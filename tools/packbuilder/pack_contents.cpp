@@ -72,7 +72,7 @@ std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string
     entries.push_back({prefix + "S_cardback.bmp", EncodeBmp24(deck.back)});
     entries.push_back({prefix + "FrameBlue.bmp", EncodeBmp24(deck.frame)});
   }
-  // The player's aids, after the described game's pictures.
+  // The player's aids, after the game's own pictures.
   for (const DeckArt& deck : art.decks) {
     const std::string prefix = deck.style->folder + "_";
     entries.push_back({prefix + "FrameFocus.bmp", EncodeBmp24(deck.focus_frame)});

@@ -18,14 +18,14 @@ struct DeckArt {
   std::vector<std::pair<std::string, Picture>> faces;  // file name, picture; in card-code order
   Picture back;
   Picture frame;
-  Picture focus_frame, played_outline;  // the player's aids, beyond the described game
+  Picture focus_frame, played_outline;  // the player's aids, added to the game
 };
 
 struct PackArt {
   Picture felt;
   Picture score_sheet, horz_rule, vert_rule, pointer;
   Picture hand_font, digit_font, deluxe_font;
-  Picture hint_mark, turn_mark;  // the player's aids, beyond the described game
+  Picture hint_mark, turn_mark;  // the player's aids, added to the game
   std::vector<DeckArt> decks;
   std::vector<SoundFile> sounds;
 };
