@@ -1,8 +1,13 @@
-// Pictures in RGB565: loading BMP files, keeping the decoded pixels, colour keys.
+// Pictures in RGB565: loading BMP files (their size checked from the header first), keeping the decoded
+// pixels, colour keys.
 #include "platform/surface.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -15,6 +20,87 @@ std::string DescribeLoadFailure(const std::filesystem::path& fileName) {
   const std::string name = fileName.string();
   if (text.find(name) == std::string::npos) text += " (" + name + ")";
   return text;
+}
+
+// A BMP file of the largest picture the game takes: the longest headers, a full palette, 32-bit rows.
+constexpr std::int64_t kMaxBmpFileBytes =
+    14 + 124 + 256 * 4 + std::int64_t{kMaxPictureSide} * kMaxPictureSide * 4;
+
+// Reads a whole picture file, provided it is no longer than the largest picture's file; else says why not.
+std::optional<std::string> ReadPictureFile(const std::filesystem::path& fileName,
+                                           std::vector<std::uint8_t>& bytes) {
+  const std::string name = fileName.string();
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot open " + name + ": " + std::strerror(errno);
+  struct stat info {};
+  std::optional<std::string> problem;
+  if (::fstat(fd, &info) != 0) {
+    problem = "cannot examine " + name + ": " + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    problem = name + " is not a file";
+  } else if (info.st_size > kMaxBmpFileBytes) {
+    problem = name + " is " + std::to_string(info.st_size) +
+              " bytes long, more than any picture of at most " + std::to_string(kMaxPictureSide) + " x " +
+              std::to_string(kMaxPictureSide) + " pixels needs";
+  } else {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) problem = "cannot read " + name + ": " + std::strerror(errno);
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+  }
+  ::close(fd);
+  return problem;
+}
+
+// Plain 24-bit rows (blue, green, red; each row padded to 4 bytes) to RGB565, dropping the low bits of
+// each channel as SDL's conversion does. False when the file ends before the last pixel.
+bool ConvertBgr24Rows(const BmpHeader& header, std::span<const std::uint8_t> bmp,
+                      std::span<std::uint16_t> rows) {
+  const auto width = static_cast<std::size_t>(header.width);
+  const auto height = static_cast<std::size_t>(header.height);
+  const std::size_t stride = (width * 3 + 3) & ~std::size_t{3};
+  if (header.pixelOffset > bmp.size() ||
+      (height - 1) * stride + width * 3 > bmp.size() - header.pixelOffset) {
+    return false;
+  }
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::size_t stored = header.topDown ? y : height - 1 - y;
+    const std::uint8_t* source = bmp.data() + header.pixelOffset + stored * stride;
+    std::uint16_t* target = rows.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x, source += 3) target[x] = Rgb565(source[2], source[1], source[0]);
+  }
+  return true;
+}
+
+// Any other BMP (palettes, 16 or 32 bits, run-length coded) through SDL's loader and converter; its size
+// has been checked from the header already. False with SDL's error set when SDL refuses it.
+bool ConvertWithSdl(std::span<const std::uint8_t> bmp, std::span<std::uint16_t> rows, int width, int height) {
+  SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(bmp.data(), static_cast<int>(bmp.size())), 1);
+  if (loaded == nullptr) return false;
+  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB565, 0);
+  SDL_FreeSurface(loaded);
+  if (converted == nullptr) return false;
+  const bool fits = converted->w == width && converted->h == height;
+  if (fits) {
+    SDL_LockSurface(converted);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(rows.data() + static_cast<std::size_t>(y) * width,
+                  static_cast<const std::uint8_t*>(converted->pixels) +
+                      static_cast<std::size_t>(y) * converted->pitch,
+                  static_cast<std::size_t>(width) * 2);
+    }
+    SDL_UnlockSurface(converted);
+  } else {
+    SDL_SetError("the picture's size differs from its header's");
+  }
+  SDL_FreeSurface(converted);
+  return fits;
 }
 
 }  // namespace
@@ -82,32 +168,38 @@ std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int he
 
 std::optional<Fault> CreateSurfaceFromFile(Surface& surface, const std::filesystem::path& fileName,
                                            std::string_view routine) {
-  SDL_Surface* loaded = SDL_LoadBMP(fileName.string().c_str());
-  if (loaded == nullptr) return Fault{ErrorMessage(routine, -1, DescribeLoadFailure(fileName))};
-  if (loaded->w > kMaxPictureSide || loaded->h > kMaxPictureSide) {
-    SDL_FreeSurface(loaded);
-    return Fault{ErrorMessage(routine, -1, "picture too large (" + fileName.string() + ")")};
-  }
-  SDL_Surface* converted = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB565, 0);
-  SDL_FreeSurface(loaded);
-  if (converted == nullptr) return Fault{ErrorMessage(routine, -1, DescribeLoadFailure(fileName))};
+  std::vector<std::uint8_t> bytes;
+  if (auto problem = ReadPictureFile(fileName, bytes)) return Fault{ErrorMessage(routine, -1, *problem)};
+  return CreateSurfaceFromBmp(surface, bytes, fileName, routine);
+}
 
-  const int width = converted->w;
-  const int height = converted->h;
+std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
+                                          const std::filesystem::path& fileName, std::string_view routine) {
+  const auto fail = [&](const std::string& why) {
+    return Fault{ErrorMessage(routine, -1, why + " (" + fileName.string() + ")")};
+  };
+  const std::optional<BmpHeader> header = ReadBmpHeader(bmp);
+  if (!header) return fail("not a BMP picture");
+  if (header->width <= 0 || header->height <= 0 || header->width > kMaxPictureSide ||
+      header->height > kMaxPictureSide) {
+    return fail("picture too large or empty: its header claims " + std::to_string(header->width) + " x " +
+                std::to_string(header->height) + " pixels, the game takes at most " +
+                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide));
+  }
+  const int width = static_cast<int>(header->width);
+  const int height = static_cast<int>(header->height);
   std::vector<std::uint16_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  SDL_LockSurface(converted);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(
-        rows.data() + static_cast<std::size_t>(y) * width,
-        static_cast<const std::uint8_t*>(converted->pixels) + static_cast<std::size_t>(y) * converted->pitch,
-        static_cast<std::size_t>(width) * 2);
-  }
-  SDL_UnlockSurface(converted);
-  SDL_FreeSurface(converted);
-
-  if (auto fault = CreateSurfaceFromPixels(surface, width, height, rows)) {
+  if (header->bitsPerPixel == 24 && header->compression == 0) {
+    // Every picture of the game's pack: converted here, row by row, as SDL would convert it.
+    if (!ConvertBgr24Rows(*header, bmp, rows)) return fail("the picture's pixels end early");
+  } else if (!ConvertWithSdl(bmp, rows, width, height)) {
     return Fault{ErrorMessage(routine, -1, DescribeLoadFailure(fileName))};
   }
+  Surface made;
+  made.width_ = width;
+  made.height_ = height;
+  made.pixels_ = std::move(rows);
+  surface = std::move(made);
   return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_headers.h"
 
 namespace quindora::modVBDX {
 
@@ -36,14 +37,17 @@ constexpr std::uint16_t Rgb565(int r, int g, int b) {
 
 class Surface;
 
-// The largest picture side accepted from a file; anything larger is a broken or hostile file.
-inline constexpr int kMaxPictureSide = 4096;
-
-// Asset loading, once per picture: loads a BMP file into `surface`, converted to RGB565.
+// Asset loading, once per picture: loads a BMP file into `surface`, converted to RGB565. A picture
+// whose header claims a side over kMaxPictureSide is refused before its pixels are read.
 // On failure `surface` is left as it was and the Fault names `routine` (the font loader passes its own).
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromFile(Surface& surface,
                                                          const std::filesystem::path& fileName,
                                                          std::string_view routine = "CreateSurfaceFromFile");
+
+// The same from the bytes of a BMP file already in memory; `fileName` names it in messages.
+[[nodiscard]] std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
+                                                        const std::filesystem::path& fileName,
+                                                        std::string_view routine = "CreateSurfaceFromFile");
 
 // Tests, tools and in-memory pictures: a width x height picture from packed RGB565 rows.
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
@@ -103,6 +107,8 @@ class Surface {
 
  private:
   friend std::optional<Fault> CreateSurfaceFromPixels(Surface&, int, int, std::span<const std::uint16_t>);
+  friend std::optional<Fault> CreateSurfaceFromBmp(Surface&, std::span<const std::uint8_t>,
+                                                   const std::filesystem::path&, std::string_view);
   friend void SetSurfaceColorKey(Surface&, int);
   void FindDrawnRuns(std::uint16_t key);  // and makes `key` the colour key
 

@@ -2,8 +2,13 @@
 // lost display.
 #include "resources/assets.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/file_headers.h"
 #include "rules/card_module.h"
 
 namespace quindora {
@@ -45,6 +50,24 @@ std::optional<Fault> RebuildAidPictures(AidPictures& aids) {
   return std::nullopt;
 }
 
+// Before the mixer sees a sound: its chunks, and the data length above all, must fit the bytes the file
+// holds, and the sound must fit kMaxSoundBytes once converted (the mixer allocates what the header claims).
+// A file that cannot be read is left to LoadWave, which names the reason.
+std::optional<Fault> CheckWave(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return std::nullopt;
+  // One byte more than a sound may have is enough to tell that it has too many.
+  const std::streamoff size = std::min<std::streamoff>(file.tellg(), kMaxSoundBytes + 1);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
+  file.seekg(0);
+  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  if (const std::optional<std::string> problem = WaveProblem(bytes)) {
+    return Fault{modVBDX::ErrorMessage("LoadWave", -1, *problem + " (" + path.string() + ")")};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
@@ -55,8 +78,10 @@ std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
 }
 
 std::optional<Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets, const fs::path& base) {
+  if (!audio.SoundEnabled()) return std::nullopt;  // silent: nothing is read
   const fs::path folder = base / "res" / "Sounds";
   for (int i = 0; i < kSoundCount; ++i) {
+    if (auto fault = CheckWave(folder / kSoundFiles[i])) return fault;
     if (auto fault = audio.LoadWave(assets.Sounds[i], folder / kSoundFiles[i])) return fault;
   }
   return std::nullopt;

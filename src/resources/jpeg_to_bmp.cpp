@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_headers.h"
+
 namespace quindora {
 namespace {
 
@@ -29,6 +31,12 @@ PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
   if (source == nullptr) return {{}, SDL_GetError()};
   const Surface picture(IMG_LoadTyped_RW(source, 1, "JPG"));
   if (!picture) return {{}, std::string("the JPEG cannot be decoded: ") + IMG_GetError()};
+  // The frame header was checked before decoding; a decoder that found another size is not trusted.
+  if (picture->w > kMaxPictureSide || picture->h > kMaxPictureSide) {
+    return {{},
+            "the JPEG decoded to " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
+                " pixels, more than its header said"};
+  }
 
   PictureConversion result;
   result.bmp.resize(LargestBmpSize(*picture));

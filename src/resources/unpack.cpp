@@ -45,9 +45,9 @@ constexpr std::string_view kUnpackFolderPrefix = "res.unpack-";
 // The lock file a starting game holds until its unpacked set is loaded and gone.
 constexpr std::string_view kSessionLockName = "session.lock";
 
-// The background is one 800 x 600 picture: anything far beyond that is not ours to decode.
+// The background is one 800 x 600 picture: a file far beyond that is not ours to decode (its side is
+// checked against kMaxPictureSide from the frame header).
 constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
-constexpr int kMaxBackgroundSide = 8192;
 
 std::string Quoted(const fs::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
 
@@ -208,9 +208,11 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
       if (PakStatus read = pak.ReadEntry(id, kMaxBackgroundBytes, jpeg); !read) return read;
       const std::optional<PictureSize> size = JpegFrameSize(jpeg);
       if (!size) return packError("is damaged: " + EntryLabel(id, name) + " is not a JPEG picture.");
-      if (size->width > kMaxBackgroundSide || size->height > kMaxBackgroundSide) {
+      if (size->width > kMaxPictureSide || size->height > kMaxPictureSide) {
         return packError("is damaged: " + EntryLabel(id, name) + " claims a picture of " +
-                         std::to_string(size->width) + " x " + std::to_string(size->height) + " pixels.");
+                         std::to_string(size->width) + " x " + std::to_string(size->height) +
+                         " pixels, more than the " + std::to_string(kMaxPictureSide) + " x " +
+                         std::to_string(kMaxPictureSide) + " the game takes.");
       }
       plan.jpegs[id] = std::move(jpeg);
       addStep({id, true, std::string(prefix->folder), std::string(kBackgroundBmp)});
@@ -391,36 +393,6 @@ void ResourceSession::End() {
   if (lock_ == nullptr) return;
   ::unlink(lockPath_.c_str());  // while still locked, so no one can take a lock on a file about to go
   lock_.reset();
-}
-
-std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg) {
-  if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return std::nullopt;
-  std::size_t at = 2;
-  while (at + 1 < jpeg.size()) {
-    if (jpeg[at] != 0xFF) return std::nullopt;
-    const std::uint8_t marker = jpeg[at + 1];
-    at += 2;
-    if (marker == 0xFF) {  // fill byte before the real marker
-      --at;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;  // markers without a segment
-    if (marker == 0xD9 || marker == 0xDA) return std::nullopt;           // image ends or data starts first
-    if (at + 2 > jpeg.size()) return std::nullopt;
-    const std::size_t length = std::size_t{jpeg[at]} << 8 | jpeg[at + 1];
-    if (length < 2 || at + length > jpeg.size()) return std::nullopt;
-    const bool startOfFrame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (startOfFrame) {
-      if (length < 7) return std::nullopt;
-      const int height = jpeg[at + 3] << 8 | jpeg[at + 4];
-      const int width = jpeg[at + 5] << 8 | jpeg[at + 6];
-      if (width == 0 || height == 0) return std::nullopt;
-      return PictureSize{width, height};
-    }
-    at += length;
-  }
-  return std::nullopt;
 }
 
 }  // namespace quindora

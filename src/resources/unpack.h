@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_headers.h"
 #include "resources/file_handle.h"
 #include "resources/pak_file.h"
 
@@ -82,12 +83,5 @@ class ResourceSession {
   std::unique_ptr<FileHandle> lock_;
   std::filesystem::path lockPath_;
 };
-
-// Width and height from a JPEG's frame header, if the bytes look like a JPEG and carry one.
-struct PictureSize {
-  int width = 0;
-  int height = 0;
-};
-std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg);
 
 }  // namespace quindora

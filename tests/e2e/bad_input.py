@@ -5,6 +5,7 @@
 import os
 import struct
 import sys
+import tempfile
 import time
 
 from e2e_lib import (check, error_output, files_under, game_env, log, main, private_display, run, scratch_folder,
@@ -90,6 +91,88 @@ def make_packs(real_pack, folder):
     damaged_entry(real_pack, "Sounds_SIGN1.WAV", path("bad-sound.pak"))
     packs["damaged sound"] = (path("bad-sound.pak"), "SIGN1.WAV", False)
     return packs
+
+
+def patched_entry(real_pack, name, out, patch):
+    """The real pack with the data of one entry changed in place by patch(bytearray of the entry)."""
+    data, entries = read_pack(real_pack)
+    data = bytearray(data)
+    hits = [(pos, length) for raw, pos, length in entries if raw.rstrip(b"\0 ").decode() == name]
+    check(hits, f"the pack has no entry {name}")
+    for pos, length in hits:
+        entry = bytearray(data[pos:pos + length])
+        patch(entry)
+        data[pos:pos + length] = entry
+    with open(out, "wb") as f:
+        f.write(data)
+
+
+def claim_jpeg_size(width, height):
+    def patch(jpeg):
+        frame = jpeg.find(b"\xff\xc0")
+        check(frame > 0, "the background has no baseline frame header")
+        jpeg[frame + 5:frame + 9] = struct.pack(">HH", height, width)
+    return patch
+
+
+def claim_bmp_size(width, height):
+    def patch(bmp):
+        bmp[18:26] = struct.pack("<ii", width, height)
+    return patch
+
+
+def claim_wave_data(length):
+    def patch(wav):
+        data = wav.find(b"data")
+        check(data > 0, "the sound has no data chunk")
+        wav[data + 4:data + 8] = struct.pack("<I", length)
+    return patch
+
+
+def peak_run(args, env, timeout=60):
+    """Runs the game to its end under GNU time; returns (status, standard error, peak resident memory in
+    MiB). Measured by time, a small process: a child forked straight from this test would report this
+    test's own memory whenever that is larger (Linux carries the parent's peak into a forked child)."""
+    with tempfile.NamedTemporaryFile(mode="r") as measure:
+        status, _, err = run(["/usr/bin/time", "-q", "-f", "%M", "-o", measure.name, *args], env, timeout)
+        kib = measure.read().strip().splitlines()
+    check(kib and kib[-1].isdigit(), f"GNU time gave no peak memory: {kib}")
+    return status, err, int(kib[-1]) / 1024
+
+
+def check_picture_and_sound_bombs(game, real_pack, display, folder):
+    """Headers claiming huge pictures or sound data are refused before the game spends memory on them:
+    the refused start peaks near a normal start's memory, not at what the header claims."""
+    root = os.path.join(folder, "bombs")
+    os.makedirs(root)
+    normal_cache = os.path.join(root, "normal-cache")
+    os.makedirs(normal_cache)
+    if not os.access("/usr/bin/time", os.X_OK):
+        raise TestFailure("GNU time (/usr/bin/time) is missing: scripts/ensure-deps.sh --test installs it")
+    status, err, normal = peak_run([game, "--no-options", "--windowed", "--frames", "1", "--pack", real_pack],
+                                   game_env(display, normal_cache))
+    check(status == 0, f"a normal start failed: {err}")
+    bombs = {
+        "table picture claiming 8192 x 8192": ("Bitmaps_Back_800x600.jpg", claim_jpeg_size(8192, 8192),
+                                               "claims a picture of 8192 x 8192 pixels"),
+        "pointer claiming 40000 x 13000": ("Bitmaps_mouse.bmp", claim_bmp_size(40000, 13000),
+                                           "claims 40000 x 13000 pixels"),
+        "sound claiming 2 GB of data": ("Sounds_INTRO.WAV", claim_wave_data(0x7F000000),
+                                        "\"data\" chunk claims 2130706432 bytes"),
+    }
+    for case, (entry, patch, named) in bombs.items():
+        pack = os.path.join(root, case.replace(" ", "-") + ".pak")
+        patched_entry(real_pack, entry, pack, patch)
+        cache = os.path.join(root, case.replace(" ", "-"))
+        os.makedirs(cache)
+        status, err, peak = peak_run([game, "--no-options", "--windowed", "--frames", "30", "--pack", pack],
+                                     game_env(display, cache))
+        log(f"{case}: exit {status}, peak {peak:.1f} MiB (a normal start: {normal:.1f} MiB): {err.strip()!r}")
+        check(status == 1, f"{case}: exit status {status}")
+        check(named in err, f"{case}: the message does not say {named!r}: {err!r}")
+        # A little more than a normal start, whatever the build; the claims ask for 0.2 to 2 GB.
+        check(peak < normal + 32, f"{case}: peak memory {peak:.1f} MiB, a normal start {normal:.1f} MiB")
+        check_left_nothing(case, cache, root)
 
 
 def check_left_nothing(case, cache, root):
@@ -190,6 +273,7 @@ def test():
         check_bad_arguments(game, game_env(display, folder))
         check_no_display(game, folder)
         check_bad_packs(game, real_pack, display, folder)
+        check_picture_and_sound_bombs(game, real_pack, display, folder)
         check_message_box(game, display, folder)
 
 

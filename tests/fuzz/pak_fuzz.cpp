@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "platform/file_headers.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
 
@@ -100,7 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(space.pack, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
+  // The header readers that stand between a pack's pictures and sounds and the decoders.
   (void)quindora::JpegFrameSize(std::span(data, size));
+  (void)quindora::ReadBmpHeader(std::span(data, size));
+  (void)quindora::WaveProblem(std::span(data, size));
   CheckReader(space, size);
   CheckUnpacker(space);
   return 0;

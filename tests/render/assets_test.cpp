@@ -121,6 +121,23 @@ INSTANTIATE_TEST_SUITE_P(Files, MissingFileTest,
                            return name;
                          });
 
+// A picture whose header claims more than the game takes is refused before it is decoded.
+TEST(LoadGraphics, APictureBombIsRefusedFromItsHeader) {
+  ResFolder res;
+  const fs::path pointer = res.Base() / "res" / "Bitmaps" / "mouse.bmp";
+  {
+    std::fstream bmp(pointer, std::ios::in | std::ios::out | std::ios::binary);
+    bmp.seekp(18);  // width and height in the info header: 40000 x 13000
+    bmp.write("\x40\x9C\x00\x00\xC8\x32\x00\x00", 8);
+  }
+  Assets assets;
+  const auto fault = LoadGraphics(assets, res.Base(), "Royal");
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, StartsWith("Error in function CreateSurfaceFromFile() \r\n"));
+  EXPECT_THAT(fault->Message, HasSubstr("claims 40000 x 13000 pixels"));
+  EXPECT_THAT(fault->Message, HasSubstr(pointer.string()));
+}
+
 TEST(LoadGraphics, BrokenFontSheetAndUnknownDeckAreRefused) {
   ResFolder res;
   std::ofstream(res.Base() / "res" / "fntFonts" / "fntDigit.bmp", std::ios::trunc) << "BM garbage";
@@ -154,6 +171,27 @@ TEST(LoadSounds, TenEffectsWhenSoundIsOnNoneWhenOff) {
   Assets assets;
   EXPECT_FALSE(LoadSounds(silent, assets, res.Base()).has_value());
   for (const auto& sound : assets.Sounds) EXPECT_TRUE(sound.Empty());
+}
+
+// A sound whose data chunk claims more bytes than the file holds never reaches the mixer, which would
+// allocate what the header claims.
+TEST(LoadSounds, ASoundClaimingMoreDataThanItHoldsIsRefused) {
+  ResFolder res;
+  const fs::path intro = res.Base() / "res" / "Sounds" / "INTRO.WAV";
+  {
+    std::fstream wav(intro, std::ios::in | std::ios::out | std::ios::binary);
+    wav.seekp(40);  // the data chunk's length, after the 12-byte RIFF header and the 24-byte format chunk
+    wav.write("\x00\x00\x00\x7F", 4);
+  }
+  modVBDX::Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  Assets assets;
+  const auto fault = LoadSounds(audio, assets, res.Base());
+  ASSERT_TRUE(fault.has_value());
+  EXPECT_THAT(fault->Message, StartsWith("Error in function LoadWave() \r\n"));
+  EXPECT_THAT(fault->Message, HasSubstr("\"data\" chunk claims 2130706432 bytes, but only 8820 follow"));
+  EXPECT_THAT(fault->Message, HasSubstr(intro.string()));
 }
 
 TEST(ReloadGraphics, RebuildsFromMemoryAfterTheFilesAreGone) {

@@ -259,6 +259,47 @@ TEST_F(UnpackTest, ABadBackgroundJpegIsRefused) {
   EXPECT_FALSE(fs::exists(ResourceRoot(base)));
 }
 
+// The background's frame header decides before anything is decoded or written: a JPEG claiming more than
+// the game's largest picture side never reaches the decoder, one at the limit does.
+TEST_F(UnpackTest, ABackgroundClaimingTooLargeAPictureIsNeverDecoded) {
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  const auto claiming = [&](int width, int height) {
+    std::string claim = jpeg;
+    claim[frame + 5] = static_cast<char>(height >> 8);
+    claim[frame + 6] = static_cast<char>(height & 0xFF);
+    claim[frame + 7] = static_cast<char>(width >> 8);
+    claim[frame + 8] = static_cast<char>(width & 0xFF);
+    return claim;
+  };
+  int decoded = 0;
+  const JpegToBmp counting = [&decoded](std::span<const std::uint8_t>) {
+    ++decoded;
+    return PictureConversion{{'B', 'M'}, ""};
+  };
+  struct Claim {
+    int width;
+    int height;
+    bool taken;
+  };
+  for (const Claim claim :
+       {Claim{8192, 8192, false}, Claim{kMaxPictureSide + 1, 600, false},
+        Claim{800, kMaxPictureSide + 1, false}, Claim{kMaxPictureSide, kMaxPictureSide, true}}) {
+    decoded = 0;
+    const UnpackOutcome outcome = Unpack(
+        With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", claiming(claim.width, claim.height)}}), counting);
+    const std::string size = std::to_string(claim.width) + " x " + std::to_string(claim.height);
+    EXPECT_EQ(outcome.ok(), claim.taken) << size << ": " << outcome.error;
+    EXPECT_EQ(decoded, claim.taken ? 1 : 0) << size;
+    if (!claim.taken) {
+      EXPECT_THAT(outcome.error, HasSubstr("claims a picture of " + size + " pixels"));
+      EXPECT_FALSE(fs::exists(ResourceRoot(base))) << size;
+    }
+    ASSERT_TRUE(RemoveResourceFolders(base, true));
+  }
+}
+
 TEST_F(UnpackTest, ACompleteSetIsReusedWithoutReadingThePack) {
   ASSERT_TRUE(Unpack(GoodEntries()));
   WriteFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp", "edited since");
