@@ -1,7 +1,9 @@
 // Program entry: the command line, the options window, then the game (or a headless simulation).
 #include <iostream>
+#include <string>
 
 #include "game/simulator.h"
+#include "platform/platform.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
 #include "startup/command_line.h"
@@ -23,6 +25,15 @@ int Simulate(const quindora::Settings& settings) {
   return quindora::RunSimulation(options, std::cout, std::cerr);
 }
 
+// A start that cannot go on before the game opens: the message goes to standard error and, unless the
+// run is unattended (--frames), into a message box too, since a game started from the desktop's menu has
+// no terminal to show standard error. Returns the exit status.
+int CannotStart(const quindora::Settings& settings, const std::string& error) {
+  quindora::modVBDX::Platform platform;
+  platform.ErrorBoxes = !settings.Frames.has_value();
+  return platform.ShutDown("quindora: " + error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,16 +43,13 @@ int main(int argc, char** argv) {
   Settings settings = parsed.Chosen;
   if (settings.Simulate) return Simulate(settings);
 
+  // Nothing can be played without the pack: said before the options window, not after it.
   const PackSearch pack = FindPack(argc > 0 ? argv[0] : "quindora", settings.PackPath);
-  if (!pack.Path) {
-    std::cerr << "quindora: " << pack.Error << '\n';
-    return 1;
-  }
+  if (!pack.Path) return CannotStart(settings, pack.Error);
   const auto base = DefaultResourceBase();
   if (!base) {
-    std::cerr << "quindora: cannot find a folder for the unpacked pictures and sounds: "
-                 "set HOME or XDG_CACHE_HOME\n";
-    return 1;
+    return CannotStart(
+        settings, "cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME");
   }
 
   if (settings.ShowOptions) {

@@ -3,6 +3,7 @@
 # with a clear message and a non-zero status, never a crash, and leave no unpacked files behind.
 # Usage: bad_input.py GAME PACK
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -235,6 +236,26 @@ def check_bad_packs(game, real_pack, display, folder):
         check_left_nothing(case, cache, root)
 
 
+def dismiss_message_box(game_run, env):
+    """Waits for the message box of a started game (the one top-level window: the game window never
+    opens), checks that the game waits for it, and presses Return; returns the exit status and stderr."""
+    def message_box():
+        if game_run.poll() is not None:
+            raise TestFailure(f"the program ended with status {game_run.returncode} and no message box: "
+                              f"{error_output(game_run).strip()}")
+        root = set((xdotool(env, "search", "--maxdepth", "0", "") or "").split())
+        boxes = [found for found in windows(env, "--maxdepth", "1", "") if found[0] not in root]
+        return boxes[0] if boxes else None
+
+    window, (x, y, width, height) = wait_until("the message box", message_box, timeout=30)
+    log(f"message box {width}x{height} at ({x}, {y})")
+    time.sleep(0.5)
+    check(game_run.poll() is None, "the program ended before the message was dismissed")
+    xdotool(env, "windowfocus", "--sync", window)
+    xdotool(env, "key", "Return")
+    return wait_for_end(game_run, "the message box was dismissed", timeout=30)
+
+
 def check_message_box(game, display, folder):
     """Without --frames the user sees the message in a box; the program ends once it is dismissed."""
     with open(os.path.join(folder, "box.pak"), "wb") as f:
@@ -244,27 +265,40 @@ def check_message_box(game, display, folder):
     env = game_env(display, cache)
     game_run = start([game, "--no-options", "--windowed", "--pack", "box.pak"], env, cwd=folder)
     try:
-        def message_box():
-            if game_run.poll() is not None:
-                raise TestFailure(f"the program ended with status {game_run.returncode} and no message box: "
-                                  f"{error_output(game_run).strip()}")
-            # The box is the one top-level window: the game window never opens.
-            root = set((xdotool(env, "search", "--maxdepth", "0", "") or "").split())
-            boxes = [found for found in windows(env, "--maxdepth", "1", "") if found[0] not in root]
-            return boxes[0] if boxes else None
-
-        window, (x, y, width, height) = wait_until("the message box", message_box, timeout=30)
-        log(f"message box {width}x{height} at ({x}, {y})")
-        time.sleep(0.5)
-        check(game_run.poll() is None, "the program ended before the message was dismissed")
-        xdotool(env, "windowfocus", "--sync", window)
-        xdotool(env, "key", "Return")
-        status, err = wait_for_end(game_run, "the message box was dismissed", timeout=30)
+        status, err = dismiss_message_box(game_run, env)
     finally:
         stop(game_run)
     check(status == 1, f"exit status {status} after the message box")
     check("box.pak" in err, f"the message does not name the pack: {err!r}")
     check_left_nothing("message box", cache, folder)
+
+
+def check_missing_pack_box(game, display, folder):
+    """A broken install started from the desktop's menu: no pack beside the program nor in
+    ../share/quindora. The user is told in a box, before any options window, and the game ends; an
+    unattended run (--frames) writes standard error only."""
+    install = os.path.join(folder, "broken-install")
+    os.makedirs(os.path.join(install, "bin"))
+    lonely = os.path.join(install, "bin", "quindora")
+    shutil.copy2(game, lonely)
+    cache = os.path.join(install, "cache")
+    os.makedirs(cache)
+    env = game_env(display, cache)
+    expected = "cannot find the resource pack res078.pak; looked at " + os.path.join(install, "bin", "res078.pak")
+
+    status, out, err = run([lonely, "--no-options", "--frames", "5"], env, timeout=30)
+    log(f"missing pack, unattended: exit {status}: {err.strip()}")
+    check(status == 1, f"missing pack with --frames: exit status {status}")
+    check(err.startswith("quindora: " + expected), f"missing pack with --frames: {err!r}")
+
+    game_run = start([lonely], env)  # as the menu entry starts it: the options window would come first
+    try:
+        status, err = dismiss_message_box(game_run, env)
+    finally:
+        stop(game_run)
+    check(status == 1, f"missing pack: exit status {status} after the message box")
+    check(expected in err, f"missing pack: {err!r}")
+    check_left_nothing("missing pack", cache, install)
 
 
 def test():
@@ -275,6 +309,7 @@ def test():
         check_bad_packs(game, real_pack, display, folder)
         check_picture_and_sound_bombs(game, real_pack, display, folder)
         check_message_box(game, display, folder)
+        check_missing_pack_box(game, display, folder)
 
 
 if __name__ == "__main__":
