@@ -68,6 +68,18 @@ std::string EntryNameFromField(const unsigned char* field) {
   return std::string(reinterpret_cast<const char*>(field), length);
 }
 
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// FNV-1a, 64 bits: a cheap digest of the few kilobytes of a pack's header and directory.
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+template <typename Bytes>
+std::uint64_t Fnv1a(const Bytes& bytes, std::uint64_t digest) {
+  for (const unsigned char byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
+  return digest;
+}
+
 std::string EntryLabel(std::int64_t id, const std::string& name) {
   return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
 }
@@ -164,9 +176,12 @@ PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   DirLength = dirLength;
   Entries = std::move(entries);
   FileLoadedPath = PAKpath.string();
-  PackDevice = info.st_dev;
-  PackInode = info.st_ino;
-  PackSize = fileSize;
+  Opened.size = fileSize;
+  Opened.device = info.st_dev;
+  Opened.inode = info.st_ino;
+  Opened.modifiedNs = Nanoseconds(info.st_mtim);
+  Opened.changedNs = Nanoseconds(info.st_ctim);
+  Opened.headerDigest = Fnv1a(directory, Fnv1a(header, kFnvOffset));
   return {};
 }
 
@@ -196,8 +211,8 @@ int qvtPAK::ReopenPack(std::string& error) const {
     return -1;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || info.st_dev != PackDevice || info.st_ino != PackInode ||
-      info.st_size != PackSize) {
+  if (::fstat(fd, &info) != 0 || info.st_dev != Opened.device || info.st_ino != Opened.inode ||
+      info.st_size != Opened.size) {
     ::close(fd);
     error = PackError(FileLoadedPath, "has been replaced or changed since it was read.");
     return -1;

@@ -46,6 +46,17 @@ struct PakEntry {
   std::int32_t FileLen = 0;
 };
 
+// Which file a reader opened, as found when it was opened: enough to tell another pack, or the same pack
+// changed since, from it without reading its data.
+struct PakIdentity {
+  std::int64_t size = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modifiedNs = 0;     // last change of the contents
+  std::int64_t changedNs = 0;      // last change of the contents or of the file's metadata
+  std::uint64_t headerDigest = 0;  // of the header and the whole directory (FNV-1a, 64 bits)
+};
+
 // How SaveFileFromPAK treats an existing file at the target path.
 enum class SaveMode {
   Replace,    // overwrite a regular file (never follows a symbolic link at the target)
@@ -72,6 +83,8 @@ class qvtPAK {
 
   // Full path of the pack that was opened successfully; empty until then.
   const std::string& FileLoaded() const { return FileLoadedPath; }
+  // The file that was opened successfully.
+  const PakIdentity& Identity() const { return Opened; }
 
   // Copies the data of entry id to SaveToPath. The pack is opened anew and must still be the file that
   // OpenQ2Pak checked; the copy goes in pieces, so no entry is ever held in memory whole.
@@ -95,9 +108,7 @@ class qvtPAK {
   std::string FileLoadedPath;
 
   // Identity of the checked file, so a pack swapped or cut short after opening is noticed.
-  dev_t PackDevice = 0;
-  ino_t PackInode = 0;
-  std::int64_t PackSize = 0;
+  PakIdentity Opened;
 };
 
 // A name or other text from a pack, made safe to print: bytes outside printable ASCII become \xNN.

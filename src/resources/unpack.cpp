@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -41,6 +42,9 @@ constexpr std::string_view kBackgroundBmp = "Back_800x600.bmp";
 
 // An interrupted unpack leaves a folder with this prefix beside res/; it is never trusted.
 constexpr std::string_view kUnpackFolderPrefix = "res.unpack-";
+
+// Written into res/ beside the six folders: which pack the set was unpacked from.
+constexpr std::string_view kOriginName = "pack-origin";
 
 // The lock file a starting game holds until its unpacked set is loaded and gone.
 constexpr std::string_view kSessionLockName = "session.lock";
@@ -84,6 +88,36 @@ bool IsRegularFile(const fs::path& path) {
 bool IsCompleteSet(const fs::path& base) {
   const fs::path root = ResourceRoot(base);
   return IsRealDirectory(root) && IsRealDirectory(root / kMarkerFolder) && IsRegularFile(MarkerFile(base));
+}
+
+// What a set unpacked from this pack records about it: where it lies, and what the file looked like when
+// read (its size, place on the disk, modification and change times, header and directory). A set is
+// reused only for the very same pack file, unchanged; any doubt unpacks afresh, which is always safe.
+std::string PackOrigin(const qvtPAK& pak) {
+  const PakIdentity& file = pak.Identity();
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(file.headerDigest));
+  return "pack " + fs::absolute(fs::path(pak.FileLoaded())).lexically_normal().string() + "\n" + "size " +
+         std::to_string(file.size) + "\n" + "file " + std::to_string(file.device) + ":" +
+         std::to_string(file.inode) + "\n" + "modified " + std::to_string(file.modifiedNs) + "\n" +
+         "changed " + std::to_string(file.changedNs) + "\n" + "directory " + digest + "\n";
+}
+
+// Whether the set at base/res records exactly this origin (a set without a record is from elsewhere).
+bool RecordsOrigin(const fs::path& base, const std::string& origin) {
+  const fs::path record = ResourceRoot(base) / kOriginName;
+  if (!IsRegularFile(record)) return false;
+  FileHandle file(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  std::string recorded(origin.size() + 1, '\0');  // one byte more shows a longer record
+  std::size_t done = 0;
+  while (done < recorded.size()) {
+    const ssize_t got = ::read(file.get(), recorded.data() + done, recorded.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done == origin.size() && recorded.compare(0, done, origin) == 0;
 }
 
 // Removes a file, a link (not what it points to) or a whole folder tree; true when nothing is left.
@@ -300,13 +334,15 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
     return Failure("Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".");
 
   if (!RemoveUnpackLeftovers(base, outcome.error)) return outcome;
-  if (IsCompleteSet(base)) {
-    outcome.reused = true;
-    return outcome;
-  }
 
   qvtPAK pak;
   if (PakStatus opened = pak.OpenQ2Pak(PAKpath); !opened) return Failure(opened.error);
+  // A complete set left by a run that ended early is reused only when it came from this very pack.
+  const std::string origin = PackOrigin(pak);
+  if (IsCompleteSet(base) && RecordsOrigin(base, origin)) {
+    outcome.reused = true;
+    return outcome;
+  }
   UnpackPlan plan;
   if (PakStatus planned = PlanUnpack(pak, plan); !planned) return Failure(planned.error);
   outcome.warnings = std::move(plan.warnings);
@@ -321,6 +357,11 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
   }
   const fs::path unpacking = pattern;
   PakStatus written = WritePlan(pak, plan, unpacking, convert);
+  if (written) {
+    const std::string_view record = origin;
+    written = WriteFreshFile(unpacking / kOriginName,
+                             std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+  }
   if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
     written.error = "Cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".";
   }

@@ -53,8 +53,9 @@ struct [[nodiscard]] UnpackOutcome {
 };
 
 // Makes sure a complete set of the pack's files lies under base/res (creating base private to the user if
-// needed): reuses a complete set, else checks the whole pack, unpacks it and converts every
-// "Back_800x600.jpg" to "Back_800x600.bmp" beside it with `convert`. On failure nothing is left behind.
+// needed): reuses a complete set unpacked from this very pack, unchanged since (the set records which pack
+// it came from), else checks the whole pack, unpacks it and converts every "Back_800x600.jpg" to
+// "Back_800x600.bmp" beside it with `convert`. On failure nothing is left behind.
 UnpackOutcome UnpackResources(const std::filesystem::path& PAKpath, const std::filesystem::path& base,
                               const JpegToBmp& convert);
 

@@ -301,6 +301,23 @@ def check_missing_pack_box(game, display, folder):
     check_left_nothing("missing pack", cache, install)
 
 
+def check_planted_set(game, real_pack, display, folder):
+    """A complete-looking set in the cache folder that no run of this pack unpacked (planted, or left by
+    another version killed while loading), here without the table picture: the game unpacks its own pack
+    afresh instead of trusting it, starts, and leaves nothing behind."""
+    cache = os.path.join(folder, "planted-cache")
+    res = unpack_folder(cache)
+    for sub in ("fntFonts", "Sounds", "Bitmaps", "Napoli", "Camoin", "Grafop"):
+        os.makedirs(os.path.join(res, sub))
+    with open(os.path.join(res, "Sounds", "CARD_FLIP.WAV"), "wb") as f:
+        f.write(b"RIFF from another pack")
+    status, out, err = run([game, "--no-options", "--windowed", "--frames", "5", "--pack", real_pack],
+                           game_env(display, cache), timeout=60)
+    log(f"planted set: exit {status}: {err.strip()!r}")
+    check(status == 0, f"a planted set was trusted over a good pack: exit status {status}: {err!r}")
+    check_left_nothing("planted set", cache, folder)
+
+
 def test():
     game, real_pack = sys.argv[1], sys.argv[2]
     with scratch_folder("quindora-e2e-bad-") as folder, private_display() as display:
@@ -310,6 +327,7 @@ def test():
         check_picture_and_sound_bombs(game, real_pack, display, folder)
         check_message_box(game, display, folder)
         check_missing_pack_box(game, display, folder)
+        check_planted_set(game, real_pack, display, folder)
 
 
 if __name__ == "__main__":

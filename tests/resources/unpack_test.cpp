@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "pack_writer.h"
@@ -79,8 +81,13 @@ class UnpackTest : public ::testing::Test {
     return UnpackResources(packPath, base, convert);
   }
 
-  // The files of base/res, relative to it, with their contents.
-  std::set<std::string> Unpacked() const { return Snapshot(ResourceRoot(base)); }
+  // The files of base/res, relative to it, with their contents; without the record of the pack they came
+  // from, which the tests of reuse look at.
+  std::set<std::string> Unpacked() const {
+    std::set<std::string> files = Snapshot(ResourceRoot(base));
+    std::erase_if(files, [](const std::string& file) { return file.starts_with("pack-origin"); });
+    return files;
+  }
 
   static std::vector<TestEntry> With(std::vector<TestEntry> entries, const std::vector<TestEntry>& more) {
     entries.insert(entries.end(), more.begin(), more.end());
@@ -300,14 +307,75 @@ TEST_F(UnpackTest, ABackgroundClaimingTooLargeAPictureIsNeverDecoded) {
   }
 }
 
-TEST_F(UnpackTest, ACompleteSetIsReusedWithoutReadingThePack) {
+TEST_F(UnpackTest, ACompleteSetFromTheSamePackIsReusedWithoutUnpacking) {
   ASSERT_TRUE(Unpack(GoodEntries()));
+  EXPECT_THAT(ReadFile(ResourceRoot(base) / "pack-origin"), HasSubstr("pack " + packPath.string() + "\n"));
   WriteFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp", "edited since");
 
-  const UnpackOutcome again = UnpackResources(scratch.path() / "gone.pak", base, ConvertJpegToBmp);
+  const UnpackOutcome again = UnpackResources(packPath, base, ConvertJpegToBmp);
   ASSERT_TRUE(again) << again.error;
   EXPECT_TRUE(again.reused);
   EXPECT_EQ(ReadFile(ResourceRoot(base) / "Bitmaps" / "mouse.bmp"), "edited since");
+}
+
+// A complete set left by a run that ended early (or planted) is trusted only for the pack it came from:
+// another pack, the same path holding another file, or a set without a record are unpacked afresh.
+TEST_F(UnpackTest, ACompleteSetFromAnotherPackIsNotTrusted) {
+  // Another pack of the very same layout: only the pointer's bytes differ.
+  const auto otherEntries = [] {
+    std::vector<TestEntry> entries = GoodEntries();
+    entries[3] = {"Bitmaps_mouse.bmp", "POINTER"};
+    return entries;
+  };
+  const fs::path elsewhere = scratch.path() / "cache" / "other.pak";
+  fs::create_directories(elsewhere.parent_path());
+  struct Planting {
+    const char* what;
+    std::function<void()> plant;  // leaves a complete set behind and the good pack at packPath
+  };
+  const Planting plantings[] = {
+      {"a set from a pack elsewhere",
+       [&] {
+         WriteFile(elsewhere, BuildPack(otherEntries()));
+         ASSERT_TRUE(UnpackResources(elsewhere, base, ConvertJpegToBmp));
+         WriteFile(packPath, BuildPack(GoodEntries()));
+       }},
+      {"a set from the file that lay at the same path before",
+       [&] {
+         ASSERT_TRUE(Unpack(otherEntries()));
+         WriteFile(elsewhere, BuildPack(GoodEntries()));
+         fs::rename(elsewhere, packPath);
+       }},
+      {"a set from the same file before it was written over",
+       [&] {
+         ASSERT_TRUE(Unpack(otherEntries()));
+         const auto stamp = fs::last_write_time(packPath);
+         WriteFile(packPath, BuildPack(GoodEntries()));
+         fs::last_write_time(packPath, stamp + std::chrono::seconds(1));
+       }},
+      {"a set without a record",
+       [&] {
+         ASSERT_TRUE(Unpack(otherEntries()));
+         fs::remove(ResourceRoot(base) / "pack-origin");
+         WriteFile(packPath, BuildPack(GoodEntries()));
+       }},
+  };
+  for (const Planting& planting : plantings) {
+    SCOPED_TRACE(planting.what);
+    planting.plant();
+    ASSERT_TRUE(fs::is_regular_file(MarkerFile(base)));
+    const UnpackOutcome outcome = UnpackResources(packPath, base, ConvertJpegToBmp);
+    ASSERT_TRUE(outcome) << outcome.error;
+    EXPECT_FALSE(outcome.reused);
+    EXPECT_EQ(Unpacked(), GoodSet());
+    ASSERT_TRUE(RemoveResourceFolders(base));
+  }
+}
+
+TEST_F(UnpackTest, ASetIsNotReusedWhenItsPackCannotBeRead) {
+  ASSERT_TRUE(Unpack(GoodEntries()));
+  const UnpackOutcome again = UnpackResources(scratch.path() / "gone.pak", base, ConvertJpegToBmp);
+  EXPECT_THAT(again.error, HasSubstr("gone.pak\" cannot be opened"));
 }
 
 TEST_F(UnpackTest, AnUnpackCutOffHalfwayIsNotTrustedByTheNextStart) {
