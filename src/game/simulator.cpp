@@ -11,7 +11,7 @@
 #include "game/seat0_players.h"
 #include "rules/card_module.h"
 #include "rules/services.h"
-#include "startup/table_layout.h"
+#include "rules/table_layout.h"
 
 namespace quindora {
 namespace {

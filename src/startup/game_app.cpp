@@ -18,8 +18,8 @@
 #include "resources/jpeg_to_bmp.h"
 #include "resources/unpack.h"
 #include "rules/card_module.h"
+#include "rules/table_layout.h"
 #include "startup/scene_fingerprint.h"
-#include "startup/table_layout.h"
 
 namespace quindora {
 namespace {

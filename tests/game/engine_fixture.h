@@ -17,7 +17,7 @@
 #include "game/frame_logic.h"
 #include "game/game_main.h"
 #include "rules/card_module.h"
-#include "startup/table_layout.h"
+#include "rules/table_layout.h"
 
 namespace quindora::testing {
 

@@ -1,5 +1,5 @@
 // Tests of the table layout: every row for the default settings, and which rows the deck and speed change.
-#include "startup/table_layout.h"
+#include "rules/table_layout.h"
 
 #include <gtest/gtest.h>
 

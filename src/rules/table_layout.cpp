@@ -1,5 +1,5 @@
 // The table layout: positions, sizes and motion step counts, scaled from the 1024 x 768 design space.
-#include "startup/table_layout.h"
+#include "rules/table_layout.h"
 
 #include <cmath>
 #include <cstdint>
