@@ -3,6 +3,9 @@
 the game uses while it waits for the user's click with nothing moving.
 
 Usage: bench/startup.py [BUILD_DIR] [--runs N]
+       bench/startup.py --compare BEFORE_BUILD_DIR AFTER_BUILD_DIR [--runs N]
+The second form times two builds' start-ups interleaved, run by run, so that a busy machine weighs on
+both alike, and prints the medians of each side by side.
 Run it under a display (a desktop, or xvfb-run -a -s "-screen 0 1024x768x24 -noreset": without
 -noreset Xvfb resets between two runs and may drop the next game as it connects).
 """
@@ -17,7 +20,7 @@ import time
 def run_once(exe, env, shot):
     """Starts the game to its first presented frame and back. The game writes its screenshot right after
     presenting that frame, so the file's appearance marks the first frame. Returns (seconds to the first
-    frame, seconds to exit, peak RSS in KiB)."""
+    frame, seconds to exit, peak RSS in KiB, CPU seconds used in all)."""
     if os.path.exists(shot):
         os.remove(shot)
     start = time.perf_counter()
@@ -35,7 +38,7 @@ def run_once(exe, env, shot):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0 or first is None:
         sys.exit(f"{exe} failed with status {proc.returncode}")
-    return first, now, usage.ru_maxrss
+    return first, now, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
 def cpu_seconds(pid):
@@ -60,6 +63,26 @@ def idle_cpu(exe, env, settle=8.0, window=10.0):
     return (after - before) / window
 
 
+def compare(builds, runs, env):
+    """First-frame time, exit time, peak memory and CPU time of each build, runs interleaved (the order
+    alternating from round to round); medians printed. On a busy machine the CPU time varies less than
+    the times on the clock."""
+    with tempfile.TemporaryDirectory() as cache:
+        env["XDG_CACHE_HOME"] = cache
+        shot = os.path.join(cache, "first-frame.bmp")
+        results = {build: ([], [], [], []) for build in builds}
+        for round in range(runs):
+            for build in builds if round % 2 == 0 else reversed(builds):
+                measured = run_once(os.path.join(build, "quindora"), env, shot)
+                for values, value in zip(results[build], measured):
+                    values.append(value)
+    print(f"{'build':<32} {'first frame':>12} {'exit':>10} {'peak memory':>12} {'CPU':>9}   "
+          f"({runs} runs each, medians)")
+    for build, (firsts, totals, rss, cpu) in results.items():
+        print(f"{build:<32} {statistics.median(firsts) * 1000:9.1f} ms {statistics.median(totals) * 1000:7.1f} ms "
+              f"{statistics.median(rss) / 1024:8.1f} MiB {statistics.median(cpu) * 1000:6.0f} ms")
+
+
 def main():
     args = sys.argv[1:]
     runs = 15
@@ -67,6 +90,12 @@ def main():
         i = args.index("--runs")
         runs = int(args[i + 1])
         del args[i:i + 2]
+    if "--compare" in args:
+        i = args.index("--compare")
+        env = dict(os.environ)
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        compare(args[i + 1:i + 3], runs, env)
+        return
     build = args[0] if args else "build"
     exe = os.path.join(build, "quindora")
     env = dict(os.environ)
@@ -76,7 +105,7 @@ def main():
         shot = os.path.join(cache, "first-frame.bmp")
         firsts, totals, rss = [], [], []
         for _ in range(runs):
-            first, total, r = run_once(exe, env, shot)
+            first, total, r, _ = run_once(exe, env, shot)
             firsts.append(first)
             totals.append(total)
             rss.append(r)

@@ -10,7 +10,7 @@
 #include "startup/deck_previews.h"
 #include "startup/find_pack.h"
 #include "startup/game_app.h"
-#include "startup/options_window.h"
+#include "startup/options_module.h"
 
 namespace {
 
@@ -56,13 +56,16 @@ int main(int argc, char** argv) {
     qvtPAK previewPack;
     DeckPreviews previews;
     if (previewPack.OpenQ2Pak(*pack.Path).ok()) previews = LoadDeckPreviews(previewPack);
-    const OptionsWindowResult chosen = ShowOptionsWindow(settings, previews);
+    const OptionsWindowResult chosen =
+        ShowOptionsWindowFromModule(ProgramFolder(argc > 0 ? argv[0] : "quindora"), settings, previews);
     switch (chosen.How) {
       case OptionsWindowResult::Ending::Quit:
         return 0;
       case OptionsWindowResult::Ending::NoDisplay:
         std::cerr << "quindora: " << chosen.Error << '\n';
         return 1;
+      case OptionsWindowResult::Ending::NoModule:
+        return CannotStart(settings, chosen.Error);
       case OptionsWindowResult::Ending::Play:
         settings = chosen.Chosen;
         break;

@@ -33,10 +33,11 @@ struct OptionsWindowHooks {
 };
 
 struct OptionsWindowResult {
-  enum class Ending { Play, Quit, NoDisplay };
+  // NoModule: the window's module could not be found or loaded (a broken install).
+  enum class Ending { Play, Quit, NoDisplay, NoModule };
   Ending How = Ending::Quit;
   Settings Chosen;    // the settings to play with, when How is Play
-  std::string Error;  // why no window could be opened, when How is NoDisplay
+  std::string Error;  // why no window could be opened, when How is NoDisplay or NoModule
 };
 
 // Shows the window and waits until the player presses play (Play), presses Exit or closes the window

@@ -1,0 +1,44 @@
+// Loading the options window's module at run time (dlopen) and calling its one entry.
+#include "startup/options_module.h"
+
+#include <dlfcn.h>
+
+#include <system_error>
+
+namespace quindora {
+
+std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder) {
+  return {programFolder / kOptionsModuleName,
+          (programFolder / ".." / "lib" / "quindora" / kOptionsModuleName).lexically_normal()};
+}
+
+OptionsWindowResult ShowOptionsWindowFromModule(const std::filesystem::path& programFolder,
+                                                const Settings& defaults, const DeckPreviews& previews) {
+  OptionsWindowResult failed;
+  failed.How = OptionsWindowResult::Ending::NoModule;
+  const std::vector<std::filesystem::path> candidates = OptionsModuleCandidates(programFolder);
+  for (const std::filesystem::path& candidate : candidates) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(candidate, error)) continue;
+    // Kept loaded until the program ends: GTK leaves handlers and threads behind that point into it.
+    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      failed.Error = "cannot load the options window from " + candidate.string() + ": " + ::dlerror();
+      return failed;
+    }
+    const auto entry = reinterpret_cast<OptionsEntry>(::dlsym(module, kOptionsEntryName));
+    if (entry == nullptr) {
+      failed.Error = "cannot load the options window: " + candidate.string() + " has no " + kOptionsEntryName;
+      return failed;
+    }
+    return entry(defaults, previews);
+  }
+  failed.Error = "cannot find the options window's module " + std::string(kOptionsModuleName) + "; looked at";
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    failed.Error += (i == 0 ? " " : ", ") + candidates[i].string();
+  }
+  failed.Error += " (--no-options starts the game without it)";
+  return failed;
+}
+
+}  // namespace quindora

@@ -1,0 +1,28 @@
+// The options window lives in a module of its own, loaded at run time only when the window is shown, so
+// that a start without it (--no-options) never loads GTK and the libraries it brings.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "startup/options_window.h"
+
+namespace quindora {
+
+// The module's file name, and the function it exports (ShowOptionsWindow with the default hooks).
+inline constexpr std::string_view kOptionsModuleName = "libquindora-options.so";
+inline constexpr const char* kOptionsEntryName = "QuindoraShowOptionsWindow";
+using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews);
+
+// Where the module may lie, in the order looked at: beside the program (the build tree), then in
+// ../lib/quindora (an install).
+std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder);
+
+// Loads the module from the first candidate that exists and shows the window. A module that cannot be
+// found or loaded ends as NoModule, with an Error that says where it was looked for and why it failed.
+OptionsWindowResult ShowOptionsWindowFromModule(const std::filesystem::path& programFolder,
+                                                const Settings& defaults, const DeckPreviews& previews);
+
+}  // namespace quindora

@@ -1,0 +1,7 @@
+// The one function the options window's module exports, looked up by name when the module is loaded.
+#include "startup/options_module.h"
+
+extern "C" __attribute__((visibility("default"))) quindora::OptionsWindowResult QuindoraShowOptionsWindow(
+    const quindora::Settings& defaults, const quindora::DeckPreviews& previews) {
+  return quindora::ShowOptionsWindow(defaults, previews);
+}
