@@ -25,13 +25,21 @@ std::optional<Fault> clsDXBitmapFont::CreateSpriteFromFile(const std::filesystem
 }
 
 void clsDXBitmapFont::CreateSpriteFromSurface(Surface sheet, int intWidth, int intHeight, int Colums) {
-  sheet_ = std::move(sheet);
+  sheet_ = std::make_shared<Surface>(std::move(sheet));
   cell_width_ = intWidth;
   cell_height_ = intHeight;
   columns_ = Colums;
 }
 
-void clsDXBitmapFont::SetTransColor(int color) { SetSurfaceColorKey(sheet_, color); }
+void clsDXBitmapFont::CreateSpriteFromFont(const clsDXBitmapFont& other, int intWidth, int intHeight,
+                                           int Colums) {
+  sheet_ = other.sheet_;
+  cell_width_ = intWidth;
+  cell_height_ = intHeight;
+  columns_ = Colums;
+}
+
+void clsDXBitmapFont::SetTransColor(int color) { SetSurfaceColorKey(*sheet_, color); }
 
 void clsDXBitmapFont::DrawText(BackBuffer& target, std::string_view text, bool transparent) {
   const std::int32_t advance = cell_width_ - 2;
@@ -49,8 +57,8 @@ void clsDXBitmapFont::DrawGlyph(BackBuffer& target, float x, bool transparent) {
   cell.Top = (glyph_index_ / columns_) * cell_height_;
   cell.Right = cell.Left + cell_width_;
   cell.Bottom = cell.Top + cell_height_;
-  if (cell.Right > sheet_.Width() || cell.Bottom > sheet_.Height()) return;
-  BltClipped(sheet_, target, cell, RoundToPixel(x), RoundToPixel(Y), transparent);
+  if (cell.Right > sheet_->Width() || cell.Bottom > sheet_->Height()) return;
+  BltClipped(*sheet_, target, cell, RoundToPixel(x), RoundToPixel(Y), transparent);
 }
 
 }  // namespace quindora::modVBDX

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,7 +15,7 @@ namespace quindora::modVBDX {
 
 // One font object: a sheet and a pen position. Cell n of the sheet (reading order, `Columns` cells
 // per row) holds the character with code n + 32. The game keeps several objects on one sheet so
-// that each line of text keeps its own position.
+// that each line of text keeps its own position; they may share one decoded sheet (and its colour key).
 class clsDXBitmapFont {
  public:
   // Pen position of the next DrawText, in back-buffer pixels; rounded (halves to even) per glyph.
@@ -27,6 +28,9 @@ class clsDXBitmapFont {
                                                           int intHeight, int Colums);
   // Tests and tools: the same from a picture already in memory.
   void CreateSpriteFromSurface(Surface sheet, int intWidth, int intHeight, int Colums);
+  // Asset loading, for another object on a sheet already loaded: shares `other`'s decoded sheet (the
+  // same file decoded once), with its own cell layout and pen.
+  void CreateSpriteFromFont(const clsDXBitmapFont& other, int intWidth, int intHeight, int Colums);
   // Asset loading, after the sheet: 1 black, 2 magenta transparent; any other value does nothing.
   void SetTransColor(int color);
 
@@ -39,15 +43,15 @@ class clsDXBitmapFont {
   std::int32_t CellWidth() const { return cell_width_; }
   std::int32_t CellHeight() const { return cell_height_; }
   std::int32_t Columns() const { return columns_; }
-  const Surface& GlyphSurface() const { return sheet_; }
+  const Surface& GlyphSurface() const { return *sheet_; }
   // Reload after a lost display.
-  [[nodiscard]] std::optional<Fault> Rebuild() { return sheet_.Rebuild(); }
+  [[nodiscard]] std::optional<Fault> Rebuild() { return sheet_->Rebuild(); }
 
  private:
   // Draws cell GlyphIndex at (x, Y); a cell that does not lie wholly on the sheet is not drawn.
   void DrawGlyph(BackBuffer& target, float x, bool transparent);
 
-  Surface sheet_;
+  std::shared_ptr<Surface> sheet_ = std::make_shared<Surface>();
   std::int32_t cell_width_ = 0;
   std::int32_t cell_height_ = 0;
   std::int32_t columns_ = 0;

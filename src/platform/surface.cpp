@@ -205,6 +205,8 @@ std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std:
 
 void SetSurfaceColorKey(Surface& surface, int mode) {
   if (surface.Empty()) return;
+  // A sheet shared by several fonts is keyed once: the same key finds the same runs again.
+  if ((mode == 1 && surface.key_ == kBlack565) || (mode == 2 && surface.key_ == kMagenta565)) return;
   switch (mode) {
     case 1:
       surface.FindDrawnRuns(kBlack565);

@@ -118,8 +118,11 @@ std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::str
   if (auto fault = LoadFont(assets.FontHandParker, fonts / "fntHandParker.bmp")) return fault;
   if (auto fault = LoadFont(assets.FontDigit, fonts / "fntDigit.bmp")) return fault;
   if (auto fault = LoadFont(assets.FontDeluxe, fonts / "fntDeluxe.bmp")) return fault;
+  // Eleven more objects on the hand-written sheet: the file is decoded once, its sheet shared.
   for (int i = 0; i <= 10; ++i) {
-    if (auto fault = LoadFont(assets.FontHandParkerSet[i], fonts / "fntHandParker.bmp")) return fault;
+    assets.FontHandParkerSet[i].CreateSpriteFromFont(assets.FontHandParker, kCellWidth, kCellHeight,
+                                                     kCellsPerRow);
+    assets.FontHandParkerSet[i].SetTransColor(kMagentaKey);
   }
   return LoadAidPictures(assets.Aids, bitmaps, deckFolder);
 }

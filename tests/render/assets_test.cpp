@@ -70,6 +70,14 @@ TEST_P(LoadGraphicsTest, LoadsTheDecksFortyFacesAndEverythingElse) {
     EXPECT_EQ(font->GlyphSurface().ColorKey(), std::optional<std::uint16_t>(modVBDX::kMagenta565));
   }
   for (int i = 0; i < 12; ++i) EXPECT_EQ(assets.FontHandParkerSet[i].GlyphSurface().Empty(), i == 11) << i;
+  for (int i = 0; i <= 10; ++i) {
+    const modVBDX::clsDXBitmapFont& line = assets.FontHandParkerSet[i];
+    EXPECT_EQ(&line.GlyphSurface(), &assets.FontHandParker.GlyphSurface())
+        << i << ": one sheet, decoded once";
+    EXPECT_EQ(line.CellWidth(), 19);
+    EXPECT_EQ(line.CellHeight(), 27);
+    EXPECT_EQ(line.Columns(), 20);
+  }
 
   // The player's aids: the deck's two rings, the two marks, all keyed.
   EXPECT_EQ(assets.Aids.FocusFrame.Width(), 5);
