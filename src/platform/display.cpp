@@ -77,7 +77,9 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   windowed_width_ = back_.Width();
   windowed_height_ = back_.Height();
   pace_ = options.PaceFrames;
-  const Uint32 flags = windowed_ ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until the first frame is presented, so no empty window shows while the game loads.
+  const Uint32 flags = (windowed_ ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_HIDDEN;
+  shown_ = false;
   window_ = SDL_CreateWindow(options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              back_.Width(), back_.Height(), flags);
   if (window_ == nullptr) {
@@ -126,6 +128,7 @@ void Display::FlipBackBuffer() {
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);  // the letterbox bars
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+  ShowWindow();
   SDL_RenderPresent(renderer_);
   Pace();
 }
@@ -141,12 +144,19 @@ void Display::Pace() {
   last_flip_ = SDL_GetPerformanceCounter();
 }
 
+void Display::ShowWindow() {
+  if (window_ == nullptr || shown_) return;
+  SDL_ShowWindow(window_);
+  shown_ = true;
+}
+
 float Display::FrameRate() { return frame_counter_.Tick(static_cast<double>(SDL_GetTicks64()) / 1000.0); }
 
 void Display::CheckWindowState() {
   if (window_ == nullptr) return;
   const Uint32 flags = SDL_GetWindowFlags(window_);
-  minimized_ = (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+  minimized_ =
+      shown_ && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;  // not before the first frame
   if (minimized_) WaitEvents(250);
 }
 

@@ -37,12 +37,16 @@ class Display {
   void SetWindowOffset(std::int32_t offsetX, std::int32_t offsetY);
   // GameInit, before DirectX: fills CosTable and SinTable.
   void InitTrigTables() { Trig = modVBDX::InitTrigTables(); }
-  // GameInit: opens the window (class "quindora"), the renderer and the texture the back buffer is
-  // shown through, and clears the back buffer. A failure names "DirectX".
+  // GameInit: opens the window (class "quindora"; hidden until the first FlipBackBuffer), the renderer
+  // and the texture the back buffer is shown through, and clears the back buffer. A failure names
+  // "DirectX".
   [[nodiscard]] std::optional<Fault> DirectX(const DisplayOptions& options);
   // Every drawing call: the picture each frame is composed on.
   BackBuffer& Back() { return back_; }
   const BackBuffer& Back() const { return back_; }
+  // GameInit, once everything is loaded and the first frame comes next: shows the window created hidden,
+  // so its first events (the pointer's place) reach the first frame. FlipBackBuffer does it at the latest.
+  void ShowWindow();
   // End of each frame, after the pointer: shows the back buffer, then paces the frame.
   void FlipBackBuffer();
   // End of each frame, after the flip: frames per second, recomputed every 30 frames.
@@ -109,6 +113,7 @@ class Display {
   bool vsync_ = false;
   double refresh_ms_ = 1000.0 / 60.0;
   std::uint64_t last_flip_ = 0;
+  bool shown_ = false;  // the window is created hidden and shown with the first presented frame
   bool lost_ = false;
   bool minimized_ = false;
   bool quit_requested_ = false;

@@ -87,12 +87,19 @@ std::optional<Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets, const fs:
   return std::nullopt;
 }
 
-std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::string_view deckName) {
+std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::string_view deckName,
+                                  std::span<const std::uint8_t> backgroundBmp) {
   const fs::path res = base / "res";
   const fs::path bitmaps = res / "Bitmaps";
   const fs::path fonts = res / "fntFonts";
 
-  if (auto fault = LoadPicture(assets.BackgroundSurface, bitmaps / "Back_800x600.bmp", false)) return fault;
+  const fs::path background = bitmaps / "Back_800x600.bmp";
+  if (backgroundBmp.empty()) {
+    if (auto fault = LoadPicture(assets.BackgroundSurface, background, false)) return fault;
+  } else if (auto fault =
+                 modVBDX::CreateSurfaceFromBmp(assets.BackgroundSurface, backgroundBmp, background)) {
+    return fault;
+  }
   const std::optional<DeckChoice> deck = DeckFolder(deckName);
   if (!deck) {
     return Fault{modVBDX::ErrorMessage("LoadGraphics", -1, "unknown deck \"" + std::string(deckName) + "\"")};

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "platform/bitmap_font.h"
@@ -64,11 +66,14 @@ struct Assets {
 [[nodiscard]] std::optional<modVBDX::Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets,
                                                        const std::filesystem::path& base);
 
-// GameInit, after LoadSounds: background, the deck's card back, frame and 40 faces, score page, lines,
-// pointer and the fonts, from base/res, all keyed on magenta but the background. A missing or broken
-// file fails with the picture's or the font's message.
+// GameInit: background, the deck's card back, frame and 40 faces, score page, lines, pointer and the
+// fonts, from base/res, all keyed on magenta but the background. A missing or broken file fails with the
+// picture's or the font's message. Touches no display, so it may run while another thread opens one.
+// `backgroundBmp`, when given, holds the bytes just written as the background's file, decoded instead of
+// reading the file back.
 [[nodiscard]] std::optional<modVBDX::Fault> LoadGraphics(Assets& assets, const std::filesystem::path& base,
-                                                         std::string_view deckName);
+                                                         std::string_view deckName,
+                                                         std::span<const std::uint8_t> backgroundBmp = {});
 
 // Each frame, before drawing: when the display lost its textures, waits until the window can be shown,
 // restores the display and rebuilds every picture and font from the pictures kept in memory (the files

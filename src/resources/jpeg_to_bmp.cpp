@@ -24,6 +24,26 @@ std::size_t LargestBmpSize(const SDL_Surface& picture) {
   return 14 + 124 + 256 * 4 + row * static_cast<std::size_t>(picture.h);
 }
 
+// The size of the file SDL writes for a 24-bit picture: 14 + 40 bytes of headers, rows padded to 4 bytes.
+std::size_t Bmp24Size(const SDL_Surface& picture) {
+  const std::size_t row = (static_cast<std::size_t>(picture.w) * 3 + 3) & ~std::size_t{3};
+  return 14 + 40 + row * static_cast<std::size_t>(picture.h);
+}
+
+// Writes the picture as a BMP into a buffer of `capacity` bytes; true when the whole file fit in it with
+// room to spare (a file that fills the buffer may have been cut short).
+bool SaveBmp(SDL_Surface& picture, std::size_t capacity, PictureConversion& result) {
+  result.bmp.resize(capacity);
+  SDL_RWops* target = SDL_RWFromMem(result.bmp.data(), static_cast<int>(result.bmp.size()));
+  if (target == nullptr) return false;
+  const bool saved = SDL_SaveBMP_RW(&picture, target, 0) == 0;
+  const Sint64 written = SDL_RWtell(target);
+  SDL_RWclose(target);
+  if (!saved || written <= 0 || static_cast<std::size_t>(written) >= capacity) return false;
+  result.bmp.resize(static_cast<std::size_t>(written));
+  return true;
+}
+
 }  // namespace
 
 PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
@@ -37,17 +57,12 @@ PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
             "the JPEG decoded to " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
                 " pixels, more than its header said"};
   }
-
+  // First into a buffer of the size SDL's writer gives the 24-bit picture a JPEG decodes to, one byte
+  // over so that a longer file shows; only if it does not fit, into one big enough for any picture.
   PictureConversion result;
-  result.bmp.resize(LargestBmpSize(*picture));
-  SDL_RWops* target = SDL_RWFromMem(result.bmp.data(), static_cast<int>(result.bmp.size()));
-  if (target == nullptr) return {{}, SDL_GetError()};
-  const bool saved = SDL_SaveBMP_RW(picture.get(), target, 0) == 0;
-  const Sint64 written = SDL_RWtell(target);
-  SDL_RWclose(target);
-  if (!saved || written <= 0) return {{}, std::string("the BMP cannot be written: ") + SDL_GetError()};
-  result.bmp.resize(static_cast<std::size_t>(written));
-  return result;
+  if (SaveBmp(*picture, Bmp24Size(*picture) + 1, result)) return result;
+  if (SaveBmp(*picture, LargestBmpSize(*picture), result)) return result;
+  return {{}, std::string("the BMP cannot be written: ") + SDL_GetError()};
 }
 
 }  // namespace quindora

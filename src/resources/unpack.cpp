@@ -39,6 +39,7 @@ constexpr std::string_view kMarkerFolder = "Sounds";
 constexpr std::string_view kMarkerName = "CARD_FLIP.WAV";
 constexpr std::string_view kBackgroundJpeg = "Back_800x600.jpg";
 constexpr std::string_view kBackgroundBmp = "Back_800x600.bmp";
+constexpr std::string_view kBackgroundFolder = "Bitmaps";  // where the asset loader reads the background
 
 // An interrupted unpack leaves a folder with this prefix beside res/; it is never trusted.
 constexpr std::string_view kUnpackFolderPrefix = "res.unpack-";
@@ -280,9 +281,10 @@ PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> byt
   return {};
 }
 
-// Creates the folders and files of the plan inside the fresh private folder `into`.
-PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& into,
-                    const JpegToBmp& convert) {
+// Creates the folders and files of the plan inside the fresh private folder `into`; keeps the bytes of
+// the table background's BMP in `backgroundBmp` when it is converted here.
+PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& into, const JpegToBmp& convert,
+                    std::vector<std::uint8_t>& backgroundBmp) {
   for (const std::string_view folder : kResourceFolders) {
     const fs::path path = into / folder;
     if (::mkdir(path.c_str(), 0700) != 0)
@@ -296,12 +298,13 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
     }
     const std::string label = EntryLabel(step.id, pak.EntryName(step.id));
     if (!convert) return {"No picture converter was given for " + label + "."};
-    const PictureConversion bmp = convert(plan.jpegs.at(step.id));
+    PictureConversion bmp = convert(plan.jpegs.at(step.id));
     if (!bmp.error.empty() || bmp.bmp.empty()) {
       return {"Resource pack " + Quoted(pak.FileLoaded()) + ": " + label + " cannot be turned into a BMP: " +
               (bmp.error.empty() ? std::string("no picture came out") : bmp.error)};
     }
     if (PakStatus written = WriteFreshFile(target, bmp.bmp); !written) return written;
+    if (step.folder == kBackgroundFolder && step.file == kBackgroundBmp) backgroundBmp = std::move(bmp.bmp);
   }
   return {};
 }
@@ -356,7 +359,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
     return Failure("Cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".");
   }
   const fs::path unpacking = pattern;
-  PakStatus written = WritePlan(pak, plan, unpacking, convert);
+  PakStatus written = WritePlan(pak, plan, unpacking, convert, outcome.backgroundBmp);
   if (written) {
     const std::string_view record = origin;
     written = WriteFreshFile(unpacking / kOriginName,

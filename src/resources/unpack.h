@@ -48,6 +48,9 @@ struct [[nodiscard]] UnpackOutcome {
   std::string error;                  // empty on success; else one sentence naming the pack and the fault
   bool reused = false;                // a complete set was already there and the pack was not read
   std::vector<std::string> warnings;  // entries that were skipped, one sentence each
+  // The bytes written as res/Bitmaps/Back_800x600.bmp when this unpack converted them from the JPEG, so
+  // the loader need not read back the file just written; empty otherwise.
+  std::vector<std::uint8_t> backgroundBmp;
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
 };

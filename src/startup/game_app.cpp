@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <iostream>
 #include <random>
 #include <string>
@@ -71,6 +72,28 @@ std::string ClockNow() {
   return ClockText(local.tm_hour, local.tm_min);
 }
 
+// What the second thread of the start-up makes ready while the first opens the display: the unpacked set
+// (and the lock that keeps another game from removing it) and every picture and font decoded from it.
+struct PreparedFiles {
+  ResourceSession session;
+  UnpackOutcome unpacked;
+  Assets pictures;  // pictures and fonts; the sounds need the mixer and are loaded afterwards
+  std::optional<Fault> picturesFault;
+};
+
+PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
+                           const std::string& deckName) {
+  PreparedFiles prepared;
+  // Another game's loading takes well under a second; one that takes longer is not waited for.
+  prepared.session = ResourceSession::Begin(base, std::chrono::seconds(10));
+  prepared.unpacked = UnpackResources(packPath, base, ConvertJpegToBmp);
+  if (prepared.unpacked.ok()) {
+    prepared.picturesFault = LoadGraphics(prepared.pictures, base, deckName, prepared.unpacked.backgroundBmp);
+    prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
+  }
+  return prepared;
+}
+
 class GameApp {
  public:
   GameApp(const Settings& settings, std::filesystem::path resourceBase)
@@ -83,7 +106,10 @@ class GameApp {
   int Run(const std::filesystem::path& packPath);
 
  private:
-  std::optional<Fault> GameInit();
+  // The display, input and sound: everything of the start-up that reads no file.
+  std::optional<Fault> OpenDevices();
+  // The rest of the start-up, once the files are ready: sounds, pictures, the first deal.
+  std::optional<Fault> GameInit(PreparedFiles& prepared);
   int MainLoop();
   // How a frame ended: go on, the player asked to leave, or a platform failure (in failure_).
   enum class FrameEnd { Continue, Exit, Failed };
@@ -127,24 +153,31 @@ int GameApp::Fail(const std::string& message) {
 }
 
 int GameApp::Run(const std::filesystem::path& packPath) {
-  // Another game's loading takes well under a second; one that takes longer is not waited for.
-  resourceSession_ = ResourceSession::Begin(base_, std::chrono::seconds(10));
-  const UnpackOutcome unpacked = UnpackResources(packPath, base_, ConvertJpegToBmp);
-  for (const std::string& warning : unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
-  if (!unpacked.ok()) {
-    resourceSession_.End();
-    return platform_.ShutDown(unpacked.error);
-  }
-  if (auto fault = GameInit()) return Fail(fault->Message);
-  return MainLoop();
-}
-
-std::optional<Fault> GameApp::GameInit() {
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
   ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
 
+  // The slow work on files (unpacking the pack, decoding the pictures) runs on a second thread while this
+  // one opens the display, input and sound, which touch no file. Failures are then reported in the order
+  // a start one step after the other meets them: the pack first, then the devices, sounds and pictures.
+  std::future<PreparedFiles> preparing =
+      std::async(std::launch::async, PrepareFiles, packPath, base_, settings_.DeckName);
+  const std::optional<Fault> devicesFault = OpenDevices();
+  PreparedFiles prepared = preparing.get();
+  resourceSession_ = std::move(prepared.session);
+
+  for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
+  if (!prepared.unpacked.ok()) {
+    resourceSession_.End();
+    return platform_.ShutDown(prepared.unpacked.error);
+  }
+  if (devicesFault) return Fail(devicesFault->Message);
+  if (auto fault = GameInit(prepared)) return Fail(fault->Message);
+  return MainLoop();
+}
+
+std::optional<Fault> GameApp::OpenDevices() {
   modVBDX::Display& display = platform_.display;
   display.SetWindowOffset(23, 0);
   display.InitTrigTables();
@@ -158,9 +191,16 @@ std::optional<Fault> GameApp::GameInit() {
   if (auto fault = input.Mouse(display)) return fault;
   platform_.audio.SetMuted(settings_.Mute);
   platform_.audio.InitSound();
+  return std::nullopt;
+}
 
+std::optional<Fault> GameApp::GameInit(PreparedFiles& prepared) {
   if (auto fault = LoadSounds(platform_.audio, assets_, base_)) return fault;
-  if (auto fault = LoadGraphics(assets_, base_, settings_.DeckName)) return fault;
+  if (prepared.picturesFault) return prepared.picturesFault;
+  std::array<modVBDX::SoundBuffer, kSoundCount> sounds = std::move(assets_.Sounds);
+  assets_ = std::move(prepared.pictures);
+  assets_.Sounds = std::move(sounds);
+  modVBDX::Display& display = platform_.display;
   display.Back().ResetClipRect();
   game_.CardHeight = assets_.CardHeight;
 
@@ -173,6 +213,7 @@ std::optional<Fault> GameApp::GameInit() {
     std::cerr << "quindora: " << removed.error << '\n';
   }
   resourceSession_.End();
+  display.ShowWindow();  // right before the first frame, which its first events reach
   return std::nullopt;
 }
 
