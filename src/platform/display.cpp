@@ -57,6 +57,9 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   if (!back_.Valid()) return Fault{ErrorMessage(kRoutine, -1, "no memory for the back buffer")};
   // X11 names the window class after this; tests and tools find the window by it.
   setenv("SDL_VIDEO_X11_WMCLASS", "quindora", 0);
+  // The game reads keys, never text: SDL's X input method need not parse a compose table at start-up
+  // (about 10 ms). A compose file the user names is kept.
+  setenv("XCOMPOSEFILE", "/dev/null", 0);
   if (!video_started_) {
     PreferSoftwareRenderingWithoutGpu();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFault(kRoutine);
@@ -217,12 +220,16 @@ void Display::SetCaption(std::string_view text) {
 std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileName) const {
   constexpr std::string_view kRoutine = "SaveScreenshot";
   if (!back_.Valid()) return Fault{ErrorMessage(kRoutine, -1, "no back buffer")};
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(back_.Native(), SDL_PIXELFORMAT_RGB24, 0);
-  if (rgb == nullptr) return SdlFault(kRoutine);
   std::string extension = fileName.extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool bmp = extension == ".bmp";
+  // A BMP file stores blue, green, red: converted straight to that order, SDL writes it without a second
+  // copy of the picture.
+  SDL_Surface* rgb =
+      SDL_ConvertSurfaceFormat(back_.Native(), bmp ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
+  if (rgb == nullptr) return SdlFault(kRoutine);
   const std::string name = fileName.string();
-  const int result = extension == ".bmp" ? SDL_SaveBMP(rgb, name.c_str()) : IMG_SavePNG(rgb, name.c_str());
+  const int result = bmp ? SDL_SaveBMP(rgb, name.c_str()) : IMG_SavePNG(rgb, name.c_str());
   SDL_FreeSurface(rgb);
   if (result != 0) return Fault{ErrorMessage(kRoutine, -1, std::string(SDL_GetError()) + " (" + name + ")")};
   return std::nullopt;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "resources/file_handle.h"
@@ -234,7 +236,10 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
     return {"Cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
             " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + "."};
   }
-  std::vector<char> chunk(std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(entry.FileLen)));
+  // Not zeroed first: every byte is read before it is written out.
+  const std::size_t chunkSize = std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(entry.FileLen));
+  const auto chunkBytes = std::make_unique_for_overwrite<char[]>(chunkSize);
+  const std::span<char> chunk(chunkBytes.get(), chunkSize);
   std::int64_t copied = 0;
   while (copied < entry.FileLen) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), entry.FileLen - copied));

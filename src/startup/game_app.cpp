@@ -5,7 +5,6 @@
 #include <array>
 #include <chrono>
 #include <ctime>
-#include <future>
 #include <iostream>
 #include <random>
 #include <string>
@@ -72,8 +71,8 @@ std::string ClockNow() {
   return ClockText(local.tm_hour, local.tm_min);
 }
 
-// What the second thread of the start-up makes ready while the first opens the display: the unpacked set
-// (and the lock that keeps another game from removing it) and every picture and font decoded from it.
+// What the start-up makes ready before it opens the display: the unpacked set (and the lock that keeps
+// another game from removing it) and every picture and font decoded from it.
 struct PreparedFiles {
   ResourceSession session;
   UnpackOutcome unpacked;
@@ -158,21 +157,16 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   game_.Aids.Guides = settings_.Guides;
   ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
 
-  // The slow work on files (unpacking the pack, decoding the pictures) runs on a second thread while this
-  // one opens the display, input and sound, which touch no file. Failures are then reported in the order
-  // a start one step after the other meets them: the pack first, then the devices, sounds and pictures.
-  std::future<PreparedFiles> preparing =
-      std::async(std::launch::async, PrepareFiles, packPath, base_, settings_.DeckName);
-  const std::optional<Fault> devicesFault = OpenDevices();
-  PreparedFiles prepared = preparing.get();
+  // The files first (unpacking the pack, decoding the pictures), then the display, input and sound.
+  // Failures are reported in the order of the steps: the pack, then the devices, sounds and pictures.
+  PreparedFiles prepared = PrepareFiles(packPath, base_, settings_.DeckName);
   resourceSession_ = std::move(prepared.session);
-
   for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
   if (!prepared.unpacked.ok()) {
     resourceSession_.End();
     return platform_.ShutDown(prepared.unpacked.error);
   }
-  if (devicesFault) return Fail(devicesFault->Message);
+  if (auto fault = OpenDevices()) return Fail(fault->Message);
   if (auto fault = GameInit(prepared)) return Fail(fault->Message);
   return MainLoop();
 }
