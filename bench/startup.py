@@ -2,10 +2,14 @@
 """Whole-program timing of Quindora: start-up to the first presented frame, peak memory, and the CPU
 the game uses while it waits for the user's click with nothing moving.
 
-Usage: bench/startup.py [BUILD_DIR] [--runs N]
-       bench/startup.py --compare BEFORE_BUILD_DIR AFTER_BUILD_DIR [--runs N]
+Usage: bench/startup.py [BUILD_DIR] [--runs N] [--cache-in DIR]
+       bench/startup.py --compare BEFORE_BUILD_DIR AFTER_BUILD_DIR [--runs N] [--cache-in DIR]
 The second form times two builds' start-ups interleaved, run by run, so that a busy machine weighs on
 both alike, and prints the medians of each side by side.
+--cache-in DIR puts the games' cache folder (where each start unpacks its files and removes them) in a
+fresh folder inside DIR, e.g. /dev/shm: on ext4, every file created within 30 s of so many others being
+deleted makes the file system skip each of those (a cost of starting dozens of games in a row that a
+user starting one game never meets), and that comes to dominate the figures.
 Run it under a display (a desktop, or xvfb-run -a -s "-screen 0 1024x768x24 -noreset": without
 -noreset Xvfb resets between two runs and may drop the next game as it connects).
 """
@@ -63,11 +67,11 @@ def idle_cpu(exe, env, settle=8.0, window=10.0):
     return (after - before) / window
 
 
-def compare(builds, runs, env):
+def compare(builds, runs, env, cache_in=None):
     """First-frame time, exit time, peak memory and CPU time of each build, runs interleaved (the order
     alternating from round to round); medians printed. On a busy machine the CPU time varies less than
     the times on the clock."""
-    with tempfile.TemporaryDirectory() as cache:
+    with tempfile.TemporaryDirectory(dir=cache_in) as cache:
         env["XDG_CACHE_HOME"] = cache
         shot = os.path.join(cache, "first-frame.bmp")
         results = {build: ([], [], [], []) for build in builds}
@@ -90,17 +94,22 @@ def main():
         i = args.index("--runs")
         runs = int(args[i + 1])
         del args[i:i + 2]
+    cache_in = None
+    if "--cache-in" in args:
+        i = args.index("--cache-in")
+        cache_in = args[i + 1]
+        del args[i:i + 2]
     if "--compare" in args:
         i = args.index("--compare")
         env = dict(os.environ)
         env.setdefault("SDL_AUDIODRIVER", "dummy")
-        compare(args[i + 1:i + 3], runs, env)
+        compare(args[i + 1:i + 3], runs, env, cache_in)
         return
     build = args[0] if args else "build"
     exe = os.path.join(build, "quindora")
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
-    with tempfile.TemporaryDirectory() as cache:
+    with tempfile.TemporaryDirectory(dir=cache_in) as cache:
         env["XDG_CACHE_HOME"] = cache
         shot = os.path.join(cache, "first-frame.bmp")
         firsts, totals, rss = [], [], []

@@ -24,12 +24,6 @@ std::size_t LargestBmpSize(const SDL_Surface& picture) {
   return 14 + 124 + 256 * 4 + row * static_cast<std::size_t>(picture.h);
 }
 
-// The size of the file SDL writes for a 24-bit picture: 14 + 40 bytes of headers, rows padded to 4 bytes.
-std::size_t Bmp24Size(const SDL_Surface& picture) {
-  const std::size_t row = (static_cast<std::size_t>(picture.w) * 3 + 3) & ~std::size_t{3};
-  return 14 + 40 + row * static_cast<std::size_t>(picture.h);
-}
-
 // Writes the picture as a BMP into a buffer of `capacity` bytes; true when the whole file fit in it with
 // room to spare (a file that fills the buffer may have been cut short).
 bool SaveBmp(SDL_Surface& picture, std::size_t capacity, PictureConversion& result) {
@@ -57,12 +51,55 @@ PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
             "the JPEG decoded to " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
                 " pixels, more than its header said"};
   }
-  // First into a buffer of the size SDL's writer gives the 24-bit picture a JPEG decodes to, one byte
-  // over so that a longer file shows; only if it does not fit, into one big enough for any picture.
+  // The usual picture (RGB24) is written here in one pass; SDL's writer would first copy it whole into
+  // its own pixel order. Any other picture goes to SDL's writer.
   PictureConversion result;
-  if (SaveBmp(*picture, Bmp24Size(*picture) + 1, result)) return result;
+  result.bmp = Rgb24ToBmp(*picture);
+  if (!result.bmp.empty()) return result;
   if (SaveBmp(*picture, LargestBmpSize(*picture), result)) return result;
   return {{}, std::string("the BMP cannot be written: ") + SDL_GetError()};
+}
+
+std::vector<std::uint8_t> Rgb24ToBmp(const SDL_Surface& picture) {
+  if (picture.format->format != SDL_PIXELFORMAT_RGB24 || picture.w <= 0 || picture.h <= 0) return {};
+  const std::size_t width = static_cast<std::size_t>(picture.w);
+  const std::size_t height = static_cast<std::size_t>(picture.h);
+  const std::size_t row = (width * 3 + 3) & ~std::size_t{3};
+  constexpr std::size_t kHeaders = 14 + 40;
+  std::vector<std::uint8_t> bmp(kHeaders + row * height);
+  std::size_t at = 0;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) bmp[at++] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  // File header: "BM", file size, two reserved words, where the pixels start.
+  put('B', 1);
+  put('M', 1);
+  put(static_cast<std::uint32_t>(bmp.size()), 4);
+  put(0, 4);
+  put(kHeaders, 4);
+  // Info header: its size, width, height (positive: rows stored bottom-up), one plane, 24 bits, no
+  // compression, the pixel bytes, no resolution, no palette.
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(24, 2);
+  put(0, 4);
+  put(static_cast<std::uint32_t>(row * height), 4);
+  put(0, 4);
+  put(0, 4);
+  put(0, 4);
+  put(0, 4);
+  for (std::size_t y = 0; y < height; ++y) {
+    const auto* source = static_cast<const std::uint8_t*>(picture.pixels) + (height - 1 - y) * picture.pitch;
+    std::uint8_t* target = bmp.data() + kHeaders + y * row;
+    for (std::size_t x = 0; x < width; ++x, source += 3, target += 3) {
+      target[0] = source[2];
+      target[1] = source[1];
+      target[2] = source[0];
+    }
+  }
+  return bmp;
 }
 
 }  // namespace quindora

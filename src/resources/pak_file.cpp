@@ -236,11 +236,23 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
     return {"Cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
             " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + "."};
   }
+  std::int64_t copied = 0;
+  // The kernel copies straight from the pack into the file, the data never passing through this process;
+  // where it cannot (an older kernel, some file systems, any error), the rest goes through a buffer,
+  // which also reports what went wrong.
+  while (copied < entry.FileLen) {
+    loff_t from = std::int64_t{entry.FilePos} + copied;
+    const ssize_t moved = ::copy_file_range(pack.get(), &from, target.get(), nullptr,
+                                            static_cast<std::size_t>(entry.FileLen - copied), 0);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) break;
+    copied += moved;
+  }
   // Not zeroed first: every byte is read before it is written out.
-  const std::size_t chunkSize = std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(entry.FileLen));
+  const std::size_t chunkSize =
+      std::min<std::size_t>(kCopyChunk, static_cast<std::size_t>(entry.FileLen - copied));
   const auto chunkBytes = std::make_unique_for_overwrite<char[]>(chunkSize);
   const std::span<char> chunk(chunkBytes.get(), chunkSize);
-  std::int64_t copied = 0;
   while (copied < entry.FileLen) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), entry.FileLen - copied));
     const std::int64_t got = ReadAt(pack.get(), chunk.data(), want, std::int64_t{entry.FilePos} + copied);

@@ -566,6 +566,32 @@ TEST(DefaultResourceBaseTest, FollowsTheCacheFolderConvention) {
   }
 }
 
+// The background's BMP is written by the game itself in one pass: byte for byte what SDL's writer makes
+// of the decoded picture, whatever its width (row padding) and contents.
+TEST(Rgb24ToBmpTest, WritesTheBytesSdlWrites) {
+  std::uint32_t noise = 12345;
+  for (const auto& [width, height] :
+       {std::pair{1, 1}, std::pair{3, 2}, std::pair{7, 5}, std::pair{800, 600}}) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
+    ASSERT_NE(picture, nullptr);
+    auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
+    for (int i = 0; i < picture->pitch * height; ++i) {
+      noise = noise * 1103515245 + 12345;
+      pixels[i] = static_cast<std::uint8_t>(noise >> 16);
+    }
+    std::vector<std::uint8_t> sdl(14 + 124 + 1024 + std::size_t(width) * height * 4);
+    SDL_RWops* target = SDL_RWFromMem(sdl.data(), static_cast<int>(sdl.size()));
+    ASSERT_EQ(SDL_SaveBMP_RW(picture.get(), target, 0), 0) << SDL_GetError();
+    sdl.resize(static_cast<std::size_t>(SDL_RWtell(target)));
+    SDL_RWclose(target);
+    EXPECT_EQ(Rgb24ToBmp(*picture), sdl) << width << " x " << height;
+  }
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> other(
+      SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+  EXPECT_TRUE(Rgb24ToBmp(*other).empty()) << "other pictures are left to SDL's writer";
+}
+
 TEST(JpegFrameSizeTest, ReadsTheFrameHeaderOnly) {
   testing::ScratchFolder scratch;
   const std::string jpeg = TinyJpeg(scratch.path(), 12, 5);
