@@ -9,7 +9,7 @@ namespace quindora {
 
 std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder) {
   return {programFolder / kOptionsModuleName,
-          (programFolder / ".." / "lib" / "quindora" / kOptionsModuleName).lexically_normal()};
+          (programFolder / ".." / "lib" / "games" / "quindora" / kOptionsModuleName).lexically_normal()};
 }
 
 OptionsWindowResult ShowOptionsWindowFromModule(const std::filesystem::path& programFolder,

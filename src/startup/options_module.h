@@ -17,7 +17,7 @@ inline constexpr const char* kOptionsEntryName = "QuindoraShowOptionsWindow";
 using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews);
 
 // Where the module may lie, in the order looked at: beside the program (the build tree), then in
-// ../lib/quindora (an install).
+// ../lib/games/quindora (an install: from bin/ or from Debian's /usr/games).
 std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder);
 
 // Loads the module from the first candidate that exists and shows the window. A module that cannot be

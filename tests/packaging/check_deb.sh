@@ -19,10 +19,12 @@ fail() {
   failed=1
 }
 
-# Every file the package holds; anything else (a test, the pack builder, a library) is a fault.
+# Every file the package holds; anything else (a test, the pack builder, a library) is a fault. The one
+# library, the options window's module, is the game's own: loaded only when the window is shown.
 expected=(
   usr/games/quindora
   usr/share/quindora/res078.pak
+  usr/lib/games/quindora/libquindora-options.so
   usr/share/applications/quindora.desktop
   usr/share/icons/hicolor/scalable/apps/quindora.svg
   usr/share/metainfo/invalid.quindora.quindora.metainfo.xml

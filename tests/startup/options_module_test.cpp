@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 TEST(OptionsModule, LooksBesideTheProgramThenInTheInstallsLibFolder) {
   EXPECT_THAT(OptionsModuleCandidates("/usr/games"),
               ElementsAre(fs::path("/usr/games/libquindora-options.so"),
-                          fs::path("/usr/lib/quindora/libquindora-options.so")));
+                          fs::path("/usr/lib/games/quindora/libquindora-options.so")));
 }
 
 TEST(OptionsModule, ABrokenInstallSaysWhatIsMissingOrWrong) {
@@ -34,14 +34,15 @@ TEST(OptionsModule, ABrokenInstallSaysWhatIsMissingOrWrong) {
   EXPECT_THAT(result.Error,
               HasSubstr("cannot find the options window's module libquindora-options.so; looked at " +
                         (bin / "libquindora-options.so").string() + ", " +
-                        (folder / "lib" / "quindora" / "libquindora-options.so").string()));
+                        (folder / "lib" / "games" / "quindora" / "libquindora-options.so").string()));
 
-  fs::create_directories(folder / "lib" / "quindora");
-  std::ofstream(folder / "lib" / "quindora" / "libquindora-options.so") << "not a shared object";
+  fs::create_directories(folder / "lib" / "games" / "quindora");
+  std::ofstream(folder / "lib" / "games" / "quindora" / "libquindora-options.so") << "not a shared object";
   result = ShowOptionsWindowFromModule(bin, Settings{}, {});
   EXPECT_EQ(result.How, OptionsWindowResult::Ending::NoModule);
-  EXPECT_THAT(result.Error, HasSubstr("cannot load the options window from " +
-                                      (folder / "lib" / "quindora" / "libquindora-options.so").string()));
+  EXPECT_THAT(result.Error,
+              HasSubstr("cannot load the options window from " +
+                        (folder / "lib" / "games" / "quindora" / "libquindora-options.so").string()));
   fs::remove_all(folder);
 }
 
