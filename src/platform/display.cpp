@@ -158,8 +158,8 @@ float Display::FrameRate() { return frame_counter_.Tick(static_cast<double>(SDL_
 void Display::CheckWindowState() {
   if (window_ == nullptr) return;
   const Uint32 flags = SDL_GetWindowFlags(window_);
-  minimized_ =
-      shown_ && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;  // not before the first frame
+  // The window is hidden until the first frame on purpose: that is not a minimised window.
+  minimized_ = shown_ && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (minimized_) WaitEvents(250);
 }
 

@@ -76,7 +76,7 @@ std::string ClockNow() {
 struct PreparedFiles {
   ResourceSession session;
   UnpackOutcome unpacked;
-  Assets pictures;  // pictures and fonts; the sounds need the mixer and are loaded afterwards
+  Assets assets;  // pictures and fonts; the sounds need the mixer and join them once it is open
   std::optional<Fault> picturesFault;
 };
 
@@ -87,7 +87,7 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
   prepared.session = ResourceSession::Begin(base, std::chrono::seconds(10));
   prepared.unpacked = UnpackResources(packPath, base, ConvertJpegToBmp);
   if (prepared.unpacked.ok()) {
-    prepared.picturesFault = LoadGraphics(prepared.pictures, base, deckName, prepared.unpacked.backgroundBmp);
+    prepared.picturesFault = LoadGraphics(prepared.assets, base, deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
   }
   return prepared;
@@ -189,11 +189,9 @@ std::optional<Fault> GameApp::OpenDevices() {
 }
 
 std::optional<Fault> GameApp::GameInit(PreparedFiles& prepared) {
-  if (auto fault = LoadSounds(platform_.audio, assets_, base_)) return fault;
+  if (auto fault = LoadSounds(platform_.audio, prepared.assets, base_)) return fault;
   if (prepared.picturesFault) return prepared.picturesFault;
-  std::array<modVBDX::SoundBuffer, kSoundCount> sounds = std::move(assets_.Sounds);
-  assets_ = std::move(prepared.pictures);
-  assets_.Sounds = std::move(sounds);
+  assets_ = std::move(prepared.assets);
   modVBDX::Display& display = platform_.display;
   display.Back().ResetClipRect();
   game_.CardHeight = assets_.CardHeight;
