@@ -1,5 +1,6 @@
 // The hand's phase machine: one step per frame, and the phase change when a flight arrives.
 #include <cmath>
+#include <optional>
 
 #include "game/game_main.h"
 #include "game/velmo_ai.h"
@@ -120,18 +121,22 @@ void StepNormalPlay(Game& g, Services& s) {
     }
     return;
   }
-  g.PauseEnded = false;
-  g.CurrentSeat += 1;
-  Card_Module::StartTurn(g);
-  if (g.CurrentSeat >= 4) {
-    g.CurrentSeat = 0;
-    g.ClickTaken = false;
-    g.HumanPlayed = false;
-    g.HumanAwaited = true;
-    return;
+  // A stronger player still thinking keeps its turn: the next seat is only reached once it has played.
+  if (!g.Thinking.Active || g.Thinking.Seat != g.CurrentSeat) {
+    g.PauseEnded = false;
+    g.CurrentSeat += 1;
+    Card_Module::StartTurn(g);
+    if (g.CurrentSeat >= 4) {
+      g.CurrentSeat = 0;
+      g.ClickTaken = false;
+      g.HumanPlayed = false;
+      g.HumanAwaited = true;
+      return;
+    }
   }
-  const int k = VELMO_AI::ChooseMove(g, g.CurrentSeat);
-  g.AiSlot = HandSlotOfChoice(g, k, g.CurrentSeat);
+  const std::optional<int> k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
+  if (!k) return;  // thinks on in the next frame, while the table goes on being drawn
+  g.AiSlot = HandSlotOfChoice(g, *k, g.CurrentSeat);
   CardRecord& card = g.HandCards[g.CurrentSeat][g.AiSlot];
   card.FaceUp = true;
   PlayCard(g, s, card);

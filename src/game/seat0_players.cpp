@@ -58,8 +58,9 @@ bool TakeLegalCapture(Game& g, const int* wanted, int wantedCount) {
 void ComputerSeat0::Act(Game& g, InputSnapshot& input) {
   if (g.Paused || g.CurrentSeat != 0) return;
   if (g.GameState == Phase::NormalPlay && g.HumanAwaited && !g.ClickTaken && !AnyCardMoving(g)) {
-    const int k = VELMO_AI::ChooseMove(g, 0);
-    const int place = HandSlotOfChoice(g, k, 0);
+    const std::optional<int> k = VELMO_AI::ChooseMoveStep(g, 0);
+    if (!k) return;  // a stronger player thinks over several frames
+    const int place = HandSlotOfChoice(g, *k, 0);
     chosenCount_ = std::min(g.CaptureCount, static_cast<int>(chosen_.size()));
     for (int i = 0; i < chosenCount_; ++i) chosen_[i] = g.CaptureList[i];
     // A point of the card that no later hand place covers: left of where the next place starts.

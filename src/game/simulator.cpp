@@ -1,7 +1,9 @@
 // The headless simulator: frames without drawing, a virtual clock, and JSON lines of what happened.
 #include "game/simulator.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "game/frame_logic.h"
 #include "game/game_main.h"
 #include "game/seat0_players.h"
+#include "game/strong_ai.h"
 #include "rules/card_module.h"
 #include "rules/services.h"
 #include "rules/table_layout.h"
@@ -149,6 +152,43 @@ void WriteHand(std::ostream& out, const Game& g, int hand, int first) {
   out << line;
 }
 
+const char* LevelName(AiLevel level) { return level == AiLevel::Strong ? "strong" : "normal"; }
+
+// Hands and matches won by each side over a run.
+struct Tally {
+  int hands = 0;
+  int weHands = 0;
+  int theyHands = 0;
+  int matches = 0;
+  int weMatches = 0;
+  int theyMatches = 0;
+
+  void HandEnded(const Game& g) {
+    ++hands;
+    if (g.WeScore.Total > g.TheyScore.Total) ++weHands;
+    if (g.TheyScore.Total > g.WeScore.Total) ++theyHands;
+    if (!g.MatchOver) return;
+    ++matches;
+    (g.MatchWe > g.MatchThey ? weMatches : theyMatches) += 1;
+  }
+};
+
+// The share of matches WE won, with its 95% interval (Wilson's score interval, sound near 0 and 1 too).
+void WriteShare(std::ostream& out, int won, int of) {
+  const double n = of;
+  const double p = of > 0 ? won / n : 0.0;
+  double low = 0;
+  double high = 1;
+  if (of > 0) {
+    constexpr double z = 1.959963984540054;
+    const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+    const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n);
+    low = std::max(0.0, centre - half);
+    high = std::min(1.0, centre + half);
+  }
+  out << ",\"we_match_share\":" << p << ",\"we_match_share_95\":[" << low << ',' << high << ']';
+}
+
 // What a stuck hand would stop changing.
 struct Progress {
   std::string state;
@@ -181,13 +221,15 @@ double SimServices::Rnd() { return static_cast<double>(engine_() >> 11) * 0x1.0p
 void SimServices::MessageBox(const std::string& text) { err_ << "quindora: " << text << '\n'; }
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
-  if (options.hands < 1) {
+  if (options.hands < 1 && options.matches < 1) {
     err << "quindora: --simulate needs a number of hands of at least 1\n";
     return 2;
   }
   SimServices services(options.seed ? *options.seed : std::random_device{}(), err);
   Game g;
   g.AcesMode = options.acesMode;
+  g.SideLevel = {options.we, options.they};
+  g.AiSeed = VELMO_AI::AiSeedForRun(services.Seed);
   ComputeTableLayout(g.Layout, "Royal", "800x600", options.slow);
   g.CardHeight = CardHeightFor("Royal");
   Card_Module::InitTargetScore(g);
@@ -206,6 +248,7 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   std::uint64_t idleFrames = 0;
   int hand = 1;
   int first = g.CurrentSeat;
+  Tally tally;
   log.NewHand(hand);
 
   for (;;) {
@@ -231,7 +274,8 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
     if (g.GameState == Phase::EndOfMatch) {
       log.HandEnded(g);
       WriteHand(out, g, hand, first);
-      if (hand >= options.hands) break;
+      tally.HandEnded(g);
+      if (options.matches > 0 ? tally.matches >= options.matches : hand >= options.hands) break;
     }
 
     services.now += kFrameMillis;
@@ -247,9 +291,15 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double perSecond = seconds > 0 ? options.hands / seconds : 0.0;
-  out << "{\"type\":\"summary\",\"hands\":" << options.hands << ",\"frames\":" << frames
-      << ",\"seconds\":" << seconds << ",\"hands_per_second\":" << perSecond << "}\n";
+  const double perSecond = seconds > 0 ? tally.hands / seconds : 0.0;
+  out << "{\"type\":\"summary\",\"hands\":" << tally.hands << ",\"frames\":" << frames
+      << ",\"seconds\":" << seconds << ",\"hands_per_second\":" << perSecond << ",\"we\":\""
+      << LevelName(g.SideLevel[0]) << "\",\"they\":\"" << LevelName(g.SideLevel[1])
+      << "\",\"we_hands\":" << tally.weHands << ",\"they_hands\":" << tally.theyHands
+      << ",\"matches\":" << tally.matches << ",\"we_matches\":" << tally.weMatches
+      << ",\"they_matches\":" << tally.theyMatches;
+  WriteShare(out, tally.weMatches, tally.matches);
+  out << "}\n";
   return out ? 0 : 1;
 }
 

@@ -19,10 +19,13 @@ struct SimOptions {
   bool slow = false;                  // slow animation: flights of twice as many frames
   bool seat0Random = false;           // seat 0 clicks at random instead of playing by the computer
   bool logPlays = false;              // a line for every play and for the remainders as well
+  int matches = 0;                    // when above 0: play this many whole matches instead of `hands` hands
+  AiLevel we = AiLevel::Normal;       // the computer level of seats 0 and 2
+  AiLevel they = AiLevel::Normal;     // the computer level of seats 1 and 3
 };
 
-// Plays options.hands hands, writing JSON lines to `out` and problems to `err`. Returns the exit
-// status: 0 when every hand ended, 2 for bad options, 1 when a hand stopped making progress.
+// Plays options.hands hands (or options.matches matches), writing JSON lines to `out` and problems to `err`.
+// Returns the exit status: 0 when every hand ended, 2 for bad options, 1 when a hand stopped making progress.
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
 
 // A hand whose phase and card counts stay the same this long is stuck, not slow: a whole hand

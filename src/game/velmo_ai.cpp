@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/strong_ai.h"
 #include "rules/card_module.h"
 
 namespace quindora::VELMO_AI {
@@ -248,16 +249,28 @@ int Decide(Game& g, std::span<const int> hand) {
   return bestCard;
 }
 
+AiLevel LevelOf(const Game& g, int seat) { return g.SideLevel[seat == 1 || seat == 3 ? 1 : 0]; }
+
 int ChooseMove(Game& g, int seat) {
   if (seat < 0 || seat > 3) {
     g.CaptureCount = 0;
     g.AceTakesAll = false;
     return 0;
   }
+  if (LevelOf(g, seat) == AiLevel::Strong) {
+    std::optional<int> k;
+    while (!k) k = StrongStep(g, seat);
+    return *k;
+  }
   const int n = std::clamp(g.HandCount[seat], 0, kMaxHand);
   std::array<int, kMaxHand> hand{};
   std::copy_n(g.HandCodes[seat].begin(), n, hand.begin());
   return Decide(g, std::span<const int>(hand.data(), n));
+}
+
+std::optional<int> ChooseMoveStep(Game& g, int seat) {
+  if (seat >= 0 && seat <= 3 && LevelOf(g, seat) == AiLevel::Strong) return StrongStep(g, seat);
+  return ChooseMove(g, seat);
 }
 
 }  // namespace quindora::VELMO_AI

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,9 +35,17 @@ struct CandidateEval {
   double Keep = 0;  // how gladly the card is laid down without a capture
 };
 
-// Chooses the card for `seat` (any seat 0..3 with cards in hand): returns its position among the
-// seat's occupied hand places and leaves the chosen capture in CaptureList, CaptureCount and AceTakesAll.
+// Chooses the card for `seat` (any seat 0..3 with cards in hand) at the level of the seat's side: returns
+// its position among the seat's occupied hand places and leaves the chosen capture in CaptureList,
+// CaptureCount and AceTakesAll.
 int ChooseMove(Game& g, int seat);
+
+// ChooseMove spread over frames, for the frame loop: the normal level answers at once; the stronger
+// level works a share of its samples per call and answers nothing until its choice is made.
+std::optional<int> ChooseMoveStep(Game& g, int seat);
+
+// The level of the side that `seat` plays for.
+AiLevel LevelOf(const Game& g, int seat);
 
 // Scores every choice of every hand card against the current table; returns the index in `hand` of the
 // first best choice and copies that choice into CaptureList, CaptureCount and AceTakesAll.

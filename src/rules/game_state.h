@@ -152,12 +152,29 @@ struct PlayerAids {
   bool HelpShown = false;
 };
 
+// How the computer players of a side choose: the one-move evaluation, or the stronger level that plays
+// sampled deals of the unseen cards to the end of the hand.
+enum class AiLevel { Normal, Strong };
+
+// A stronger player's choice in progress. It is worked out over several frames, a few samples each,
+// so the table goes on being drawn meanwhile.
+struct AiThinking {
+  static constexpr int kMaxPairs = 64;  // (card, capture) pairs weighed; a real hand has far fewer
+  bool Active = false;
+  int Seat = -1;
+  std::uint64_t Seed = 0;  // the samples of this choice; it changes with anything the seat sees
+  int SamplesDone = 0;
+  std::array<float, kMaxPairs> Total{};  // summed results of each pair over the samples done
+};
+
 // Every value of a running game. Names follow the game's own vocabulary.
 struct Game {
   // Settings chosen before the game starts.
   bool AcesMode = false;
   TableLayout Layout;
   int CardHeight = 151;
+  std::array<AiLevel, 2> SideLevel{};  // [0] WE (seats 0 and 2), [1] THEY (seats 1 and 3)
+  std::uint64_t AiSeed = 0;            // the stronger players' samples start from it
 
   // Stock.
   std::array<int, 54> DeckOrder{};
@@ -232,6 +249,9 @@ struct Game {
   std::uint64_t PauseStart = 0;
   std::uint64_t PauseLength = 0;
   bool PauseEnded = false;
+
+  // A stronger computer player's choice still being worked out.
+  AiThinking Thinking;
 
   // Frame logic.
   int PickedSlot = -1;

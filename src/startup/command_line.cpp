@@ -66,6 +66,10 @@ std::optional<std::string> SetChoice(T& field, std::string_view option, std::str
   return std::string(option) + " must be " + words + ", not " + Quoted(value);
 }
 
+std::optional<std::string> SetLevel(AiLevel& field, std::string_view option, std::string_view value) {
+  return SetChoice(field, option, value, {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}});
+}
+
 const std::vector<OptionRow>& OptionTable() {
   static const std::vector<OptionRow> table = {
       {"--deck", "royal|grafop|camoin",
@@ -137,6 +141,17 @@ const std::vector<OptionRow>& OptionTable() {
          s.Mute = true;
          return NoError();
        }},
+      {"--level", "normal|strong",
+       [](Settings& s, std::string_view v) { return SetLevel(s.Level, "--level", v); }},
+      {"--matches", "",
+       [](Settings& s, std::string_view) {
+         s.SimulateMatches = true;
+         return NoError();
+       }},
+      {"--we", "normal|strong",
+       [](Settings& s, std::string_view v) { return SetLevel(s.SimulateWe.emplace(), "--we", v); }},
+      {"--they", "normal|strong",
+       [](Settings& s, std::string_view v) { return SetLevel(s.SimulateThey.emplace(), "--they", v); }},
   };
   return table;
 }
@@ -159,7 +174,7 @@ CommandLine Failed(std::string error) {
 std::optional<std::string> CheckCombinations(const std::set<std::string_view>& given) {
   const auto has = [&](std::string_view name) { return given.contains(name); };
   if (has("--screenshot") && !has("--frames")) return "--screenshot needs --frames N";
-  for (const std::string_view option : {"--seat0", "--log-plays"}) {
+  for (const std::string_view option : {"--seat0", "--log-plays", "--matches", "--we", "--they"}) {
     if (has(option) && !has("--simulate")) return std::string(option) + " only goes with --simulate";
   }
   for (const std::string_view option : {"--frames", "--screenshot", "--demo", "--guides", "--mute"}) {
@@ -188,12 +203,17 @@ std::string UsageText() {
          "  --pack FILE                 the resource pack (default: res078.pak beside the program,\n"
          "                              then ../share/quindora/res078.pak from the program's folder)\n"
          "  --demo                      the computer plays your seat too\n"
+         "  --level normal|strong       how the computer seats play (default normal); strong: they\n"
+         "                              think ahead over the cards they cannot see\n"
          "  --frames N                  stop after N frames\n"
          "  --screenshot FILE           with --frames: save the last frame to FILE\n"
          "  --simulate N                no window: play N hands with computer seats, one JSON line\n"
-         "                              per hand, then a summary line\n"
+         "                              per hand, then a summary line with hands and matches won\n"
          "    --seat0 computer|random   with --simulate: who plays seat 0 (default computer)\n"
          "    --log-plays               with --simulate: print every play as well\n"
+         "    --matches                 with --simulate: N counts whole matches instead of hands\n"
+         "    --we normal|strong        with --simulate: the level of seats 0 and 2 (default --level)\n"
+         "    --they normal|strong      with --simulate: the level of seats 1 and 3 (default --level)\n"
          "  --help                      show this help\n"
          "  --version                   show the version\n"
          "Keys in the game:\n"

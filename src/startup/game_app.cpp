@@ -12,6 +12,7 @@
 #include "game/frame_logic.h"
 #include "game/game_main.h"
 #include "game/seat0_players.h"
+#include "game/strong_ai.h"
 #include "platform/platform.h"
 #include "render/table_renderer.h"
 #include "resources/assets.h"
@@ -41,7 +42,9 @@ std::uint64_t SteadyMilliseconds() {
 class GameServices final : public Services {
  public:
   GameServices(std::uint64_t seed, modVBDX::Platform& platform, const Assets& assets)
-      : engine_(seed), platform_(platform), assets_(assets) {}
+      : Seed(seed), engine_(seed), platform_(platform), assets_(assets) {}
+
+  const std::uint64_t Seed;  // of this run
 
   std::uint64_t TickCount() override { return SteadyMilliseconds(); }
   // 53 random bits scaled into [0, 1): never 1, whatever the generator gives.
@@ -155,6 +158,9 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
+  // Every computer seat plays at the chosen level; in the demonstration seat 0 too, for its side.
+  game_.SideLevel = {settings_.Level, settings_.Level};
+  game_.AiSeed = VELMO_AI::AiSeedForRun(services_.Seed);
   ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
 
   // The files first (unpacking the pack, decoding the pictures), then the display, input and sound.

@@ -16,7 +16,9 @@ namespace {
 
 int Simulate(const quindora::Settings& settings) {
   quindora::SimOptions options;
-  options.hands = *settings.Simulate;
+  (settings.SimulateMatches ? options.matches : options.hands) = *settings.Simulate;
+  options.we = settings.SimulateWe.value_or(settings.Level);
+  options.they = settings.SimulateThey.value_or(settings.Level);
   options.seed = settings.Seed;
   options.acesMode = settings.AcesMode;
   options.slow = settings.SlowAnimation;

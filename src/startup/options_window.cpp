@@ -419,6 +419,7 @@ class frmStartup {
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
     AddGuidesBox(page);
+    gtk_box_pack_start(GTK_BOX(page), StrongPlayersOption(), FALSE, FALSE, 0);
     return page;
   }
 
@@ -432,6 +433,13 @@ class frmStartup {
     gtk_widget_set_margin_bottom(label, 10);
     gtk_box_pack_start(GTK_BOX(page), guides_, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
+  }
+
+  // The stronger computer level, for every computer seat; off unless the command line chose it.
+  GtkWidget* StrongPlayersOption() {
+    strongPlayers_ = Named(gtk_check_button_new_with_label("Stronger computer players"), "strong-players");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(strongPlayers_), defaults_.Level == AiLevel::Strong);
+    return strongPlayers_;
   }
 
   GtkWidget* BottomRow() {
@@ -479,6 +487,8 @@ class frmStartup {
     chosen.SlowAnimation = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(slowAnimation_));
     chosen.AcesMode = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(aces_));
     chosen.Guides = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(guides_));
+    const bool strong = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(strongPlayers_));
+    chosen.Level = strong ? AiLevel::Strong : AiLevel::Normal;
     ApplyResolution(chosen);
     result_.How = OptionsWindowResult::Ending::Play;
     result_.Chosen = chosen;
@@ -542,6 +552,7 @@ class frmStartup {
   GtkWidget* aces_ = nullptr;
   GtkWidget* slowAnimation_ = nullptr;
   GtkWidget* guides_ = nullptr;
+  GtkWidget* strongPlayers_ = nullptr;
   std::array<GtkWidget*, 3> deckOption_{};
   std::array<GtkWidget*, 3> preview_{};
 };

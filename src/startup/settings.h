@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "rules/game_state.h"
+
 namespace quindora {
 
 // The three decks in the order the options window lists them (values of Settings::DeckName).
@@ -25,6 +27,7 @@ struct Settings {
   bool UseVideoMemory = false;
   int ScreenWidth = 800;
   int ScreenHeight = 600;
+  AiLevel Level = AiLevel::Normal;  // the computer seats' level: "Stronger computer players", --level
 
   // Command line only.
   bool ShowOptions = true;            // false with --no-options: start the game at once
@@ -35,7 +38,10 @@ struct Settings {
   std::string ScreenshotFile;         // with Frames: save the last frame here
   std::optional<int> Simulate;        // hands to play without a window
   SimulatedSeat0 Seat0 = SimulatedSeat0::Computer;
-  bool LogPlays = false;  // with Simulate: one line per play as well
+  bool LogPlays = false;                // with Simulate: one line per play as well
+  bool SimulateMatches = false;         // with Simulate: the number counts whole matches, not hands
+  std::optional<AiLevel> SimulateWe;    // with Simulate: the level of seats 0 and 2 instead of Level
+  std::optional<AiLevel> SimulateThey;  // with Simulate: the level of seats 1 and 3 instead of Level
 
   // Player's aids added to the game, off by default.
   bool Guides = false;  // the guides on the table from the start (also the options window's box; key G)
