@@ -107,13 +107,15 @@ TEST(Simulator, WritesOneLinePerPlayAndHandThenASummary) {
 }
 
 TEST(Simulator, SameSeedSameHands) {
-  auto run = [](bool random) {
+  auto run = [](bool random, AiLevel level = AiLevel::Normal) {
     SimOptions options;
     options.hands = 4;
     options.seed = 9;
     options.acesMode = false;
     options.seat0Random = random;
     options.logPlays = true;
+    options.we = level;
+    options.they = level;
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunSimulation(options, out, err), 0);
@@ -126,6 +128,68 @@ TEST(Simulator, SameSeedSameHands) {
   EXPECT_EQ(random, run(true));
   ASSERT_FALSE(random.empty());
   EXPECT_NE(random.back().find("\"mode\":\"velmo\""), std::string::npos);
+  const auto strong = run(false, AiLevel::Strong);
+  EXPECT_EQ(strong, run(false, AiLevel::Strong));
+  EXPECT_NE(strong, run(false)) << "the stronger players played exactly as the normal ones";
+}
+
+// The value of a whole number field of a JSON line ("name":12), -1 when missing.
+int Field(const std::string& line, const std::string& name) {
+  const auto at = line.find("\"" + name + "\":");
+  return at == std::string::npos ? -1 : std::stoi(line.substr(at + name.size() + 3));
+}
+
+TEST(Simulator, PlaysWholeMatchesAndSumsUpWhatEachSideWon) {
+  SimOptions options;
+  options.matches = 2;
+  options.seed = 5;
+  options.we = AiLevel::Strong;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(RunSimulation(options, out, err), 0) << err.str();
+  const auto lines = Lines(out.str());
+  int hands = 0, weHands = 0, theyHands = 0, weMatches = 0, theyMatches = 0;
+  for (const auto& line : lines) {
+    if (!StartsWith(line, "{\"type\":\"hand\"")) continue;
+    ++hands;
+    const auto we = line.find("\"we\":{");
+    const auto they = line.find("\"they\":{");
+    const int wePoints = Field(line.substr(we, they - we), "points");
+    const int theyPoints = Field(line.substr(they), "points");
+    weHands += wePoints > theyPoints;
+    theyHands += theyPoints > wePoints;
+    weMatches += line.find("\"result\":\"We Won!\"") != std::string::npos;
+    theyMatches += line.find("\"result\":\"We lost!\"") != std::string::npos;
+  }
+  ASSERT_FALSE(lines.empty());
+  const std::string& summary = lines.back();
+  ASSERT_TRUE(StartsWith(summary, "{\"type\":\"summary\",\"hands\":")) << summary;
+  EXPECT_EQ(weMatches + theyMatches, 2) << "the run stops at the end of the second match";
+  EXPECT_NE(lines[lines.size() - 2].find("\"result\":\"We"), std::string::npos)
+      << "the last hand ends a match";
+  EXPECT_EQ(Field(summary, "hands"), hands);
+  EXPECT_EQ(Field(summary, "matches"), 2);
+  EXPECT_EQ(Field(summary, "we_matches"), weMatches);
+  EXPECT_EQ(Field(summary, "they_matches"), theyMatches);
+  EXPECT_EQ(Field(summary, "we_hands"), weHands);
+  EXPECT_EQ(Field(summary, "they_hands"), theyHands);
+  EXPECT_NE(summary.find("\"we\":\"strong\",\"they\":\"normal\""), std::string::npos) << summary;
+  EXPECT_NE(summary.find("\"we_match_share_95\":["), std::string::npos) << summary;
+}
+
+TEST(Simulator, AMatchShareComesWithItsInterval) {
+  // Three hands rarely end a match: with none decided the share is 0 and the interval the whole range.
+  SimOptions options;
+  options.hands = 1;
+  options.seed = 5;
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(RunSimulation(options, out, err), 0);
+  const auto summary = Lines(out.str()).back();
+  EXPECT_NE(summary.find("\"matches\":0,\"we_matches\":0,\"they_matches\":0,\"we_match_share\":0,"
+                         "\"we_match_share_95\":[0,1]}"),
+            std::string::npos)
+      << summary;
 }
 
 TEST(Simulator, AHandWithoutHandsIsRefused) {

@@ -79,6 +79,25 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.ShowOptions = false;
          s.Guides = true;
        }},
+      {{"--level", "strong"}, [](Settings& s) { s.Level = AiLevel::Strong; }},
+      {{"--level=normal", "--demo"},
+       [](Settings& s) {
+         s.Level = AiLevel::Normal;
+         s.Demo = true;
+       }},
+      {{"--simulate", "2000", "--matches", "--we", "strong", "--they=normal"},
+       [](Settings& s) {
+         s.Simulate = 2000;
+         s.SimulateMatches = true;
+         s.SimulateWe = AiLevel::Strong;
+         s.SimulateThey = AiLevel::Normal;
+       }},
+      {{"--level", "strong", "--simulate", "4", "--they", "normal"},
+       [](Settings& s) {
+         s.Level = AiLevel::Strong;
+         s.Simulate = 4;
+         s.SimulateThey = AiLevel::Normal;
+       }},
       {{"--no-options", "--demo", "--deck", "grafop", "--mode", "velmo", "--slow", "--windowed", "--seed",
         "42"},
        [](Settings& s) {
@@ -117,6 +136,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--deck", "Napoli"}, "--deck must be royal, grafop or camoin, not \"Napoli\""},
       {{"--mode", "scopa"}, "--mode must be quindora or velmo"},
       {{"--seat0", "human", "--simulate", "2"}, "--seat0 must be computer or random"},
+      {{"--level", "expert"}, "--level must be normal or strong, not \"expert\""},
+      {{"--we", "Strong", "--simulate", "2"}, "--we must be normal or strong"},
+      {{"--they", "--simulate", "2"}, "--they needs a value: normal|strong"},
       // Bad numbers.
       {{"--seed", "-1"}, "--seed needs a whole number"},
       {{"--seed", "18446744073709551616"}, "--seed needs a whole number"},
@@ -145,6 +167,11 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--screenshot", "a.bmp"}, "--screenshot needs --frames N"},
       {{"--seat0", "random"}, "--seat0 only goes with --simulate"},
       {{"--log-plays"}, "--log-plays only goes with --simulate"},
+      {{"--matches"}, "--matches only goes with --simulate"},
+      {{"--we", "strong"}, "--we only goes with --simulate"},
+      {{"--they", "normal", "--level", "strong"}, "--they only goes with --simulate"},
+      {{"--matches=3", "--simulate", "3"}, "--matches takes no value"},
+      {{"--level", "strong", "--level", "strong"}, "--level is given more than once"},
       {{"--simulate", "2", "--frames", "10"}, "--frames does not go with it"},
       {{"--simulate", "2", "--demo"}, "--demo does not go with it"},
       {{"--simulate", "2", "--guides"}, "--guides does not go with it"},
@@ -206,9 +233,10 @@ TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-  for (const char* option : {"--deck", "--mode", "--slow", "--no-options", "--windowed", "--seed", "--pack",
-                             "--demo", "--simulate", "--seat0", "--log-plays", "--frames", "--screenshot",
-                             "--help", "--version", "--guides", "--mute"}) {
+  for (const char* option :
+       {"--deck",    "--mode",     "--slow",  "--no-options", "--windowed", "--seed",       "--pack",
+        "--demo",    "--simulate", "--seat0", "--log-plays",  "--frames",   "--screenshot", "--help",
+        "--version", "--guides",   "--mute",  "--level",      "--matches",  "--we",         "--they"}) {
     EXPECT_THAT(UsageText(), HasSubstr(option));
   }
   // The keys of the game, the new ones included.

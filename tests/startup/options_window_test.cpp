@@ -116,6 +116,7 @@ TEST(OptionsWindow, PlayWithoutTouchingAnythingGivesTheDefaults) {
   EXPECT_EQ(s.ScreenWidth, 800);
   EXPECT_EQ(s.ScreenHeight, 600);
   EXPECT_FALSE(s.Guides);
+  EXPECT_EQ(s.Level, AiLevel::Normal);
   EXPECT_THAT(visibleAtStart, ElementsAre("Royal"));
 }
 
@@ -136,6 +137,14 @@ TEST(OptionsWindow, ChoicesBecomeTheSettingsAndOnlyTheChosenDeckIsPreviewed) {
       {{"deck-Camoin", "deck-Royal"}, [](Settings&) {}, "Royal"},
       {{"show-guides"}, [](Settings& s) { s.Guides = true; }, "Royal"},
       {{"show-guides", "show-guides"}, [](Settings&) {}, "Royal"},
+      {{"strong-players"}, [](Settings& s) { s.Level = AiLevel::Strong; }, "Royal"},
+      {{"strong-players", "strong-players"}, [](Settings&) {}, "Royal"},
+      {{"mode-Velmo", "strong-players"},
+       [](Settings& s) {
+         s.AcesMode = false;
+         s.Level = AiLevel::Strong;
+       },
+       "Royal"},
       {{"deck-Grafop", "deck-Grafop", "mode-Velmo", "slow-animation"},
        [](Settings& s) {
          s.DeckName = "Grafop";
@@ -171,14 +180,33 @@ TEST(OptionsWindow, CommandLineDefaultsPresetTheChoicesAndPassThrough) {
   defaults.PackPath = "/somewhere/res078.pak";
   defaults.Guides = true;
   defaults.Mute = true;
+  defaults.Level = AiLevel::Strong;
   std::vector<std::string> visible;
+  bool strongTicked = false;
   const OptionsWindowResult result = Drive(defaults, [&](GtkWidget* window) {
     visible = VisiblePreviews(window);
+    strongTicked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Get(window, "strong-players")));
     Click(window, "play");
   });
   ASSERT_EQ(result.How, Ending::Play);
   EXPECT_EQ(result.Chosen, defaults);
   EXPECT_THAT(visible, ElementsAre("Camoin"));
+  EXPECT_TRUE(strongTicked);
+}
+
+TEST(OptionsWindow, StrongerPlayersIsACheckBoxOfTheOptionsTabOffByDefault) {
+  bool onOptionsTab = false;
+  bool ticked = true;
+  Drive(Settings{}, [&](GtkWidget* window) {
+    GtkNotebook* notebook = GTK_NOTEBOOK(Get(window, "SSTab1"));
+    GtkWidget* options = gtk_notebook_get_nth_page(notebook, 5);
+    GtkWidget* box = FindWidget(options, "strong-players");
+    onOptionsTab = box != nullptr && GTK_IS_CHECK_BUTTON(box);
+    if (box != nullptr) ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box));
+    Click(window, "exit");
+  });
+  EXPECT_TRUE(onOptionsTab);
+  EXPECT_FALSE(ticked);
 }
 
 TEST(OptionsWindow, ExitAndTheCloseBoxEndTheProgram) {
@@ -291,6 +319,7 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
       {"slow-animation", "Slow animation"},
       {"slow-animation-help", "Click for slower and finer card animation. Useful in faster computers."},
       {"show-guides", "Show guides on the table"},
+      {"strong-players", "Stronger computer players"},
       {"exit", "Exit"},
       {"version", "Version 2.0.0"},
   };

@@ -1,0 +1,116 @@
+// How long the stronger computer level takes per move: every position of a few simulated hands, timed
+// whole (median and slowest) and per frame's share, with the normal player's choice beside it.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sstream>
+#include <vector>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/seat0_players.h"
+#include "game/simulator.h"
+#include "game/strong_ai.h"
+#include "rules/card_module.h"
+#include "startup/table_layout.h"
+
+namespace quindora {
+namespace {
+
+namespace GM = GameMain;
+using Clock = std::chrono::steady_clock;
+
+// The position before every play of `hands` hands of four normal computer seats: what the seat to
+// play sees, and the game itself.
+std::vector<Game> PositionsOfHands(bool acesMode, int hands, std::uint64_t seed) {
+  std::ostringstream err;
+  SimServices services(seed, err);
+  Game g;
+  g.AcesMode = acesMode;
+  ComputeTableLayout(g.Layout, "Royal", "800x600", false);
+  Card_Module::InitTargetScore(g);
+  GM::StartHand(g, services);
+  GM::ComputerSeat0 seat0;
+  std::vector<Game> positions;
+  int lastPlayed = -1;
+  for (int played = 0; played < hands;) {
+    // The frame after this one chooses for the next seat when nothing moves in "NORMAL PLAY".
+    if (g.GameState == GM::Phase::NormalPlay && !GM::AnyCardMoving(g) && g.PlayedCount != lastPlayed) {
+      lastPlayed = g.PlayedCount;
+      Game next = g;
+      next.CurrentSeat = g.HumanAwaited ? 0 : (g.CurrentSeat + 1) % 4;
+      if (next.HandCount[next.CurrentSeat] > 0) positions.push_back(next);
+    }
+    GM::InputSnapshot input;
+    if (g.GameState == GM::Phase::EndOfMatch) {
+      input.MouseButton[GM::kLeftButton] = true;
+      ++played;
+      lastPlayed = -1;
+    } else {
+      seat0.Act(g, input);
+    }
+    GM::RunFrame(g, services, input);
+    services.now += 16;
+    if (g.GameState == GM::Phase::Paused)
+      services.now = std::max(services.now, g.PauseStart + g.PauseLength + 1);
+  }
+  return positions;
+}
+
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The whole choice at every position of 20 hands: the median and the slowest of them, in milliseconds.
+void StrongChoiceOverHands(benchmark::State& state, bool acesMode) {
+  const std::vector<Game> positions = PositionsOfHands(acesMode, 20, 5);
+  std::vector<double> whole;
+  std::vector<double> slices;
+  const VELMO_AI::StrongBudget budget;
+  for (auto _ : state) {
+    for (const Game& p : positions) {
+      Game g = p;
+      g.SideLevel = {AiLevel::Strong, AiLevel::Strong};
+      const auto start = Clock::now();
+      std::optional<int> k;
+      while (!k) {
+        const auto sliceStart = Clock::now();
+        k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
+        slices.push_back(Millis(Clock::now() - sliceStart));
+      }
+      whole.push_back(Millis(Clock::now() - start));
+      benchmark::DoNotOptimize(k);
+    }
+  }
+  state.counters["positions"] = static_cast<double>(positions.size());
+  state.counters["median_ms"] = Median(whole);
+  state.counters["slowest_ms"] = whole.empty() ? 0.0 : *std::max_element(whole.begin(), whole.end());
+  state.counters["slice_median_ms"] = Median(slices);
+  state.counters["slice_slowest_ms"] = slices.empty() ? 0.0 : *std::max_element(slices.begin(), slices.end());
+  state.counters["samples"] = budget.Samples;
+}
+
+void BM_StrongChoiceQuindora(benchmark::State& state) { StrongChoiceOverHands(state, true); }
+void BM_StrongChoiceVelmo(benchmark::State& state) { StrongChoiceOverHands(state, false); }
+BENCHMARK(BM_StrongChoiceQuindora)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_StrongChoiceVelmo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The normal player's choice at the same positions, for comparison.
+void BM_NormalChoiceOverHands(benchmark::State& state) {
+  const std::vector<Game> positions = PositionsOfHands(true, 20, 5);
+  for (auto _ : state) {
+    for (const Game& p : positions) {
+      Game g = p;
+      benchmark::DoNotOptimize(VELMO_AI::ChooseMove(g, g.CurrentSeat));
+    }
+  }
+  state.counters["positions"] = static_cast<double>(positions.size());
+}
+BENCHMARK(BM_NormalChoiceOverHands)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quindora

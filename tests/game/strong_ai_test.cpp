@@ -1,0 +1,260 @@
+// Tests of the stronger computer level: it reads only what its seat sees, repeats itself for a seed, plays
+// legal captures, spreads its thinking over frames, and hands its choice to the phase machine.
+#include "game/strong_ai.h"
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "engine_fixture.h"
+#include "game/seat0_players.h"
+
+namespace quindora::testing {
+namespace {
+
+using VELMO_AI::SeatView;
+using VELMO_AI::StrongBudget;
+
+// The position before every play of a few hands of four normal computer seats, with the seat to play in
+// CurrentSeat.
+std::vector<Game> Positions(bool acesMode, int hands, std::uint64_t seed) {
+  Game g;
+  FakeServices s(seed);
+  g.AcesMode = acesMode;
+  ComputeTableLayout(g.Layout, "Royal", "800x600", false);
+  Card_Module::InitTargetScore(g);
+  GM::StartHand(g, s);
+  GM::ComputerSeat0 seat0;
+  std::vector<Game> positions;
+  int lastPlayed = -1;
+  for (int done = 0; done < hands;) {
+    if (g.GameState == GM::Phase::NormalPlay && !GM::AnyCardMoving(g) && g.PlayedCount != lastPlayed) {
+      lastPlayed = g.PlayedCount;
+      Game next = g;
+      next.CurrentSeat = g.HumanAwaited ? 0 : (g.CurrentSeat + 1) % 4;
+      positions.push_back(next);
+    }
+    GM::InputSnapshot in;
+    if (g.GameState == GM::Phase::EndOfMatch) {
+      in.MouseButton[GM::kLeftButton] = true;
+      ++done;
+      lastPlayed = -1;
+    } else {
+      seat0.Act(g, in);
+    }
+    GM::RunFrame(g, s, in);
+    s.Now += kFrameMs;
+    if (g.GameState == GM::Phase::Paused) s.Now = std::max(s.Now, g.PauseStart + g.PauseLength + 1);
+  }
+  return positions;
+}
+
+std::vector<Game> MixedPositions() {
+  std::vector<Game> all = Positions(true, 2, 3);
+  const std::vector<Game> velmo = Positions(false, 2, 4);
+  all.insert(all.end(), velmo.begin(), velmo.end());
+  return all;
+}
+
+// The same game as far as `seat` can tell: the cards it has not seen are dealt again at random among the
+// other hands (keeping their sizes) and the stock, pictures and codes alike.
+Game UnseenDealtAgain(const Game& g, int seat, std::uint64_t seed) {
+  Game h = g;
+  std::vector<int> hidden;
+  for (int s = 0; s < 4; ++s) {
+    if (s != seat)
+      hidden.insert(hidden.end(), g.HandCodes[s].begin(), g.HandCodes[s].begin() + g.HandCount[s]);
+  }
+  for (int i = g.DeckPos; i < kPackSize; ++i) hidden.push_back(g.DeckCards[i].Code);
+  std::mt19937_64 engine(seed);
+  std::shuffle(hidden.begin(), hidden.end(), engine);
+  std::size_t next = 0;
+  for (int s = 0; s < 4; ++s) {
+    if (s == seat) continue;
+    int k = 0;
+    for (CardRecord& c : h.HandCards[s]) {
+      if (!c.Visible) continue;
+      c.Code = hidden[next++];
+      h.HandCodes[s][k++] = c.Code;
+    }
+  }
+  for (int i = g.DeckPos; i < kPackSize; ++i) {
+    h.DeckCards[i].Code = hidden[next];
+    h.DeckOrder[i] = hidden[next++];
+  }
+  return h;
+}
+
+struct Played {
+  int card;
+  std::vector<int> capture;
+  bool aceTakesAll;
+  bool operator==(const Played&) const = default;
+};
+
+Played StrongChoiceIn(Game g, int seat, std::uint64_t aiSeed) {
+  g.SideLevel = {AiLevel::Strong, AiLevel::Strong};
+  g.AiSeed = aiSeed;
+  const int k = VELMO_AI::ChooseMove(g, seat);
+  return {
+      g.HandCodes[seat][k], {g.CaptureList.begin(), g.CaptureList.begin() + g.CaptureCount}, g.AceTakesAll};
+}
+
+TEST(StrongAi, ChoosesAlikeInGamesThatLookAlikeToItsSeat) {
+  int otherwiseDifferent = 0;
+  for (const Game& g : MixedPositions()) {
+    const int seat = g.CurrentSeat;
+    const Game h = UnseenDealtAgain(g, seat, 100 + g.PlayedCount);
+    ASSERT_EQ(VELMO_AI::ViewOf(g, seat), VELMO_AI::ViewOf(h, seat));
+    if (g.HandCodes != h.HandCodes || g.DeckOrder != h.DeckOrder) ++otherwiseDifferent;
+    SCOPED_TRACE("played " + std::to_string(g.PlayedCount) + ", seat " + std::to_string(seat));
+    EXPECT_EQ(StrongChoiceIn(g, seat, 21), StrongChoiceIn(h, seat, 21));
+  }
+  EXPECT_GT(otherwiseDifferent, 100) << "the unseen cards were hardly moved";
+}
+
+TEST(StrongAi, ASeedRepeatsTheChoiceAndFramesDoNotChangeIt) {
+  const StrongBudget budget;
+  int frames = 0;
+  for (const Game& position : Positions(true, 1, 8)) {
+    const int seat = position.CurrentSeat;
+    Game g = position;
+    g.SideLevel = {AiLevel::Strong, AiLevel::Strong};
+    g.AiSeed = 5;
+    const SeatView view = VELMO_AI::ViewOf(g, seat);
+    const auto atOnce = VELMO_AI::ChooseStrong(view, VELMO_AI::ChoiceSeed(g.AiSeed, view));
+    const auto again = VELMO_AI::ChooseStrong(view, VELMO_AI::ChoiceSeed(g.AiSeed, view));
+    EXPECT_EQ(atOnce.Card, again.Card);
+    EXPECT_EQ(atOnce.Capture.Size, again.Capture.Size);
+
+    const VELMO_AI::StrongSearch search(view, 0);
+    std::optional<int> k;
+    int steps = 0;
+    while (!k) {
+      k = VELMO_AI::ChooseMoveStep(g, seat);
+      ++steps;
+      ASSERT_LE(steps, budget.Samples) << "the choice never ends";
+    }
+    EXPECT_FALSE(g.Thinking.Active);
+    EXPECT_EQ(*k, atOnce.Card);
+    EXPECT_EQ(g.CaptureCount, atOnce.Capture.Size);
+    EXPECT_TRUE(std::equal(g.CaptureList.begin(), g.CaptureList.begin() + g.CaptureCount,
+                           atOnce.Capture.Cards.begin()));
+    // A choice between several pairs is shared out over frames; a single pair needs no thought.
+    const int expectedSteps =
+        search.PairCount() > 1 ? (budget.Samples + budget.SamplesPerStep - 1) / budget.SamplesPerStep : 1;
+    EXPECT_EQ(steps, expectedSteps) << search.PairCount() << " pairs";
+    frames += steps;
+  }
+  EXPECT_GT(frames, 36) << "no choice was spread over frames";
+}
+
+TEST(StrongAi, EveryChoiceIsALegalPlayByTheRules) {
+  for (const Game& position : MixedPositions()) {
+    const int seat = position.CurrentSeat;
+    const Played p = StrongChoiceIn(position, seat, 9);
+    SCOPED_TRACE("played " + std::to_string(position.PlayedCount) + ", seat " + std::to_string(seat));
+    // The card comes from the seat's hand ...
+    const auto hand = position.HandCodes[seat];
+    ASSERT_NE(std::find(hand.begin(), hand.begin() + position.HandCount[seat], p.card),
+              hand.begin() + position.HandCount[seat]);
+    // ... and the capture is one the rules allow the user for the same card on the same table.
+    Game t = position;
+    AddToTable(t, p.card);
+    const int others = t.TableCount - 1;
+    if (t.AcesMode && Card_Module::CardValue(p.card) == 1) {
+      EXPECT_TRUE(p.aceTakesAll);
+      std::vector<int> all(others);
+      std::iota(all.begin(), all.end(), 0);
+      EXPECT_EQ(p.capture, all);
+    } else if (p.capture.empty()) {
+      EXPECT_EQ(Card_Module::CanCapture(t), 0) << "a card that can capture is laid down";
+    } else {
+      EXPECT_FALSE(p.aceTakesAll);
+      for (int i : p.capture) {
+        ASSERT_LT(i, others);
+        t.TableCards[i].Selected = true;
+      }
+      EXPECT_TRUE(Card_Module::SelectionIsLegal(t));
+    }
+  }
+}
+
+// The phase machine asks the stronger player once per frame; the table is drawn in between, and the
+// card it finally plays is the one it would choose at once.
+class StrongTurnTest : public EngineTest {};
+
+TEST_F(StrongTurnTest, ThinksOverSeveralFramesThenPlaysItsChoice) {
+  NewGame();
+  Position({{{"2C"}, {"7D", "3S", "KC"}, {"4H"}, {"5S"}}}, {"3C", "4D", "7C"}, 1, 4);
+  g.SideLevel = {AiLevel::Normal, AiLevel::Strong};
+  g.AiSeed = 11;
+  Game atOnce = g;
+  atOnce.CurrentSeat = 1;
+  const int expected = atOnce.HandCodes[1][VELMO_AI::ChooseMove(atOnce, 1)];
+
+  int thinkingFrames = 0;
+  while (!AnyMovingHand(1)) {
+    Frame();
+    if (g.Thinking.Active) {
+      ++thinkingFrames;
+      EXPECT_EQ(g.CurrentSeat, 1) << "the turn stays with the thinking seat";
+    }
+    ASSERT_LT(thinkingFrames, 100);
+  }
+  const StrongBudget budget;
+  EXPECT_EQ(thinkingFrames, (budget.Samples + budget.SamplesPerStep - 1) / budget.SamplesPerStep - 1);
+  EXPECT_EQ(g.HandCards[1][g.AiSlot].Code, expected);
+}
+
+TEST_F(StrongTurnTest, TheNormalLevelPlaysInTheFrameItsTurnStarts) {
+  NewGame();
+  Position({{{"2C"}, {"7D", "3S", "KC"}, {"4H"}, {"5S"}}}, {"3C", "4D", "7C"}, 1, 4);
+  Frame();
+  EXPECT_TRUE(AnyMovingHand(1));
+  EXPECT_FALSE(g.Thinking.Active);
+}
+
+// ---- Whole hands with stronger seats: every card in one place at every frame, every hand ends ----
+
+struct StrongSoakCase {
+  const char* name;
+  bool acesMode;
+  AiLevel we;
+  AiLevel they;
+};
+
+class StrongSoakTest : public EngineTest, public ::testing::WithParamInterface<StrongSoakCase> {};
+
+TEST_P(StrongSoakTest, EveryHandEndsWithTheWholePackAccountedFor) {
+  const StrongSoakCase& c = GetParam();
+  NewGame(false, c.acesMode, 31);
+  g.SideLevel = {c.we, c.they};
+  g.AiSeed = 17;
+  GM::ComputerSeat0 seat0;
+  for (int hand = 0; hand < 12; ++hand) {
+    int frames = 0;
+    while (!InPhase(GM::Phase::EndOfMatch)) {
+      GM::InputSnapshot in;
+      seat0.Act(g, in);
+      Frame(in);
+      if (InPhase(GM::Phase::Paused)) s.Now = std::max(s.Now, g.PauseStart + g.PauseLength + 1);
+      ASSERT_EQ(PackFault(g), "") << "hand " << hand << " frame " << frames << " in " << g.GameState;
+      ASSERT_LT(++frames, 20000) << "hand " << hand << " stuck in " << g.GameState;
+    }
+    EXPECT_EQ(g.PlayedCount, 36);
+    EXPECT_EQ(g.WeCount + g.TheyCount, kPackSize);
+    EXPECT_FALSE(g.Thinking.Active);
+    Frame(Click(GM::kLeftButton, 400, 300));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, StrongSoakTest,
+    ::testing::Values(StrongSoakCase{"StrongWeQuindora", true, AiLevel::Strong, AiLevel::Normal},
+                      StrongSoakCase{"StrongTheyVelmo", false, AiLevel::Normal, AiLevel::Strong},
+                      StrongSoakCase{"AllStrongVelmo", false, AiLevel::Strong, AiLevel::Strong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quindora::testing
