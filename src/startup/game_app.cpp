@@ -344,6 +344,8 @@ void GameApp::DrawStandingFrame() {
 }
 
 void GameApp::WaitForNextChange() {
+  // A stronger computer player thinks on in the next frame at once: its turn waits for nothing.
+  if (game_.Thinking.Active) return;
   int timeout = kMaxIdleWaitMs;
   if (game_.GameState == GameMain::Phase::Paused) {
     const std::uint64_t now = services_.TickCount();
