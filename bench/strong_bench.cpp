@@ -1,9 +1,11 @@
 // How long the stronger computer level takes per move: every position of a few simulated hands, timed
-// whole (median and slowest) and per frame's share, with the normal player's choice beside it.
+// whole (median and slowest) and per frame's share, on the wall clock and in processor time, with the
+// normal player's choice beside it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <sstream>
 #include <vector>
 
@@ -60,6 +62,14 @@ std::vector<Game> PositionsOfHands(bool acesMode, int hands, std::uint64_t seed)
 
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// This thread's processor time in milliseconds: on a shared machine the wall clock also counts the time
+// other programs had the core.
+double CpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
@@ -70,27 +80,39 @@ void StrongChoiceOverHands(benchmark::State& state, bool acesMode) {
   const std::vector<Game> positions = PositionsOfHands(acesMode, 20, 5);
   std::vector<double> whole;
   std::vector<double> slices;
+  std::vector<double> wholeCpu;
+  std::vector<double> slicesCpu;
   const VELMO_AI::StrongBudget budget;
   for (auto _ : state) {
     for (const Game& p : positions) {
       Game g = p;
       g.SideLevel = {AiLevel::Strong, AiLevel::Strong};
       const auto start = Clock::now();
+      const double startCpu = CpuMillis();
       std::optional<int> k;
       while (!k) {
         const auto sliceStart = Clock::now();
+        const double sliceStartCpu = CpuMillis();
         k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
         slices.push_back(Millis(Clock::now() - sliceStart));
+        slicesCpu.push_back(CpuMillis() - sliceStartCpu);
       }
       whole.push_back(Millis(Clock::now() - start));
+      wholeCpu.push_back(CpuMillis() - startCpu);
       benchmark::DoNotOptimize(k);
     }
   }
   state.counters["positions"] = static_cast<double>(positions.size());
+  const auto slowest = [](const std::vector<double>& v) {
+    return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+  };
   state.counters["median_ms"] = Median(whole);
-  state.counters["slowest_ms"] = whole.empty() ? 0.0 : *std::max_element(whole.begin(), whole.end());
+  state.counters["slowest_ms"] = slowest(whole);
   state.counters["slice_median_ms"] = Median(slices);
-  state.counters["slice_slowest_ms"] = slices.empty() ? 0.0 : *std::max_element(slices.begin(), slices.end());
+  state.counters["slice_slowest_ms"] = slowest(slices);
+  state.counters["cpu_median_ms"] = Median(wholeCpu);
+  state.counters["cpu_slowest_ms"] = slowest(wholeCpu);
+  state.counters["cpu_slice_slowest_ms"] = slowest(slicesCpu);
   state.counters["samples"] = budget.Samples;
 }
 

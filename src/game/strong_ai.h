@@ -47,7 +47,7 @@ SeatView ViewOf(const Game& g, int seat);
 // one deal of the unseen cards, played out once after each pair, so the pairs are compared on the same
 // deals.
 struct StrongBudget {
-  int Samples = 48;
+  int Samples = 96;
   int SamplesPerStep = 12;
 };
 
