@@ -15,7 +15,7 @@
 #include "game/simulator.h"
 #include "game/strong_ai.h"
 #include "rules/card_module.h"
-#include "startup/table_layout.h"
+#include "rules/table_layout.h"
 
 namespace quindora {
 namespace {
