@@ -66,18 +66,26 @@ TEST_F(PictureFileTest, BmpBecomesRgb565) {
   EXPECT_EQ(picture.Pixel(2, 1), 0x001F);
 }
 
-TEST_F(PictureFileTest, BadFilesGiveTheRoutinesMessageAndLeaveThePicture) {
+TEST_F(PictureFileTest, BadFilesGiveTheRoutinesMessageWithTheRealReasonAndLeaveThePicture) {
   const std::string prefix = "Error in function CreateSurfaceFromFile() \r\nError Number: -1\r\n";
-  const fs::path missing = folder_ / "missing.bmp";
-  const fs::path broken = WriteBytes("broken.bmp", "BM this is not a picture");
-  const fs::path empty = WriteBytes("empty.bmp", "");
-  for (const fs::path& path : {missing, broken, empty}) {
+  const struct {
+    fs::path Path;
+    std::string Reason;
+  } cases[] = {
+      {folder_ / "missing.bmp", "No such file or directory"},
+      {WriteBytes("broken.bmp", "BM this is not a picture"), "not a BMP picture"},
+      {WriteBytes("empty.bmp", ""), "not a BMP picture"},
+      {WriteBytes("text.bmp", "just some text, not a picture at all"), "not a BMP picture"},
+  };
+  for (const auto& c : cases) {
     Surface picture;
     ASSERT_FALSE(CreateSurfaceFromFile(picture, WriteBmp("good.bmp")).has_value());
-    const auto fault = CreateSurfaceFromFile(picture, path);
-    ASSERT_TRUE(fault.has_value()) << path;
+    const auto fault = CreateSurfaceFromFile(picture, c.Path);
+    ASSERT_TRUE(fault.has_value()) << c.Path;
     EXPECT_TRUE(fault->Message.starts_with(prefix)) << fault->Message;
-    EXPECT_NE(fault->Message.find(path.string()), std::string::npos) << fault->Message;
+    EXPECT_NE(fault->Message.find(c.Path.string()), std::string::npos) << fault->Message;
+    EXPECT_NE(fault->Message.find(c.Reason), std::string::npos) << fault->Message;
+    EXPECT_EQ(fault->Message.find("Parameter 'src' is invalid"), std::string::npos) << fault->Message;
     EXPECT_EQ(picture.Width(), 3) << "a failed load keeps the old picture";
   }
 }
