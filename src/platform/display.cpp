@@ -1,4 +1,5 @@
-// The display on SDL2: window, renderer, one streaming RGB565 texture, pacing and window events.
+// The display on SDL2: the window, the way frames reach it (its own surface, or a renderer with one
+// streaming RGB565 texture), pacing and window events.
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -90,17 +91,19 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     Close();
     return fault;
   }
-  // Vsync where the display offers it; any renderer at all where it does not.
-  renderer_ = SDL_CreateRenderer(window_, -1, pace_ ? SDL_RENDERER_PRESENTVSYNC : 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr || SDL_RenderSetLogicalSize(renderer_, back_.Width(), back_.Height()) != 0) {
-    Fault fault = SdlFault(kRoutine);
-    Close();
-    return fault;
+  if (!WantsWindowSurface(options.Present)) {
+    // Vsync where the display offers it; any renderer at all where it does not.
+    renderer_ = SDL_CreateRenderer(window_, -1, pace_ ? SDL_RENDERER_PRESENTVSYNC : 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr || SDL_RenderSetLogicalSize(renderer_, back_.Width(), back_.Height()) != 0) {
+      Fault fault = SdlFault(kRoutine);
+      Close();
+      return fault;
+    }
+    SDL_RendererInfo info{};
+    vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
-  SDL_RendererInfo info{};
-  vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     refresh_ms_ = 1000.0 / mode.refresh_rate;
@@ -114,26 +117,91 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   return std::nullopt;
 }
 
+bool Display::WantsWindowSurface(Presenting present) const {
+  if (present != Presenting::Automatic) return present == Presenting::WindowSurface;
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool software = driver != nullptr && SDL_strcasecmp(driver, "software") == 0;
+  // Scaling into the window surface needs 32-bit pixels; a window of another depth takes the renderer.
+  return software && SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window_)) == 4;
+}
+
 std::optional<Fault> Display::RestoreAllSurfaces() {
-  if (renderer_ == nullptr) return Fault{ErrorMessage("DirectX", -1, "the display is not open")};
+  if (window_ == nullptr) return Fault{ErrorMessage("DirectX", -1, "the display is not open")};
+  stale_ = true;
+  lost_ = false;
+  if (renderer_ == nullptr) return std::nullopt;  // SDL remakes the window surface itself when needed
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, back_.Width(),
                                back_.Height());
   if (texture_ == nullptr) return SdlFault("DirectX");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-  lost_ = false;
   return std::nullopt;
 }
 
 void Display::FlipBackBuffer() {
-  if (renderer_ == nullptr || texture_ == nullptr) return;
+  if (window_ == nullptr) return;
+  if (renderer_ != nullptr) {
+    PresentThroughTexture();
+  } else {
+    PresentThroughWindowSurface();
+  }
+  Pace();
+}
+
+void Display::PresentThroughTexture() {
+  if (texture_ == nullptr) return;
   SDL_UpdateTexture(texture_, nullptr, back_.Pixels().data(), back_.Width() * 2);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);  // the letterbox bars
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   ShowWindow();
   SDL_RenderPresent(renderer_);
-  Pace();
+  stale_ = false;
+}
+
+bool Display::ScaleInto(SDL_Surface* target) {
+  // SDL's software renderer, drawing into the window's own pixels: the scaled picture and its black
+  // bars come out exactly as they came from the window's renderer before.
+  if (scaler_ == nullptr || scaler_target_ != target) {
+    DropScaler();
+    scaler_ = SDL_CreateSoftwareRenderer(target);
+    if (scaler_ == nullptr || SDL_RenderSetLogicalSize(scaler_, back_.Width(), back_.Height()) != 0)
+      return false;
+    scaler_texture_ = SDL_CreateTexture(scaler_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                        back_.Width(), back_.Height());
+    if (scaler_texture_ == nullptr) return false;
+    SDL_SetTextureScaleMode(scaler_texture_, SDL_ScaleModeLinear);
+    scaler_target_ = target;
+  }
+  SDL_UpdateTexture(scaler_texture_, nullptr, back_.Pixels().data(), back_.Width() * 2);
+  SDL_SetRenderDrawColor(scaler_, 0, 0, 0, 255);
+  SDL_RenderClear(scaler_);
+  SDL_RenderCopy(scaler_, scaler_texture_, nullptr, nullptr);
+  SDL_RenderPresent(scaler_);
+  return true;
+}
+
+void Display::DropScaler() {
+  if (scaler_texture_ != nullptr) SDL_DestroyTexture(scaler_texture_);
+  if (scaler_ != nullptr) SDL_DestroyRenderer(scaler_);
+  scaler_texture_ = nullptr;
+  scaler_ = nullptr;
+  scaler_target_ = nullptr;
+}
+
+void Display::PresentThroughWindowSurface() {
+  // SDL makes the surface afresh after a resize; until then it hands back the same one.
+  SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (target == nullptr) return;
+  if (target->w == back_.Width() && target->h == back_.Height()) {
+    // The one copy of a frame: RGB565 converted straight into the window's pixels.
+    if (SDL_BlitSurface(back_.Native(), nullptr, target, nullptr) != 0) return;
+  } else if (!ScaleInto(target)) {
+    DropScaler();
+    return;
+  }
+  ShowWindow();
+  if (SDL_UpdateWindowSurface(window_) == 0) stale_ = false;
 }
 
 void Display::Pace() {
@@ -155,35 +223,62 @@ void Display::ShowWindow() {
 
 float Display::FrameRate() { return frame_counter_.Tick(static_cast<double>(SDL_GetTicks64()) / 1000.0); }
 
-void Display::CheckWindowState() {
+void Display::CheckWindowState(int waitLimitMs) {
   if (window_ == nullptr) return;
   const Uint32 flags = SDL_GetWindowFlags(window_);
   // The window is hidden until the first frame on purpose: that is not a minimised window.
   minimized_ = shown_ && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-  if (minimized_) WaitEvents(250);
+  if (minimized_) WaitEvents(waitLimitMs);
 }
 
 void Display::ProcessEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:
-        quit_requested_ = true;
-        break;
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit_requested_ = true;
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        lost_ = true;
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+}
+
+void Display::HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      quit_requested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_requested_ = true;
+          break;
+        // Whatever the window showed is gone: the next frame is presented anew.
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          stale_ = true;
+          break;
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          DropScaler();  // SDL makes the window surface afresh, for the new size
+          stale_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      lost_ = true;
+      stale_ = true;
+      break;
+    default:
+      break;
   }
 }
 
-void Display::WaitEvents(int timeoutMs) { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+void Display::WaitEvents(int timeoutMs) {
+  if (timeoutMs < 0) {
+    SDL_WaitEvent(nullptr);
+  } else if (timeoutMs > 0) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+  }
+}
 
 void Display::ShowMouseCursor(bool show) {
   if (video_started_) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
@@ -250,6 +345,7 @@ bool Display::HasVisibleDisplay() const {
 }
 
 void Display::Close() {
+  DropScaler();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

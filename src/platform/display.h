@@ -16,13 +16,28 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+union SDL_Event;
 
 namespace quindora::modVBDX {
+
+// How a finished frame reaches the window.
+enum class Presenting {
+  // Through the window surface when drawing in software (no GPU, or the software renderer asked for):
+  // in a window of the back buffer's size, the back buffer is converted once, straight into the
+  // window's own pixels; a larger or smaller window is drawn into by SDL's software renderer, which
+  // scales exactly as before. Through a renderer's texture when a GPU draws, which converts and
+  // scales the uploaded picture itself.
+  Automatic,
+  WindowSurface,
+  Renderer,
+};
 
 struct DisplayOptions {
   bool FullScreen = true;  // the desktop's own mode, letterboxed; false: a resizable window
   bool PaceFrames = true;  // vsync, or else wait out the rest of a 60 Hz frame; false for timing runs
   std::string Title = "Quindora";
+  Presenting Present = Presenting::Automatic;
 };
 
 class Display {
@@ -54,17 +69,30 @@ class Display {
 
   // ReloadGraphics, each frame: false once the renderer reported its textures lost or reset.
   bool ExModeActive() const { return !lost_; }
-  // ReloadGraphics, after a loss: makes the texture afresh. A failure names "DirectX".
+  // ReloadGraphics, after a loss: makes the texture afresh (the window surface SDL remakes itself);
+  // the next frame is presented whatever it shows. A failure names "DirectX".
   [[nodiscard]] std::optional<Fault> RestoreAllSurfaces();
 
-  // Outer loop, before each frame: notes a minimised window; while minimised it waits for events.
-  void CheckWindowState();
+  // Outer loop, before each frame: notes a minimised or hidden window; while it is, waits for an event
+  // (or at most waitLimitMs, when not negative).
+  void CheckWindowState(int waitLimitMs = -1);
   bool Minimized() const { return minimized_; }
-  // Outer loop, after each frame: handles pending window events (close, minimise, lost textures)
-  // and brings the keyboard and mouse state up to date for the next polls.
+  // Outer loop, after each frame: handles pending window events (close, minimise, lost textures,
+  // uncovered or resized windows) and brings the keyboard and mouse state up to date for the next polls.
   void ProcessEvents();
-  // Waiting without spinning: returns when an event is pending or after timeoutMs.
+  // ProcessEvents, for each event: the window's own events.
+  void HandleEvent(const SDL_Event& event);
+  // Waiting without spinning: returns when an event is pending or after timeoutMs; a negative
+  // timeout waits for the next event however long it takes.
   void WaitEvents(int timeoutMs);
+  // Outer loop: the window no longer shows the last frame presented (it was uncovered, shown again,
+  // restored or resized, or the texture was made afresh), so the next frame must be presented even
+  // if it comes out the same.
+  bool ShownFrameStale() const { return stale_; }
+  // Tests: whether frames go through the window surface (else through a renderer's texture), and the
+  // SDL window itself.
+  bool PresentsThroughWindowSurface() const { return window_ != nullptr && renderer_ == nullptr; }
+  SDL_Window* NativeWindow() const { return window_; }
   // After ProcessEvents: the player closed the window; the game runs its exit routine.
   bool QuitRequested() const { return quit_requested_; }
 
@@ -99,11 +127,20 @@ class Display {
 
  private:
   void Pace();
+  void PresentThroughTexture();
+  void PresentThroughWindowSurface();
+  bool ScaleInto(SDL_Surface* target);
+  void DropScaler();
+  bool WantsWindowSurface(Presenting present) const;
 
   BackBuffer back_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  // Presenting through the window surface into a window of another size than the back buffer.
+  SDL_Renderer* scaler_ = nullptr;
+  SDL_Texture* scaler_texture_ = nullptr;
+  SDL_Surface* scaler_target_ = nullptr;  // the window surface the scaler draws into
   bool video_started_ = false;
   std::string driver_;  // the video driver the window was opened on
   bool windowed_ = false;
@@ -115,6 +152,7 @@ class Display {
   std::uint64_t last_flip_ = 0;
   bool shown_ = false;  // the window is created hidden and shown with the first presented frame
   bool lost_ = false;
+  bool stale_ = true;
   bool minimized_ = false;
   bool quit_requested_ = false;
   bool cursor_visible_ = true;

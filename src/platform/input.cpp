@@ -1,4 +1,5 @@
-// Keyboard and mouse on SDL: one scancode table, the letterbox mapping of the pointer, clamping.
+// Keyboard and mouse on SDL: one scancode table, the letterbox mapping of the pointer, clamping, and
+// presses noted as SDL queues them.
 #include "platform/input.h"
 
 #include <SDL.h>
@@ -120,6 +121,29 @@ std::int32_t Clamp(std::int64_t value, std::int32_t low, std::int32_t high) {
   return static_cast<std::int32_t>(std::max<std::int64_t>(low, std::min<std::int64_t>(value, high)));
 }
 
+// SDL's event watch: sees every event as it is queued. Keyboard and mouse events are queued by the
+// thread that pumps events, the game's own.
+int SDLCALL WatchEvent(void* input, SDL_Event* event) {
+  static_cast<Input*>(input)->NoteEvent(*event);
+  return 1;
+}
+
+// The snapshot's button number of an SDL mouse button, if the game reads that button.
+std::optional<int> ButtonIndex(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    case SDL_BUTTON_X1:
+      return 3;
+    default:
+      return std::nullopt;
+  }
+}
+
 // Back-buffer coordinate of a window coordinate along one axis of the letterboxed picture.
 std::int64_t MapAxis(int window, int offset, int shown, int buffer) {
   if (shown <= 0) return 0;
@@ -170,6 +194,7 @@ PointerPosition MapPointer(int windowX, int windowY, int windowWidth, int window
 }
 
 Input::~Input() {
+  if (watching_) SDL_DelEventWatch(WatchEvent, this);
   if (started_) SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
@@ -177,6 +202,10 @@ std::optional<Fault> Input::GiveMeInput() {
   if (!started_) {
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return SdlFault("GiveMeInput");
     started_ = true;
+  }
+  if (!watching_) {
+    SDL_AddEventWatch(WatchEvent, this);
+    watching_ = true;
   }
   return std::nullopt;
 }
@@ -223,6 +252,16 @@ void Input::PollMouse(const Display& display) {
 
 void Input::SetMouseBounds(std::int32_t minX, std::int32_t minY, std::int32_t maxX, std::int32_t maxY) {
   MouseBounds = PointerBounds{minX, minY, maxX, maxY};
+}
+
+Presses Input::TakePresses() { return std::exchange(presses_, Presses{}); }
+
+void Input::NoteEvent(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEBUTTONDOWN && mouse_acquired_) {
+    if (const auto button = ButtonIndex(event.button.button)) presses_.Buttons[*button] = true;
+  } else if (event.type == SDL_KEYDOWN && event.key.repeat == 0 && keyboard_acquired_) {
+    if (const auto code = KeyCodeFromScancode(event.key.keysym.scancode)) presses_.Keys[*code] = true;
+  }
 }
 
 }  // namespace quindora::modVBDX

@@ -1,5 +1,5 @@
 // Keyboard and mouse, read once per frame: key states by the game's key codes, the pointer in
-// back-buffer pixels, four buttons.
+// back-buffer pixels, four buttons, and every press since the last frame.
 #pragma once
 
 #include <array>
@@ -8,6 +8,8 @@
 #include <span>
 
 #include "platform/errors.h"
+
+union SDL_Event;
 
 namespace quindora::modVBDX {
 
@@ -39,6 +41,13 @@ struct PointerPosition {
 PointerPosition MapPointer(int windowX, int windowY, int windowWidth, int windowHeight, int bufferWidth,
                            int bufferHeight, const PointerBounds& bounds);
 
+// The buttons (0 left, 1 right, 2 middle, 3 the first extra) and keys (by the game's key codes) that
+// went down since the last frame, also those already released again.
+struct Presses {
+  std::array<bool, 4> Buttons{};
+  std::array<bool, 256> Keys{};
+};
+
 class Input {
  public:
   Input() = default;
@@ -46,7 +55,7 @@ class Input {
   Input& operator=(const Input&) = delete;
   ~Input();
 
-  // GameInit, after DirectX: starts the input system.
+  // GameInit, after DirectX: starts the input system and begins to note presses as SDL queues them.
   [[nodiscard]] std::optional<Fault> GiveMeInput();
   // GameInit, after GiveMeInput: opens and acquires the keyboard. Without a started input system it
   // fails with "Error starting Direct Input, please make sure you have DirectX installed".
@@ -69,6 +78,12 @@ class Input {
   bool MouseButton(int index) const { return index >= 0 && index < 4 && MouseButtons[index] != 0; }
   // Mouse(): the range of MouseX and MouseY, maximum inclusive.
   void SetMouseBounds(std::int32_t minX, std::int32_t minY, std::int32_t maxX, std::int32_t maxY);
+  // Each frame, with the polls: the presses since the last call (a tap shorter than a frame is one
+  // too), then forgets them. Held states alone would miss a press and release between two polls.
+  Presses TakePresses();
+  // Called by SDL for every event it queues, whoever takes it from the queue later: a mouse button
+  // or a key going down (not a key's auto-repeat) is noted while its device is acquired.
+  void NoteEvent(const SDL_Event& event);
 
   // The last poll's results; frame logic reads them, tests may set them.
   std::int32_t MouseX = 0;
@@ -83,6 +98,8 @@ class Input {
   bool keyboard_acquired_ = false;
   bool mouse_open_ = false;
   bool mouse_acquired_ = false;
+  bool watching_ = false;
+  Presses presses_;
 };
 
 }  // namespace quindora::modVBDX

@@ -12,9 +12,11 @@ int Platform::ShutDown(std::string_view message) {
   display.ShowMouseCursor(true);
   input.UnAcquireMouse();
   input.UnAcquireKeyBoard();
-  audio.Close();
   const bool canShowBox = ErrorBoxes && display.HasVisibleDisplay();
+  // The window goes first, so the desktop is back at once. The sound stops, and its device is left
+  // to the end of the process: closing it would wait for two more buffers of silence to play out.
   display.Close();
+  audio.HoldForExit();
   if (message.empty()) return 0;
   const std::string text(message);
   std::cerr << text << '\n';

@@ -20,9 +20,9 @@ struct Platform {
   bool ErrorBoxes = true;
 
   // The one way out of a running game (Escape, a closed window, or any Fault returned to main):
-  // shows the system cursor, releases the devices, sound and display, then shows `message` (when
-  // not empty) in a message box and on standard error. Returns main's exit status: 0 for an empty
-  // message, 1 otherwise.
+  // shows the system cursor, releases the devices and the display, stops the sound, then shows
+  // `message` (when not empty) in a message box and on standard error. Returns main's exit status: 0
+  // for an empty message, 1 otherwise; the program then ends (the sound device goes with it).
   int ShutDown(std::string_view message);
 };
 

@@ -6,8 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "picture_helpers.h"
 #include "platform/platform.h"
@@ -61,6 +66,101 @@ TEST(Display, LostTexturesAreReportedAndRestored) {
     ASSERT_FALSE(platform.display.RestoreAllSurfaces().has_value());
     EXPECT_TRUE(platform.display.ExModeActive());
     platform.display.FlipBackBuffer();
+  }
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = what;
+  return event;
+}
+
+TEST(Display, EveryEventThatSpoilsTheShownPictureAsksForTheNextFrame) {
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  EXPECT_TRUE(platform.display.ShownFrameStale()) << "nothing shown yet";
+  platform.display.FlipBackBuffer();
+  EXPECT_FALSE(platform.display.ShownFrameStale());
+  SDL_Event renderReset{};
+  renderReset.type = SDL_RENDER_TARGETS_RESET;
+  const struct {
+    SDL_Event Event;
+    bool Spoils;
+  } cases[] = {
+      {WindowEvent(SDL_WINDOWEVENT_SHOWN), true},
+      {WindowEvent(SDL_WINDOWEVENT_EXPOSED), true},
+      {WindowEvent(SDL_WINDOWEVENT_RESTORED), true},
+      {WindowEvent(SDL_WINDOWEVENT_MAXIMIZED), true},
+      {WindowEvent(SDL_WINDOWEVENT_RESIZED), true},
+      {WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED), true},
+      {renderReset, true},
+      {WindowEvent(SDL_WINDOWEVENT_MOVED), false},
+      {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), false},
+      {WindowEvent(SDL_WINDOWEVENT_ENTER), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Event.type == SDL_WINDOWEVENT ? int(c.Event.window.event) : int(c.Event.type));
+    SDL_Event event = c.Event;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    platform.display.ProcessEvents();
+    EXPECT_EQ(platform.display.ShownFrameStale(), c.Spoils);
+    if (!platform.display.ExModeActive()) {
+      ASSERT_FALSE(platform.display.RestoreAllSurfaces().has_value());  // a texture made afresh
+      EXPECT_TRUE(platform.display.ShownFrameStale());
+    }
+    platform.display.FlipBackBuffer();
+    EXPECT_FALSE(platform.display.ShownFrameStale());
+  }
+}
+
+// The window's pixels after presenting `back` with the given way and window size.
+std::vector<Uint32> PresentedPixels(Presenting present, bool fullScreen, int width, int height,
+                                    const Surface& back) {
+  Platform platform;
+  DisplayOptions options = Windowed();
+  options.FullScreen = fullScreen;
+  options.Present = present;
+  EXPECT_FALSE(platform.display.DirectX(options).has_value());
+  EXPECT_EQ(platform.display.PresentsThroughWindowSurface(), present == Presenting::WindowSurface);
+  if (!fullScreen) SDL_SetWindowSize(platform.display.NativeWindow(), width, height);
+  platform.display.ProcessEvents();
+  BltClipped(back, platform.display.Back(), WholeSurface, 0, 0, false);
+  platform.display.FlipBackBuffer();
+  const SDL_Surface* shown = SDL_GetWindowSurface(platform.display.NativeWindow());
+  std::vector<Uint32> pixels;
+  if (shown == nullptr || shown->format->BytesPerPixel != 4) return pixels;
+  for (int y = 0; y < shown->h; ++y) {
+    const auto* row =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shown->pixels) + y * shown->pitch);
+    pixels.insert(pixels.end(), row, row + shown->w);
+  }
+  return pixels;
+}
+
+// Presenting through the window surface shows exactly what SDL's software renderer showed through its
+// texture: the same colours, the same linear scaling, the same letterbox bars.
+TEST(Display, WindowSurfaceShowsTheRenderersPixels) {
+  std::mt19937 random(13);
+  const Surface back = testing::MakePicture(800, 600, [&](int, int) { return std::uint16_t(random()); });
+  const struct {
+    bool FullScreen;
+    int Width, Height;
+  } sizes[] = {{false, 800, 600},   {false, 1024, 768}, {false, 1920, 1080},
+               {false, 1280, 1024}, {false, 640, 480},  {false, 801, 599},
+               {false, 1366, 768},  {false, 333, 777},  {true, 0, 0}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.Width) + " x " + std::to_string(size.Height));
+    const auto surface =
+        PresentedPixels(Presenting::WindowSurface, size.FullScreen, size.Width, size.Height, back);
+    const auto renderer =
+        PresentedPixels(Presenting::Renderer, size.FullScreen, size.Width, size.Height, back);
+    ASSERT_FALSE(surface.empty());
+    ASSERT_EQ(surface.size(), renderer.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < surface.size(); ++i)
+      differing += (surface[i] & 0xFFFFFF) != (renderer[i] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0u);
   }
 }
 
@@ -165,6 +265,60 @@ TEST(Input, KeyboardWithoutInputSystemEndsAfterTheDisplayIsBack) {
   EXPECT_EQ(platform.ShutDown(fault->Message), 1);
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Error starting Direct Input"));
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// A press and release that both come between two frames still count once, in the next frame.
+TEST(Input, PressesShorterThanAFrameCountInTheNextFrame) {
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  ASSERT_FALSE(platform.input.GiveMeInput().has_value());
+  ASSERT_FALSE(platform.input.KeyBoard().has_value());
+  ASSERT_FALSE(platform.input.Mouse(platform.display).has_value());
+  const auto key = [](Uint32 type, SDL_Scancode scancode, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    event.key.repeat = repeat;
+    return event;
+  };
+  const auto button = [](Uint32 type, Uint8 which) {
+    SDL_Event event{};
+    event.type = type;
+    event.button.button = which;
+    return event;
+  };
+  const auto pushAll = [](std::vector<SDL_Event> events) {
+    for (SDL_Event& event : events) ASSERT_EQ(SDL_PushEvent(&event), 1);
+  };
+  pushAll({key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), key(SDL_KEYUP, SDL_SCANCODE_ESCAPE),
+           key(SDL_KEYDOWN, SDL_SCANCODE_P, 1),  // a key's auto-repeat is no new press
+           key(SDL_KEYDOWN, SDL_SCANCODE_AUDIOPLAY), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT),
+           button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1),
+           button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X2)});
+  platform.display.ProcessEvents();  // whoever takes the events from the queue
+  platform.input.PollKeyboard();
+  EXPECT_FALSE(platform.input.KeyDown(kKeyEscape)) << "a pushed event does not hold the key";
+
+  const Presses presses = platform.input.TakePresses();
+  std::vector<int> keys;
+  for (int code = 0; code < 256; ++code) {
+    if (presses.Keys[code]) keys.push_back(code);
+  }
+  EXPECT_EQ(keys, std::vector<int>{kKeyEscape});
+  EXPECT_EQ(presses.Buttons, (std::array<bool, 4>{false, true, false, true}));
+
+  const Presses next = platform.input.TakePresses();
+  EXPECT_EQ(next.Buttons, (std::array<bool, 4>{}));
+  EXPECT_EQ(std::count(next.Keys.begin(), next.Keys.end(), true), 0) << "taken once";
+
+  // Released devices are not read.
+  platform.input.UnAcquireKeyBoard();
+  platform.input.UnAcquireMouse();
+  pushAll({key(SDL_KEYDOWN, SDL_SCANCODE_P), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT)});
+  platform.display.ProcessEvents();
+  const Presses released = platform.input.TakePresses();
+  EXPECT_FALSE(released.Keys[kKeyP]);
+  EXPECT_FALSE(released.Buttons[0]);
 }
 
 TEST(Input, StartUpOrderSetsBoundsAndTheMiddle) {

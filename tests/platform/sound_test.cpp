@@ -1,4 +1,5 @@
-// Sound on SDL2_mixer's dummy driver: an effect still playing plays on; no audio means silence.
+// Sound on SDL2_mixer's dummy and disk drivers: an effect still playing plays on; the device sleeps
+// between effects and wakes for the next one whole; no audio means silence.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -6,11 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace quindora::modVBDX {
 namespace {
@@ -95,6 +99,73 @@ TEST(Sound, ShortEffectCanPlayAgainOnceFinished) {
   ASSERT_FALSE(audio.Playing(click));
   audio.PlaySound(click, false);
   EXPECT_TRUE(audio.Playing(click));
+}
+
+TEST(Sound, DeviceSleepsWhileNothingPlays) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  EXPECT_TRUE(audio.DevicePaused()) << "nothing plays yet";
+  EXPECT_FALSE(audio.AnyPlaying());
+  SoundBuffer click;
+  const TempWave clickFile("quindora_sleep.wav", 0.05);
+  ASSERT_FALSE(audio.LoadWave(click, clickFile.path).has_value());
+  for (int round = 0; round < 2; ++round) {
+    audio.PlaySound(click, false);
+    EXPECT_FALSE(audio.DevicePaused());
+    EXPECT_TRUE(audio.AnyPlaying());
+    audio.PauseWhenSilent();
+    EXPECT_FALSE(audio.DevicePaused()) << "paused under a playing effect";
+    for (int wait = 0; wait < 200 && audio.AnyPlaying(); ++wait) SDL_Delay(10);
+    ASSERT_FALSE(audio.AnyPlaying());
+    audio.PauseWhenSilent();
+    EXPECT_TRUE(audio.DevicePaused());
+  }
+}
+
+// SDL's disk driver writes what the device plays to a file, in real time: nothing while the device
+// sleeps, and then the whole effect, from its first sample to its last.
+TEST(Sound, AfterARestTheNextEffectPlaysWhole) {
+  const fs::path output = fs::temp_directory_path() / (std::to_string(getpid()) + "_quindora_disk.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  const TempWave effectFile("quindora_whole.wav", 0.2);
+  {
+    Audio audio;
+    audio.InitSound();
+    ASSERT_TRUE(audio.SoundEnabled()) << SDL_GetError();
+    SoundBuffer effect;
+    ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
+    SDL_Delay(100);  // what the device wrote before it slept
+    const auto atRest = fs::file_size(output);
+    SDL_Delay(200);
+    EXPECT_EQ(fs::file_size(output), atRest) << "the device played on at rest";
+
+    audio.PlaySound(effect, false);
+    for (int wait = 0; wait < 300 && audio.AnyPlaying(); ++wait) SDL_Delay(10);
+    audio.PauseWhenSilent();
+    ASSERT_TRUE(audio.DevicePaused());
+    audio.Close();
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+  std::ifstream played(output, std::ios::binary);
+  std::vector<std::int16_t> samples;
+  for (char bytes[2]; played.read(bytes, 2);) {
+    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
+                                                (static_cast<std::uint8_t>(bytes[1]) << 8)));
+  }
+  fs::remove(output);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
+  ASSERT_NE(first, samples.end()) << "the effect was not played";
+  const std::vector<std::int16_t> heard(first, last.base());
+  ASSERT_EQ(heard.size(), 4410u * 2) << "0.2 s of stereo, no more, no less";
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    const std::int16_t expected = (i / 2 / 50) % 2 ? 2000 : -2000;
+    ASSERT_EQ(heard[i], expected) << "sample " << i;
+  }
 }
 
 TEST(Sound, MissingWaveNamesLoadWave) {
