@@ -96,6 +96,11 @@ const std::vector<OptionRow>& OptionTable() {
          s.FullScreen = false;
          return NoError();
        }},
+      {"--show-fps", "",
+       [](Settings& s, std::string_view) {
+         s.ShowFps = true;
+         return NoError();
+       }},
       {"--seed", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto seed = ParseWhole(v);
@@ -197,6 +202,7 @@ std::string UsageText() {
          "  --slow                      slower, finer card animation\n"
          "  --no-options                start the game at once, without the options window\n"
          "  --windowed                  play in a window instead of full screen\n"
+         "  --show-fps                  show the pointer position and the frame rate in the window title\n"
          "  --guides                    show the guides on the table from the start\n"
          "  --mute                      start with all sound off\n"
          "  --seed N                    seed the shuffle, for repeatable deals\n"

@@ -2,8 +2,10 @@
 // one frame per pass, and the orderly way out.
 #include "startup/game_app.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <random>
@@ -29,8 +31,19 @@ using modVBDX::Fault;
 
 // How long the demonstration leaves the score page up before it deals the next hand.
 constexpr std::uint64_t kDemoScorePageMs = 4000;
-// The longest idle wait: input still wakes the loop at once, this only bounds a missed wake-up.
-constexpr int kMaxIdleWaitMs = 250;
+// Waits of the outer loop when nothing on the table changed. Input ends any of them at once.
+constexpr int kUntilInput = -1;
+// The game moves on by itself although nothing showed: the next pass after about a frame.
+constexpr int kFrameMs = 16;
+// The demonstration makes its own moves: it looks again this often.
+constexpr int kDemoLookMs = 20;
+// An unattended run (--frames) keeps counting passes at rest, so that it always ends.
+constexpr int kUnattendedPassMs = 250;
+// While an effect plays the loop looks this often (about one sound buffer) whether it has ended,
+// to put the audio device to sleep.
+constexpr int kSoundCheckMs = 50;
+// Woken just after the table clock's minute turns over, never just before it.
+constexpr int kClockMarginMs = 5;
 
 std::uint64_t SteadyMilliseconds() {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -72,6 +85,28 @@ std::string ClockNow() {
   std::tm local{};
   localtime_r(&now, &local);
   return ClockText(local.tm_hour, local.tm_min);
+}
+
+// Milliseconds until the local time of day reaches its next whole minute, when the table clock's
+// text changes.
+int MillisecondsToNextMinute() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const auto intoSecond = std::chrono::duration_cast<std::chrono::milliseconds>(
+      now - std::chrono::system_clock::from_time_t(seconds));
+  const int left = (60 - std::min(local.tm_sec, 59)) * 1000 - static_cast<int>(intoSecond.count());
+  return std::max(left, 1) + kClockMarginMs;
+}
+
+// Whether the game stands still until the player acts: nothing in flight, and the user's turn to pick
+// a hand card, the user's capture choice, or the score page. In any other state it moves on by itself.
+bool WaitsForThePlayer(const Game& g) {
+  if (g.GameState == GameMain::Phase::EndOfMatch) return true;
+  if (g.CurrentSeat != 0 || GameMain::AnyCardMoving(g)) return false;
+  if (g.GameState == GameMain::Phase::NormalPlay) return g.HumanAwaited && !g.ClickTaken;
+  return GameMain::IsUserChoicePhase(g.GameState) && !g.CaptureReady;
 }
 
 // What the start-up makes ready before it opens the display: the unpacked set (and the lock that keeps
@@ -118,6 +153,8 @@ class GameApp {
   // One pass of input, logic and drawing.
   FrameEnd Frame();
   void WaitForNextChange();
+  void Rest(int timeoutMs);
+  int RestLimit(int timeoutMs) const;
   // The keys' requests to the platform: full screen, sound.
   void CarryOutRequests(GameMain::FrameRequest requests);
   // While the game stands still: the guides' pause sign or the page of keys, drawn once.
@@ -141,9 +178,6 @@ class GameApp {
   // or the window was just switched to or from full screen.
   bool stillFrameWanted_ = false;
   long framesRun_ = 0;
-  // The buttons and keys held at the last frame: a press is a state that was not held then.
-  std::array<bool, 4> heldButtons_{};
-  std::array<bool, 256> heldKeys_{};
   std::string failure_;
 };
 
@@ -218,7 +252,8 @@ std::optional<Fault> GameApp::GameInit(PreparedFiles& prepared) {
 int GameApp::MainLoop() {
   modVBDX::Display& display = platform_.display;
   for (;;) {
-    display.CheckWindowState();
+    platform_.audio.PauseWhenSilent();
+    display.CheckWindowState(RestLimit(kUntilInput));
     if (!display.Minimized()) {
       switch (Frame()) {
         case FrameEnd::Continue:
@@ -246,20 +281,15 @@ GameApp::FrameEnd GameApp::Frame() {
   modVBDX::Input& input = platform_.input;
   input.PollKeyboard();
   input.PollMouse(display);
+  const modVBDX::Presses presses = input.TakePresses();
 
   GameMain::InputSnapshot snapshot;
   snapshot.MouseX = input.MouseX;
   snapshot.MouseY = input.MouseY;
-  for (int b = 0; b < 4; ++b) {
-    snapshot.MouseButton[b] = input.MouseButton(b);
-    snapshot.ButtonPressed[b] = snapshot.MouseButton[b] && !heldButtons_[b];
-    heldButtons_[b] = snapshot.MouseButton[b];
-  }
-  for (int k = 0; k < 256; ++k) {
-    snapshot.KeyDown[k] = input.KeyState[k] != 0;
-    snapshot.KeyPressed[k] = snapshot.KeyDown[k] && !heldKeys_[k];
-    heldKeys_[k] = snapshot.KeyDown[k];
-  }
+  for (int b = 0; b < 4; ++b) snapshot.MouseButton[b] = input.MouseButton(b);
+  for (int k = 0; k < 256; ++k) snapshot.KeyDown[k] = input.KeyState[k] != 0;
+  snapshot.ButtonPressed = presses.Buttons;
+  snapshot.KeyPressed = presses.Keys;
   if (settings_.Demo) {
     demoSeat0_.Act(game_, snapshot);
     // The demonstration reads the score page for a while, then deals the next hand itself.
@@ -280,8 +310,10 @@ GameApp::FrameEnd GameApp::Frame() {
   if (standing != display.Paused()) display.TogglePause();
   if (!GameMain::FrameLogic(game_, services_)) {
     // Paused: nothing is computed or drawn until P is pressed again, but for what the new keys show.
+    // A window uncovered meanwhile gets the last frame back, which the back buffer still holds.
     DrawStandingFrame();
-    display.WaitEvents(kMaxIdleWaitMs);
+    if (display.ShownFrameStale() && shownAny_) display.FlipBackBuffer();
+    Rest(kUntilInput);
     return FrameEnd::Continue;
   }
   if (auto fault = ReloadGraphics(display, assets_)) {
@@ -291,7 +323,7 @@ GameApp::FrameEnd GameApp::Frame() {
 
   const std::string clock = ClockNow();
   const std::uint64_t fingerprint = SceneFingerprint(game_, clock, input.MouseX, input.MouseY);
-  if (shownAny_ && fingerprint == shownFingerprint_ && game_.PickedSlot < 0) {
+  if (shownAny_ && fingerprint == shownFingerprint_ && game_.PickedSlot < 0 && !display.ShownFrameStale()) {
     // Nothing on screen would change: keep the frame that is shown and wait for input or time.
     WaitForNextChange();
     return FrameEnd::Continue;
@@ -305,7 +337,7 @@ GameApp::FrameEnd GameApp::Frame() {
   modVBDX::DrawMouseCursor(platform_, assets_.MouseSurface, 16, 16, 32, 32, true);
   display.FlipBackBuffer();
   const float fps = display.FrameRate();
-  if (display.Windowed()) {
+  if (settings_.ShowFps) {
     char caption[96];
     std::snprintf(caption, sizeof caption, "   %d   %d    Frames per Second =%.1f", input.MouseX,
                   input.MouseY, static_cast<double>(fps));
@@ -343,17 +375,39 @@ void GameApp::DrawStandingFrame() {
   stillFrameWanted_ = true;
 }
 
+// Nothing on the table changed in this pass: sleeps until something could change it. Input ends the
+// wait at once; otherwise the table clock's next minute, the end of a timed pause, or about a frame
+// when the game moves on by itself without showing it yet.
 void GameApp::WaitForNextChange() {
   // A stronger computer player thinks on in the next frame at once: its turn waits for nothing.
   if (game_.Thinking.Active) return;
-  int timeout = kMaxIdleWaitMs;
+  int timeout = WaitsForThePlayer(game_) ? MillisecondsToNextMinute() : kFrameMs;
   if (game_.GameState == GameMain::Phase::Paused) {
     const std::uint64_t now = services_.TickCount();
     const std::uint64_t end = game_.PauseStart + game_.PauseLength + 1;
-    timeout = end > now ? static_cast<int>(std::min<std::uint64_t>(end - now, kMaxIdleWaitMs)) : 0;
+    timeout =
+        end > now ? static_cast<int>(std::min<std::uint64_t>(end - now, MillisecondsToNextMinute())) : 0;
   }
-  if (settings_.Demo) timeout = std::min(timeout, 20);
-  if (timeout > 0) platform_.display.WaitEvents(timeout);
+  Rest(timeout);
+}
+
+// Waits for an event, or `timeoutMs` (kUntilInput: no limit), within RestLimit. A sound that has
+// ended puts the audio device to sleep first.
+void GameApp::Rest(int timeoutMs) {
+  platform_.audio.PauseWhenSilent();
+  platform_.display.WaitEvents(RestLimit(timeoutMs));
+}
+
+// `timeoutMs` shortened for what must not wait: the demonstration's own moves, an unattended run's
+// count of passes, and the end of a sound.
+int GameApp::RestLimit(int timeoutMs) const {
+  const auto atMost = [&timeoutMs](int limit) {
+    if (timeoutMs < 0 || timeoutMs > limit) timeoutMs = limit;
+  };
+  if (settings_.Demo) atMost(kDemoLookMs);
+  if (settings_.Frames) atMost(kUnattendedPassMs);
+  if (platform_.audio.AnyPlaying()) atMost(kSoundCheckMs);
+  return timeoutMs;
 }
 
 int GameApp::ExitGame() {

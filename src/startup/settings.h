@@ -36,6 +36,7 @@ struct Settings {
   bool Demo = false;                  // the computer plays seat 0 too
   std::optional<int> Frames;          // stop after this many frames
   std::string ScreenshotFile;         // with Frames: save the last frame here
+  bool ShowFps = false;               // the window title shows the pointer and the frame rate
   std::optional<int> Simulate;        // hands to play without a window
   SimulatedSeat0 Seat0 = SimulatedSeat0::Computer;
   bool LogPlays = false;                // with Simulate: one line per play as well

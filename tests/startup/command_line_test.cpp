@@ -47,6 +47,7 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
       {{"--slow"}, [](Settings& s) { s.SlowAnimation = true; }},
       {{"--no-options"}, [](Settings& s) { s.ShowOptions = false; }},
       {{"--windowed"}, [](Settings& s) { s.FullScreen = false; }},
+      {{"--show-fps"}, [](Settings& s) { s.ShowFps = true; }},
       {{"--seed", "0"}, [](Settings& s) { s.Seed = 0; }},
       {{"--seed=18446744073709551615"}, [](Settings& s) { s.Seed = 18446744073709551615ull; }},
       {{"--pack", "/tmp/some pack.pak"}, [](Settings& s) { s.PackPath = "/tmp/some pack.pak"; }},
@@ -234,9 +235,10 @@ TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   for (const char* option :
-       {"--deck",    "--mode",     "--slow",  "--no-options", "--windowed", "--seed",       "--pack",
-        "--demo",    "--simulate", "--seat0", "--log-plays",  "--frames",   "--screenshot", "--help",
-        "--version", "--guides",   "--mute",  "--level",      "--matches",  "--we",         "--they"}) {
+       {"--deck",   "--mode",       "--slow", "--no-options", "--windowed", "--show-fps",
+        "--seed",   "--pack",       "--demo", "--simulate",   "--seat0",    "--log-plays",
+        "--frames", "--screenshot", "--help", "--version",    "--guides",   "--mute",
+        "--level",  "--matches",    "--we",   "--they"}) {
     EXPECT_THAT(UsageText(), HasSubstr(option));
   }
   // The keys of the game, the new ones included.
