@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "platform/x11_socket.h"
 
 namespace quindora::modVBDX {
 namespace {
@@ -104,6 +107,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     SDL_RendererInfo info{};
     vsync_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   }
+  x11_socket_ = X11EventSocket(window_);
   SDL_DisplayMode mode{};
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0) {
     refresh_ms_ = 1000.0 / mode.refresh_rate;
@@ -273,9 +277,21 @@ void Display::HandleEvent(const SDL_Event& event) {
 }
 
 void Display::WaitEvents(int timeoutMs) {
+  if (timeoutMs == 0) return;
+  if (x11_socket_ >= 0) {
+    // Sleeps on the X server's connection itself. SDL's own wait would, for each event that comes
+    // in while it waits, also send a wake-up message to the window over a second connection; when
+    // that one is handled only after the window is destroyed at exit, Xlib ends the program with a
+    // BadWindow error. The pump first takes in everything already received, as SDL's wait does.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd connection{x11_socket_, POLLIN, 0};
+    ::poll(&connection, 1, timeoutMs);  // a signal (SDL turns SIGTERM into a quit event) ends it too
+    return;
+  }
   if (timeoutMs < 0) {
     SDL_WaitEvent(nullptr);
-  } else if (timeoutMs > 0) {
+  } else {
     SDL_WaitEventTimeout(nullptr, timeoutMs);
   }
 }
@@ -352,6 +368,7 @@ void Display::Close() {
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
+  x11_socket_ = -1;
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   video_started_ = false;
 }

@@ -135,6 +135,7 @@ class Display {
 
   BackBuffer back_;
   SDL_Window* window_ = nullptr;
+  int x11_socket_ = -1;  // the X server connection the window's events come on, when on X11
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   // Presenting through the window surface into a window of another size than the back buffer.
