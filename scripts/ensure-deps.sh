@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quindora needs to build, test and run, but only those that are missing.
 # Usage: scripts/ensure-deps.sh [--test]   (--test adds what the test suite needs: Xvfb, xdotool, ImageMagick, clang,
-#                                           GNU time, and the tools that build and check the Debian package and its metadata)
+#                                           GNU time, xmessage to lay a window over the game's, and the tools that
+#                                           build and check the Debian package and its metadata)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
@@ -9,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config
   libcairo2-dev fonts-urw-base35 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev sox
+  packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time)
 fi
 

@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""What Quindora costs when nothing happens, how fast it leaves, and what a frame in motion costs:
+- at rest: CPU share of one core and wake-ups per second (voluntary context switches of all its
+  threads) over 20 s on the user's turn, nothing moving, the pointer still;
+- exit: from Escape going down (sent through XTEST) to the end of the process;
+- in motion: CPU per presented frame over the demonstration's first hand, and the share of a core.
+Several builds are measured in turn within each round, so that a busy machine weighs on all alike;
+the figures are medians over the rounds.
+
+Usage: bench/rest_exit.py BUILD_DIR [BUILD_DIR ...] [--rounds N] [--demo-frames N]
+Run it under a display (xvfb-run -a -s "-screen 0 1024x768x24 -noreset"); it needs xdotool and a C
+compiler (for a small preloaded counter of presented frames).
+"""
+import ctypes
+import os
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+SETTLE_S = 8.0     # seed 1: the deal and the computer seats are done, the user's turn has come
+REST_S = 20.0
+XK_ESCAPE = 0xFF1B
+
+# Counts the frames the game presents (through a renderer or through the window surface) and notes the
+# process's CPU time and the wall clock at the first and the last one; writes them out at exit.
+COUNTER_SOURCE = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+static long frames;
+static double first_cpu, first_wall, last_cpu, last_wall;
+static double seconds(clockid_t clock) {
+  struct timespec t; clock_gettime(clock, &t); return t.tv_sec + t.tv_nsec / 1e9;
+}
+static void note(void) {
+  last_cpu = seconds(CLOCK_PROCESS_CPUTIME_ID); last_wall = seconds(CLOCK_MONOTONIC);
+  if (frames++ == 0) { first_cpu = last_cpu; first_wall = last_wall; }
+}
+void SDL_RenderPresent(void *renderer) {
+  static void (*real)(void *);
+  if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  real(renderer); note();
+}
+int SDL_UpdateWindowSurface(void *window) {
+  static int (*real)(void *);
+  if (!real) real = (int (*)(void *))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  int result = real(window); note(); return result;
+}
+__attribute__((destructor)) static void report(void) {
+  const char *path = getenv("QUINDORA_FRAME_COUNT");
+  FILE *f = path ? fopen(path, "w") : NULL;
+  if (!f) return;
+  fprintf(f, "%ld %.6f %.6f\n", frames, last_cpu - first_cpu, last_wall - first_wall);
+  fclose(f);
+}
+"""
+
+
+def build_counter(folder):
+    source = os.path.join(folder, "present_counter.c")
+    library = os.path.join(folder, "present_counter.so")
+    with open(source, "w") as f:
+        f.write(COUNTER_SOURCE)
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", library, source, "-ldl"], check=True)
+    return library
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime, all threads
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches per thread: each one is a thread going to sleep, so a wake-up."""
+    counts = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        counts[tid] = int(line.split()[1])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return counts
+
+
+class Keyboard:
+    """Key presses sent straight through the XTEST extension, timed without a helper program's start."""
+
+    def __init__(self):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+        if not self.display:
+            sys.exit("no X display")
+
+    def key(self, keysym, down):
+        code = self.x11.XKeysymToKeycode(self.display, keysym)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.x11.XFlush(self.display)
+
+
+def focus_game(env):
+    window = ""
+    for _ in range(100):
+        window = subprocess.run(["xdotool", "search", "--class", "quindora"], env=env, capture_output=True,
+                                text=True).stdout.split()
+        if window:
+            break
+        time.sleep(0.1)
+    if not window:
+        sys.exit("the game window did not appear")
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, capture_output=True)
+
+
+def rest_and_exit(exe, env, keyboard):
+    """CPU share and wake-ups per second at rest, then milliseconds from Escape to the process's end."""
+    proc = subprocess.Popen([exe, "--no-options", "--windowed", "--seed", "1"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        focus_game(env)
+        time.sleep(SETTLE_S)
+        cpu_before, switches_before, start = cpu_seconds(proc.pid), voluntary_switches(proc.pid), time.monotonic()
+        time.sleep(REST_S)
+        cpu_after, switches_after = cpu_seconds(proc.pid), voluntary_switches(proc.pid)
+        elapsed = time.monotonic() - start
+        wakeups = sum(n - switches_before.get(tid, 0) for tid, n in switches_after.items())
+
+        pidfd = os.pidfd_open(proc.pid)
+        pressed = time.perf_counter()
+        keyboard.key(XK_ESCAPE, True)
+        ready, _, _ = select.select([pidfd], [], [], 10.0)
+        gone = time.perf_counter()
+        keyboard.key(XK_ESCAPE, False)
+        os.close(pidfd)
+        if not ready:
+            sys.exit(f"{exe} did not end after Escape")
+        proc.wait()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    return (cpu_after - cpu_before) / elapsed, wakeups / elapsed, (gone - pressed) * 1000
+
+
+def demo_hand(exe, env, frames, counter):
+    """CPU per presented frame, and the share of a core, from the first presented frame to the last."""
+    with tempfile.NamedTemporaryFile(prefix="quindora-frames-") as report:
+        run_env = dict(env, LD_PRELOAD=counter, QUINDORA_FRAME_COUNT=report.name)
+        subprocess.run([exe, "--no-options", "--windowed", "--demo", "--seed", "1", "--frames", str(frames)],
+                       env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        presented, cpu, wall = open(report.name).read().split()
+    presented, cpu, wall = int(presented), float(cpu), float(wall)
+    return cpu / max(presented - 1, 1) * 1000, cpu / wall, presented
+
+
+def main():
+    args = sys.argv[1:]
+    options = {"--rounds": 5, "--demo-frames": 2400}
+    for name in list(options):
+        if name in args:
+            i = args.index(name)
+            options[name] = int(args[i + 1])
+            del args[i:i + 2]
+    builds = args or ["build"]
+    env = dict(os.environ)
+    env.setdefault("SDL_AUDIODRIVER", "dummy")
+    keyboard = Keyboard()
+    results = {build: {"rest": [], "wakeups": [], "exit": [], "frame": [], "motion": [], "frames": []}
+               for build in builds}
+    with tempfile.TemporaryDirectory() as cache:
+        env["XDG_CACHE_HOME"] = cache
+        counter = build_counter(cache)
+        for round in range(options["--rounds"]):
+            for build in builds:
+                exe = os.path.join(build, "quindora")
+                rest, wakeups, exit_ms = rest_and_exit(exe, env, keyboard)
+                frame_ms, motion, presented = demo_hand(exe, env, options["--demo-frames"], counter)
+                r = results[build]
+                r["rest"].append(rest)
+                r["wakeups"].append(wakeups)
+                r["exit"].append(exit_ms)
+                r["frame"].append(frame_ms)
+                r["motion"].append(motion)
+                r["frames"].append(presented)
+                print(f"round {round + 1} {build}: rest {rest * 100:.3f}% of a core, {wakeups:.2f} wake-ups/s, "
+                      f"exit {exit_ms:.1f} ms, {frame_ms:.3f} ms CPU per presented frame "
+                      f"({presented} frames, {motion * 100:.2f}% of a core)", flush=True)
+    print(f"\nmedians of {options['--rounds']} rounds")
+    print(f"{'build':<40} {'rest % core':>11} {'wake-ups/s':>10} {'exit ms':>8} {'ms/frame':>9} "
+          f"{'motion % core':>13} {'frames':>7}")
+    for build, r in results.items():
+        med = {key: statistics.median(values) for key, values in r.items()}
+        print(f"{build:<40} {med['rest'] * 100:>11.3f} {med['wakeups']:>10.2f} {med['exit']:>8.1f} "
+              f"{med['frame']:>9.3f} {med['motion'] * 100:>13.2f} {med['frames']:>7.0f}")
+
+
+if __name__ == "__main__":
+    main()
