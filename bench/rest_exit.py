@@ -24,8 +24,10 @@ SETTLE_S = 8.0     # seed 1: the deal and the computer seats are done, the user'
 REST_S = 20.0
 XK_ESCAPE = 0xFF1B
 
-# Counts the frames the game presents (through a renderer or through the window surface) and notes the
-# process's CPU time and the wall clock at the first and the last one; writes them out at exit.
+# Counts the frames the game presents and notes the process's CPU time and the wall clock at the first and
+# the last one; writes them out at exit. A frame shown in a window of the back buffer's size makes one call
+# of either function: SDL_RenderPresent through a renderer, SDL_GetWindowSurface through the window
+# surface (even when nothing in it changed and nothing is sent).
 COUNTER_SOURCE = r"""
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -46,10 +48,10 @@ void SDL_RenderPresent(void *renderer) {
   if (!real) real = (void (*)(void *))dlsym(RTLD_NEXT, "SDL_RenderPresent");
   real(renderer); note();
 }
-int SDL_UpdateWindowSurface(void *window) {
-  static int (*real)(void *);
-  if (!real) real = (int (*)(void *))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
-  int result = real(window); note(); return result;
+void *SDL_GetWindowSurface(void *window) {
+  static void *(*real)(void *);
+  if (!real) real = (void *(*)(void *))dlsym(RTLD_NEXT, "SDL_GetWindowSurface");
+  note(); return real(window);
 }
 __attribute__((destructor)) static void report(void) {
   const char *path = getenv("QUINDORA_FRAME_COUNT");
@@ -163,7 +165,9 @@ def demo_hand(exe, env, frames, counter):
                        env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         presented, cpu, wall = open(report.name).read().split()
     presented, cpu, wall = int(presented), float(cpu), float(wall)
-    return cpu / max(presented - 1, 1) * 1000, cpu / wall, presented
+    if presented < 2:
+        sys.exit(f"{exe}: {presented} frames presented, too few to time")
+    return cpu / (presented - 1) * 1000, cpu / wall, presented
 
 
 def main():

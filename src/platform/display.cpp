@@ -7,11 +7,14 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/x11_socket.h"
 
@@ -46,6 +49,38 @@ void PreferSoftwareRenderingWithoutGpu() {
   if (HasRenderNode()) return;
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+// The parts of a picture that changed since `before`: bands of consecutive changed rows, each as wide
+// as its changes reach. Both pictures are width x height, rows packed.
+std::vector<SDL_Rect> ChangedAreas(const std::uint16_t* now, const std::uint16_t* before, int width,
+                                   int height) {
+  std::vector<SDL_Rect> areas;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+  bool inBand = false;
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* a = now + static_cast<std::size_t>(y) * width;
+    const std::uint16_t* b = before + static_cast<std::size_t>(y) * width;
+    if (std::memcmp(a, b, rowBytes) == 0) {
+      inBand = false;
+      continue;
+    }
+    int left = 0;
+    while (a[left] == b[left]) ++left;
+    int right = width - 1;
+    while (a[right] == b[right]) --right;
+    if (!inBand) {
+      areas.push_back(SDL_Rect{left, y, right + 1 - left, 1});
+      inBand = true;
+      continue;
+    }
+    SDL_Rect& band = areas.back();
+    const int bandRight = std::max(band.x + band.w, right + 1);
+    band.x = std::min(band.x, left);
+    band.w = bandRight - band.x;
+    band.h = y + 1 - band.y;
+  }
+  return areas;
 }
 
 }  // namespace
@@ -197,15 +232,46 @@ void Display::PresentThroughWindowSurface() {
   // SDL makes the surface afresh after a resize; until then it hands back the same one.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr) return;
-  if (target->w == back_.Width() && target->h == back_.Height()) {
-    // The one copy of a frame: RGB565 converted straight into the window's pixels.
-    if (SDL_BlitSurface(back_.Native(), nullptr, target, nullptr) != 0) return;
-  } else if (!ScaleInto(target)) {
-    DropScaler();
+  if (target->w != back_.Width() || target->h != back_.Height()) {
+    if (!ScaleInto(target)) {
+      DropScaler();
+      return;
+    }
+    ShowWindow();
+    if (SDL_UpdateWindowSurface(window_) == 0) stale_ = false;
     return;
   }
+  // The window's pixels still hold the frame shown last: only what changed since is converted
+  // (RGB565 straight into the window's format, the one copy of those pixels) and sent to the screen.
+  const std::vector<std::uint16_t>& now = back_.Pixels();
+  const bool whole = stale_ || shown_surface_ != target || shown_pixels_.size() != now.size();
+  const std::vector<SDL_Rect> areas =
+      whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, back_.Width(), back_.Height()}}
+            : ChangedAreas(now.data(), shown_pixels_.data(), back_.Width(), back_.Height());
+  for (const SDL_Rect& area : areas) {
+    SDL_Rect from = area;
+    SDL_Rect to = area;
+    if (SDL_BlitSurface(back_.Native(), &from, target, &to) != 0) {
+      shown_surface_ = nullptr;  // the window no longer matches shown_pixels_: all next time
+      return;
+    }
+  }
+  if (whole) {
+    shown_pixels_.assign(now.begin(), now.end());
+  } else {
+    for (const SDL_Rect& area : areas) {
+      for (int y = area.y; y < area.y + area.h; ++y) {
+        const std::size_t start = static_cast<std::size_t>(y) * back_.Width() + area.x;
+        std::memcpy(shown_pixels_.data() + start, now.data() + start, static_cast<std::size_t>(area.w) * 2);
+      }
+    }
+  }
+  shown_surface_ = target;
   ShowWindow();
-  if (SDL_UpdateWindowSurface(window_) == 0) stale_ = false;
+  if (areas.empty() ||
+      SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size())) == 0) {
+    stale_ = false;
+  }
 }
 
 void Display::Pace() {
@@ -362,6 +428,7 @@ bool Display::HasVisibleDisplay() const {
 
 void Display::Close() {
   DropScaler();
+  shown_surface_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/back_buffer.h"
 #include "platform/errors.h"
@@ -142,6 +143,9 @@ class Display {
   SDL_Renderer* scaler_ = nullptr;
   SDL_Texture* scaler_texture_ = nullptr;
   SDL_Surface* scaler_target_ = nullptr;  // the window surface the scaler draws into
+  // Presenting through the window surface of the back buffer's size: the frame it shows.
+  std::vector<std::uint16_t> shown_pixels_;
+  SDL_Surface* shown_surface_ = nullptr;
   bool video_started_ = false;
   std::string driver_;  // the video driver the window was opened on
   bool windowed_ = false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -161,6 +162,40 @@ TEST(Display, WindowSurfaceShowsTheRenderersPixels) {
     for (std::size_t i = 0; i < surface.size(); ++i)
       differing += (surface[i] & 0xFFFFFF) != (renderer[i] & 0xFFFFFF);
     EXPECT_EQ(differing, 0u);
+  }
+}
+
+// Only what changed is converted and sent again; the window still shows every pixel of each frame.
+TEST(Display, FramesAfterTheFirstSendOnlyWhatChangedAndShowEverything) {
+  Platform platform;
+  DisplayOptions options = Windowed();
+  options.Present = Presenting::WindowSurface;
+  ASSERT_FALSE(platform.display.DirectX(options).has_value());
+  BackBuffer& back = platform.display.Back();
+  std::mt19937 random(5);
+  const Surface noise = testing::MakePicture(800, 600, [&](int, int) { return std::uint16_t(random()); });
+  const Surface card = testing::MakePicture(91, 151, testing::Numbered);
+  const Surface dot = testing::MakePicture(1, 1, [](int, int) { return Rgb565(255, 255, 0); });
+  const struct {
+    const Surface* Picture;
+    int X, Y;
+  } changes[] = {{&noise, 0, 0}, {&card, 300, 200}, {&card, 709, 449}, {&dot, 799, 0},
+                 {&dot, 0, 599}, {nullptr, 0, 0},   {&card, -40, 520}};
+  for (const auto& change : changes) {
+    if (change.Picture != nullptr) BltClipped(*change.Picture, back, WholeSurface, change.X, change.Y, false);
+    platform.display.FlipBackBuffer();
+    const SDL_Surface* shown = SDL_GetWindowSurface(platform.display.NativeWindow());
+    ASSERT_NE(shown, nullptr);
+    std::vector<Uint8> expected(static_cast<std::size_t>(shown->pitch) * shown->h);
+    ASSERT_EQ(SDL_ConvertPixels(800, 600, SDL_PIXELFORMAT_RGB565, back.Pixels().data(), 1600,
+                                shown->format->format, expected.data(), shown->pitch),
+              0);
+    std::size_t differing = 0;
+    for (int y = 0; y < 600; ++y) {
+      const auto* row = static_cast<const Uint8*>(shown->pixels) + y * shown->pitch;
+      differing += std::memcmp(row, expected.data() + y * shown->pitch, 800 * 4) != 0;
+    }
+    EXPECT_EQ(differing, 0u) << "rows wrong after the change at " << change.X << ", " << change.Y;
   }
 }
 
