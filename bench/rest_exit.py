@@ -7,7 +7,9 @@
 Several builds are measured in turn within each round, so that a busy machine weighs on all alike;
 the figures are medians over the rounds.
 
-Usage: bench/rest_exit.py BUILD_DIR [BUILD_DIR ...] [--rounds N] [--demo-frames N]
+Usage: bench/rest_exit.py BUILD_DIR [BUILD_DIR ...] [--rounds N] [--demo-frames N] [--full-screen]
+(--full-screen: the game as it starts by default, on the whole screen, its table scaled to fit; else in an
+800 x 600 window)
 Run it under a display (xvfb-run -a -s "-screen 0 1024x768x24 -noreset"); it needs xdotool and a C
 compiler (for a small preloaded counter of presented frames).
 """
@@ -73,9 +75,16 @@ def build_counter(folder):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime, all threads
+    """CPU time of every thread so far, in nanoseconds as the scheduler counts it (the clock ticks of
+    /proc/<pid>/stat are 10 ms, too coarse for a program at rest)."""
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
+    return total / 1e9
 
 
 def voluntary_switches(pid):
@@ -127,9 +136,9 @@ def focus_game(env):
     subprocess.run(["xdotool", "windowfocus", "--sync", window[-1]], env=env, capture_output=True)
 
 
-def rest_and_exit(exe, env, keyboard):
+def rest_and_exit(exe, env, keyboard, window):
     """CPU share and wake-ups per second at rest, then milliseconds from Escape to the process's end."""
-    proc = subprocess.Popen([exe, "--no-options", "--windowed", "--seed", "1"], env=env,
+    proc = subprocess.Popen([exe, "--no-options", *window, "--seed", "1"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         focus_game(env)
@@ -157,11 +166,11 @@ def rest_and_exit(exe, env, keyboard):
     return (cpu_after - cpu_before) / elapsed, wakeups / elapsed, (gone - pressed) * 1000
 
 
-def demo_hand(exe, env, frames, counter):
+def demo_hand(exe, env, frames, counter, window):
     """CPU per presented frame, and the share of a core, from the first presented frame to the last."""
     with tempfile.NamedTemporaryFile(prefix="quindora-frames-") as report:
         run_env = dict(env, LD_PRELOAD=counter, QUINDORA_FRAME_COUNT=report.name)
-        subprocess.run([exe, "--no-options", "--windowed", "--demo", "--seed", "1", "--frames", str(frames)],
+        subprocess.run([exe, "--no-options", *window, "--demo", "--seed", "1", "--frames", str(frames)],
                        env=run_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         presented, cpu, wall = open(report.name).read().split()
     presented, cpu, wall = int(presented), float(cpu), float(wall)
@@ -172,12 +181,16 @@ def demo_hand(exe, env, frames, counter):
 
 def main():
     args = sys.argv[1:]
-    options = {"--rounds": 5, "--demo-frames": 2400}
+    options = {"--rounds": 5, "--demo-frames": 2800}
     for name in list(options):
         if name in args:
             i = args.index(name)
             options[name] = int(args[i + 1])
             del args[i:i + 2]
+    window = ["--windowed"]
+    if "--full-screen" in args:
+        args.remove("--full-screen")
+        window = []
     builds = args or ["build"]
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
@@ -190,8 +203,8 @@ def main():
         for round in range(options["--rounds"]):
             for build in builds:
                 exe = os.path.join(build, "quindora")
-                rest, wakeups, exit_ms = rest_and_exit(exe, env, keyboard)
-                frame_ms, motion, presented = demo_hand(exe, env, options["--demo-frames"], counter)
+                rest, wakeups, exit_ms = rest_and_exit(exe, env, keyboard, window)
+                frame_ms, motion, presented = demo_hand(exe, env, options["--demo-frames"], counter, window)
                 r = results[build]
                 r["rest"].append(rest)
                 r["wakeups"].append(wakeups)
@@ -199,7 +212,7 @@ def main():
                 r["frame"].append(frame_ms)
                 r["motion"].append(motion)
                 r["frames"].append(presented)
-                print(f"round {round + 1} {build}: rest {rest * 100:.3f}% of a core, {wakeups:.2f} wake-ups/s, "
+                print(f"round {round + 1} {build}: rest {rest * 100:.4f}% of a core, {wakeups:.2f} wake-ups/s, "
                       f"exit {exit_ms:.1f} ms, {frame_ms:.3f} ms CPU per presented frame "
                       f"({presented} frames, {motion * 100:.2f}% of a core)", flush=True)
     print(f"\nmedians of {options['--rounds']} rounds")
@@ -207,7 +220,7 @@ def main():
           f"{'motion % core':>13} {'frames':>7}")
     for build, r in results.items():
         med = {key: statistics.median(values) for key, values in r.items()}
-        print(f"{build:<40} {med['rest'] * 100:>11.3f} {med['wakeups']:>10.2f} {med['exit']:>8.1f} "
+        print(f"{build:<40} {med['rest'] * 100:>11.4f} {med['wakeups']:>10.2f} {med['exit']:>8.1f} "
               f"{med['frame']:>9.3f} {med['motion'] * 100:>13.2f} {med['frames']:>7.0f}")
 
 

@@ -216,7 +216,7 @@ bool Display::ScaleInto(SDL_Surface* target) {
   SDL_SetRenderDrawColor(scaler_, 0, 0, 0, 255);
   SDL_RenderClear(scaler_);
   SDL_RenderCopy(scaler_, scaler_texture_, nullptr, nullptr);
-  SDL_RenderPresent(scaler_);
+  SDL_RenderFlush(scaler_);  // draws now, into the window surface
   return true;
 }
 

@@ -81,8 +81,6 @@ class Display {
   // Outer loop, after each frame: handles pending window events (close, minimise, lost textures,
   // uncovered or resized windows) and brings the keyboard and mouse state up to date for the next polls.
   void ProcessEvents();
-  // ProcessEvents, for each event: the window's own events.
-  void HandleEvent(const SDL_Event& event);
   // Waiting without spinning: returns when an event is pending or after timeoutMs; a negative
   // timeout waits for the next event however long it takes.
   void WaitEvents(int timeoutMs);
@@ -127,6 +125,7 @@ class Display {
   TrigTables Trig;
 
  private:
+  void HandleEvent(const SDL_Event& event);
   void Pace();
   void PresentThroughTexture();
   void PresentThroughWindowSurface();

@@ -46,7 +46,7 @@ class Audio {
   // LoadSounds, once per effect: reads a WAV file and gives it its own channel. A file that cannot be
   // read fails with a Fault naming "LoadWave"; with sound off nothing is read and `buffer` stays empty.
   [[nodiscard]] std::optional<Fault> LoadWave(SoundBuffer& buffer, const std::filesystem::path& fileName);
-  // Game logic, through Services: starts the effect, waking the device first when it sleeps; one
+  // Game logic, through Services: starts the effect and wakes the device if it sleeps; an effect
   // that is still playing plays on, it does not start again from the beginning. `looping` repeats it
   // until the program ends.
   void PlaySound(const SoundBuffer& buffer, bool looping);
