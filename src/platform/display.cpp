@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11_socket.h"
+#include "platform/x11_window.h"
 
 namespace quindora::modVBDX {
 namespace {
@@ -129,7 +129,8 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     Close();
     return fault;
   }
-  if (!WantsWindowSurface(options.Present)) {
+  // A window surface that cannot be had leaves the renderer's way.
+  if (!WantsWindowSurface(options.Present) || SDL_GetWindowSurface(window_) == nullptr) {
     // Vsync where the display offers it; any renderer at all where it does not.
     renderer_ = SDL_CreateRenderer(window_, -1, pace_ ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -431,7 +432,10 @@ void Display::Close() {
   shown_surface_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (window_ != nullptr) {
+    X11UnmapAtOnce(window_);  // the desktop is back at once, full screen or not
+    SDL_DestroyWindow(window_);
+  }
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;

@@ -1,0 +1,17 @@
+// The X11 side of an SDL window: the connection its events come on, and taking it off the screen at once.
+#pragma once
+
+struct SDL_Window;
+
+namespace quindora::modVBDX {
+
+// The socket of the X server connection that delivers `window`'s events, or -1 when the window is not
+// an X11 one (another video driver).
+int X11EventSocket(SDL_Window* window);
+
+// Exit, before the window is destroyed: unmaps an X11 window at once. SDL would first take a full-screen
+// window out of full screen and wait up to 100 ms for a window manager to move and resize it; for a
+// window that is no longer on the screen it only notes the change. Does nothing for other windows.
+void X11UnmapAtOnce(SDL_Window* window);
+
+}  // namespace quindora::modVBDX
