@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
-  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libgtk-3-dev
+  libsdl2-dev libsdl2-image-dev libjpeg62-turbo-dev zlib1g-dev libgtk-3-dev
   libcairo2-dev fonts-urw-base35 fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then

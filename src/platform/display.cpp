@@ -3,7 +3,6 @@
 #include "platform/display.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -17,6 +16,8 @@
 #include <vector>
 
 #include "platform/x11_window.h"
+
+#include "platform/png_file.h"
 
 namespace quindora::modVBDX {
 namespace {
@@ -407,9 +408,14 @@ std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileNa
       SDL_ConvertSurfaceFormat(back_.Native(), bmp ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
   if (rgb == nullptr) return SdlFault(kRoutine);
   const std::string name = fileName.string();
-  const int result = bmp ? SDL_SaveBMP(rgb, name.c_str()) : IMG_SavePNG(rgb, name.c_str());
+  std::optional<std::string> problem;
+  if (bmp) {
+    if (SDL_SaveBMP(rgb, name.c_str()) != 0) problem = SDL_GetError();
+  } else {
+    problem = WritePng(fileName, static_cast<const std::uint8_t*>(rgb->pixels), rgb->w, rgb->h, rgb->pitch);
+  }
   SDL_FreeSurface(rgb);
-  if (result != 0) return Fault{ErrorMessage(kRoutine, -1, std::string(SDL_GetError()) + " (" + name + ")")};
+  if (problem) return Fault{ErrorMessage(kRoutine, -1, *problem + " (" + name + ")")};
   return std::nullopt;
 }
 

@@ -1,39 +1,87 @@
-// Sound effects on SDL2_mixer, with the audio device asleep between effects.
+// Sound effects mixed by the game on SDL's audio device, with the device asleep between effects.
+//
+// The effects are a handful of short PCM files, so the mixer is small: each effect is converted once,
+// when it is loaded, to the device's format (22050 Hz, 16-bit, stereo), and the device's callback adds
+// up the playing channels, saturating at the 16-bit limits as a loudspeaker would clip.
 //
 // SDL's audio thread wakes for every buffer (about 21 times a second here) whether anything plays or
 // not: SDL_PauseAudioDevice only makes it write silence instead of mixing. Holding the device's
 // lock (SDL_LockAudioDevice) is what stops it: the thread then waits on that lock, costing nothing,
-// and the moment the lock is given back it mixes the new effect into its very next buffer.
+// and the moment the lock is given back it mixes the new effect into its very next buffer. SDL's lock
+// is recursive, so the calls below that take it work the same whether the device sleeps or not.
 #include "platform/sound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
-#include <array>
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
 namespace quindora::modVBDX {
 namespace {
 
-// SDL numbers its audio devices from 1 and hands out the lowest free number; a game opens one.
-constexpr SDL_AudioDeviceID kLastDeviceId = 32;
+constexpr int kRate = 22050;
+constexpr int kChannels = 2;
+constexpr SDL_AudioFormat kFormat = AUDIO_S16SYS;
+constexpr Uint16 kBufferFrames = 1024;
 
-std::array<bool, kLastDeviceId + 1> OpenDevices() {
-  std::array<bool, kLastDeviceId + 1> open{};
-  for (SDL_AudioDeviceID id = 1; id <= kLastDeviceId; ++id) {
-    open[id] = SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+// Holds the device's lock for one scope, so the callback sees the channels whole.
+class DeviceLock {
+ public:
+  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
+    if (device_ != 0) SDL_LockAudioDevice(device_);
   }
-  return open;
-}
+  ~DeviceLock() {
+    if (device_ != 0) SDL_UnlockAudioDevice(device_);
+  }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
 
-// The device SDL_mixer has just opened (it does not tell): the one open now that was not before.
-SDL_AudioDeviceID NewlyOpened(const std::array<bool, kLastDeviceId + 1>& before) {
-  const auto after = OpenDevices();
-  for (SDL_AudioDeviceID id = 1; id <= kLastDeviceId; ++id) {
-    if (after[id] && !before[id]) return id;
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+struct WavFree {
+  void operator()(Uint8* bytes) const { SDL_FreeWAV(bytes); }
+};
+
+// The WAV file's sound as interleaved 16-bit stereo at the device's rate, or the reason it cannot be.
+std::optional<std::vector<std::int16_t>> ReadWave(const std::filesystem::path& fileName, std::string& error) {
+  SDL_AudioSpec spec{};
+  Uint8* bytes = nullptr;
+  Uint32 length = 0;
+  if (SDL_LoadWAV(fileName.string().c_str(), &spec, &bytes, &length) == nullptr) {
+    error = SDL_GetError();
+    return std::nullopt;
   }
-  return 0;
+  const std::unique_ptr<Uint8, WavFree> owned(bytes);
+  SDL_AudioCVT convert;
+  const int needed =
+      SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, kFormat, kChannels, kRate);
+  if (needed < 0) {
+    error = SDL_GetError();
+    return std::nullopt;
+  }
+  // Whole frames only: a file whose data ends inside a frame loses that last part-frame.
+  const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  length -= frameBytes == 0 ? 0 : length % frameBytes;
+  std::vector<Uint8> work(static_cast<std::size_t>(length) *
+                          static_cast<std::size_t>(std::max(convert.len_mult, 1)));
+  std::copy(bytes, bytes + length, work.begin());
+  std::size_t converted = length;
+  if (needed == 1) {
+    convert.buf = work.data();
+    convert.len = static_cast<int>(length);
+    if (SDL_ConvertAudio(&convert) != 0) {
+      error = SDL_GetError();
+      return std::nullopt;
+    }
+    converted = static_cast<std::size_t>(convert.len_cvt);
+  }
+  std::vector<std::int16_t> samples(converted / sizeof(std::int16_t));
+  std::copy_n(work.data(), samples.size() * sizeof(std::int16_t), reinterpret_cast<Uint8*>(samples.data()));
+  return samples;
 }
 
 }  // namespace
@@ -42,14 +90,13 @@ SoundBuffer::SoundBuffer(SoundBuffer&& other) noexcept { *this = std::move(other
 
 SoundBuffer& SoundBuffer::operator=(SoundBuffer&& other) noexcept {
   if (this != &other) {
-    Mix_FreeChunk(chunk_);
-    chunk_ = std::exchange(other.chunk_, nullptr);
+    samples_ = std::exchange(other.samples_, nullptr);
     channel_ = std::exchange(other.channel_, -1);
   }
   return *this;
 }
 
-SoundBuffer::~SoundBuffer() { Mix_FreeChunk(chunk_); }
+SoundBuffer::~SoundBuffer() = default;
 
 Audio::~Audio() {
   if (!held_) Close();
@@ -58,57 +105,83 @@ Audio::~Audio() {
 void Audio::InitSound() {
   if (enabled_ || held_) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  const auto before = OpenDevices();
-  if (Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024) != 0) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = kRate;
+  wanted.format = kFormat;
+  wanted.channels = kChannels;
+  wanted.samples = kBufferFrames;
+  wanted.callback = &Audio::Mix;
+  wanted.userdata = this;
+  // No changes allowed: SDL converts to whatever the sound card wants, and the mixer always works in
+  // the one format the effects were converted to.
+  SDL_AudioSpec obtained{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+  if (device_ == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  device_ = NewlyOpened(before);
-  channels_ = 0;  // effects take channels 0, 1, 2, ... in loading order
+  sums_.assign(static_cast<std::size_t>(obtained.samples) * kChannels, 0);
+  channels_.clear();  // effects take channels 0, 1, 2, ... in loading order
   enabled_ = true;
-  SetMuted(muted_);
-  PauseDevice();
+  SDL_PauseAudioDevice(device_, 0);
+  PauseDevice();  // nothing plays yet
 }
 
 std::optional<Fault> Audio::LoadWave(SoundBuffer& buffer, const std::filesystem::path& fileName) {
   if (!enabled_) return std::nullopt;
-  Mix_Chunk* chunk = Mix_LoadWAV(fileName.string().c_str());
-  if (chunk == nullptr) {
-    std::string text = SDL_GetError();
+  std::string text;
+  std::optional<std::vector<std::int16_t>> samples = ReadWave(fileName, text);
+  if (!samples) {
     if (text.find(fileName.string()) == std::string::npos) text += " (" + fileName.string() + ")";
     return Fault{ErrorMessage("LoadWave", -1, text)};
   }
   SoundBuffer loaded;
-  loaded.chunk_ = chunk;
-  loaded.channel_ = channels_;
-  ++channels_;
-  if (channels_ > Mix_AllocateChannels(-1)) Mix_AllocateChannels(channels_);
+  loaded.samples_ = std::make_shared<const std::vector<std::int16_t>>(std::move(*samples));
+  {
+    const DeviceLock lock(device_);
+    loaded.channel_ = static_cast<int>(channels_.size());
+    channels_.push_back(Channel{});
+  }
   buffer = std::move(loaded);
   return std::nullopt;
 }
 
 void Audio::PlaySound(const SoundBuffer& buffer, bool looping) {
-  if (!enabled_ || buffer.chunk_ == nullptr || buffer.channel_ < 0) return;
-  if (Mix_Playing(buffer.channel_) != 0) return;  // plays on from where it is
-  Mix_PlayChannel(buffer.channel_, buffer.chunk_, looping ? -1 : 0);
+  if (!enabled_ || buffer.samples_ == nullptr || buffer.channel_ < 0) return;
+  {
+    const DeviceLock lock(device_);
+    Channel& channel = channels_[static_cast<std::size_t>(buffer.channel_)];
+    if (channel.playing) return;  // plays on from where it is
+    channel.samples = buffer.samples_;
+    channel.next = 0;
+    channel.looping = looping;
+    channel.playing = !buffer.samples_->empty();
+  }
   ResumeDevice();
 }
 
 bool Audio::Playing(const SoundBuffer& buffer) const {
-  return enabled_ && buffer.chunk_ != nullptr && buffer.channel_ >= 0 && Mix_Playing(buffer.channel_) != 0;
+  if (!enabled_ || buffer.samples_ == nullptr || buffer.channel_ < 0) return false;
+  const DeviceLock lock(device_);
+  return channels_[static_cast<std::size_t>(buffer.channel_)].playing;
 }
 
 void Audio::SetMuted(bool muted) {
+  const DeviceLock lock(enabled_ ? device_ : 0);
   muted_ = muted;
-  if (enabled_) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
-bool Audio::AnyPlaying() const { return enabled_ && !paused_ && Mix_Playing(-1) != 0; }
+bool Audio::AnyChannelPlaying() const {
+  const DeviceLock lock(device_);
+  return std::any_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.playing; });
+}
+
+bool Audio::AnyPlaying() const { return enabled_ && !paused_ && AnyChannelPlaying(); }
 
 void Audio::PauseWhenSilent() {
-  // Mix_Playing turns false once the effect's last sample is mixed; that buffer is already handed
-  // to the device, so it still plays to its end.
-  if (enabled_ && !paused_ && Mix_Playing(-1) == 0) PauseDevice();
+  // A channel stops playing once its last sample is mixed; that buffer is already handed to the
+  // device, so it still plays to its end.
+  if (enabled_ && !paused_ && !AnyChannelPlaying()) PauseDevice();
 }
 
 void Audio::PauseDevice() {
@@ -123,9 +196,43 @@ void Audio::ResumeDevice() {
   paused_ = false;
 }
 
+void Audio::Mix(void* self, std::uint8_t* stream, int length) {
+  static_cast<Audio*>(self)->MixInto(reinterpret_cast<std::int16_t*>(stream),
+                                     static_cast<std::size_t>(length) / sizeof(std::int16_t));
+}
+
+void Audio::MixInto(std::int16_t* out, std::size_t count) {
+  if (sums_.size() < count) sums_.resize(count);  // only if SDL asks for more than it said
+  std::fill_n(sums_.begin(), count, 0);
+  for (Channel& channel : channels_) {
+    if (!channel.playing) continue;
+    const std::vector<std::int16_t>& samples = *channel.samples;
+    std::size_t at = 0;
+    while (at < count && channel.playing) {
+      const std::size_t take = std::min(count - at, samples.size() - channel.next);
+      for (std::size_t i = 0; i < take; ++i) sums_[at + i] += samples[channel.next + i];
+      at += take;
+      channel.next += take;
+      if (channel.next == samples.size()) {
+        channel.next = 0;
+        channel.playing = channel.looping;
+      }
+    }
+  }
+  // Muted, the effects above still ran their course; only what reaches the device is silence.
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int32_t sum = muted_ ? 0 : sums_[i];
+    out[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(sum, std::numeric_limits<std::int16_t>::min(),
+                                                                std::numeric_limits<std::int16_t>::max()));
+  }
+}
+
 void Audio::HoldForExit() {
   if (!enabled_) return;
-  Mix_HaltChannel(-1);
+  {
+    const DeviceLock lock(device_);
+    for (Channel& channel : channels_) channel.playing = false;
+  }
   PauseDevice();
   enabled_ = false;
   held_ = true;
@@ -134,11 +241,10 @@ void Audio::HoldForExit() {
 void Audio::Close() {
   if (!enabled_) return;
   ResumeDevice();  // the thread must run to notice that the device closes
-  Mix_HaltChannel(-1);
-  Mix_CloseAudio();
+  SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  channels_.clear();
   enabled_ = false;
-  channels_ = 0;
   device_ = 0;
 }
 

@@ -1,14 +1,14 @@
-// Sound effects on SDL2_mixer: one channel per effect, silent when audio cannot start, and an audio
-// device that sleeps while no effect plays.
+// Sound effects mixed by the game itself on SDL's audio device: one channel per effect, silent when
+// audio cannot start, and a device that sleeps while no effect plays.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/errors.h"
-
-struct Mix_Chunk;
 
 namespace quindora::modVBDX {
 
@@ -22,11 +22,13 @@ class SoundBuffer {
   SoundBuffer& operator=(const SoundBuffer&) = delete;
   ~SoundBuffer();
 
-  bool Empty() const { return chunk_ == nullptr; }
+  bool Empty() const { return samples_ == nullptr; }
 
  private:
   friend class Audio;
-  Mix_Chunk* chunk_ = nullptr;
+  // The effect in the device's format (interleaved 16-bit stereo); shared with its channel while it
+  // plays, so a buffer destroyed mid-effect leaves the mixer nothing dangling.
+  std::shared_ptr<const std::vector<std::int16_t>> samples_;
   int channel_ = -1;
 };
 
@@ -46,7 +48,7 @@ class Audio {
   // LoadSounds, once per effect: reads a WAV file and gives it its own channel. A file that cannot be
   // read fails with a Fault naming "LoadWave"; with sound off nothing is read and `buffer` stays empty.
   [[nodiscard]] std::optional<Fault> LoadWave(SoundBuffer& buffer, const std::filesystem::path& fileName);
-  // Game logic, through Services: starts the effect and wakes the device if it sleeps; an effect
+  // Game logic, through Services: starts the effect, waking the device first when it sleeps; one
   // that is still playing plays on, it does not start again from the beginning. `looping` repeats it
   // until the program ends.
   void PlaySound(const SoundBuffer& buffer, bool looping);
@@ -72,13 +74,26 @@ class Audio {
   void Close();
 
  private:
+  // What one effect's channel is doing; the device's thread reads and advances it while mixing.
+  struct Channel {
+    std::shared_ptr<const std::vector<std::int16_t>> samples;
+    std::size_t next = 0;  // the next sample to mix
+    bool playing = false;
+    bool looping = false;
+  };
+
   void PauseDevice();
   void ResumeDevice();
+  // The device's callback: mixes every playing channel into `stream` (silence while muted).
+  static void Mix(void* self, std::uint8_t* stream, int length);
+  void MixInto(std::int16_t* out, std::size_t count);
+  bool AnyChannelPlaying() const;
 
   bool enabled_ = false;
   bool muted_ = false;
-  int channels_ = 0;
-  std::uint32_t device_ = 0;  // the SDL audio device SDL_mixer opened; 0 when it could not be told
+  std::vector<Channel> channels_;   // changed only under the device's lock
+  std::uint32_t device_ = 0;        // the SDL audio device; 0 while none is open
+  std::vector<std::int32_t> sums_;  // the callback's scratch: one buffer's samples summed
   bool paused_ = false;
   bool held_ = false;
 };

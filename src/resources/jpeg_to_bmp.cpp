@@ -1,9 +1,12 @@
-// The table background's JPEG-to-BMP conversion: SDL2_image decodes, SDL writes the BMP into memory.
+// The table background's JPEG-to-BMP conversion: libjpeg decodes, the BMP is written into memory.
 #include "resources/jpeg_to_bmp.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+#include <setjmp.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -17,47 +20,97 @@ struct SurfaceFree {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
-// SDL writes at most 4 bytes a pixel, rows padded to 4 bytes, behind a header of at most
-// 14 + 124 bytes and a palette of at most 256 colours.
-std::size_t LargestBmpSize(const SDL_Surface& picture) {
-  const std::size_t row = (static_cast<std::size_t>(picture.w) * 4 + 3) & ~std::size_t{3};
-  return 14 + 124 + 256 * 4 + row * static_cast<std::size_t>(picture.h);
+// libjpeg's error handler: by default it prints and calls exit(). This one keeps the library's
+// message and jumps back to DecodeJpeg, which reports it.
+struct JpegErrors {
+  jpeg_error_mgr library;
+  jmp_buf back;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpBack(j_common_ptr decoder) {
+  auto* errors = reinterpret_cast<JpegErrors*>(decoder->err);
+  errors->library.format_message(decoder, errors->message);
+  longjmp(errors->back, 1);
 }
 
-// Writes the picture as a BMP into a buffer of `capacity` bytes; true when the whole file fit in it with
-// room to spare (a file that fills the buffer may have been cut short).
-bool SaveBmp(SDL_Surface& picture, std::size_t capacity, PictureConversion& result) {
-  result.bmp.resize(capacity);
-  SDL_RWops* target = SDL_RWFromMem(result.bmp.data(), static_cast<int>(result.bmp.size()));
-  if (target == nullptr) return false;
-  const bool saved = SDL_SaveBMP_RW(&picture, target, 0) == 0;
-  const Sint64 written = SDL_RWtell(target);
-  SDL_RWclose(target);
-  if (!saved || written <= 0 || static_cast<std::size_t>(written) >= capacity) return false;
-  result.bmp.resize(static_cast<std::size_t>(written));
+// Warnings (a damaged but readable stream) are not errors: the picture is decoded as far as it goes.
+void IgnoreWarning(j_common_ptr, int) {}
+
+// The rows land straight in the surface, one at a time. Kept apart from DecodeJpeg so that no C++
+// object with a destructor lives in the frame that longjmp leaves.
+bool ReadRows(jpeg_decompress_struct& decoder, SDL_Surface& picture) {
+  while (decoder.output_scanline < decoder.output_height) {
+    JSAMPROW row = static_cast<JSAMPLE*>(picture.pixels) + static_cast<std::size_t>(decoder.output_scanline) *
+                                                               static_cast<std::size_t>(picture.pitch);
+    if (jpeg_read_scanlines(&decoder, &row, 1) != 1) return false;
+  }
   return true;
+}
+
+// Decodes the JPEG to 24-bit RGB (greyscale and YCbCr pictures alike), with libjpeg's default
+// settings, as SDL2_image did; null, with the reason in `error`, when it cannot.
+SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) {
+  jpeg_decompress_struct decoder{};
+  JpegErrors errors{};
+  SDL_Surface* volatile picture = nullptr;
+  decoder.err = jpeg_std_error(&errors.library);
+  errors.library.error_exit = JumpBack;
+  errors.library.emit_message = IgnoreWarning;
+  if (setjmp(errors.back) != 0) {
+    jpeg_destroy_decompress(&decoder);
+    SDL_FreeSurface(picture);
+    error = errors.message;
+    return nullptr;
+  }
+  jpeg_create_decompress(&decoder);
+  jpeg_mem_src(&decoder, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&decoder, TRUE);
+  if (decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&decoder);
+    error = "a CMYK picture, where an RGB or greyscale one was expected";
+    return nullptr;
+  }
+  decoder.out_color_space = JCS_RGB;
+  decoder.quantize_colors = FALSE;
+  jpeg_calc_output_dimensions(&decoder);
+  // The frame header was checked before decoding; a decoder that finds another size is not trusted.
+  if (decoder.output_width > kMaxPictureSide || decoder.output_height > kMaxPictureSide) {
+    error = "the JPEG decoded to " + std::to_string(decoder.output_width) + " x " +
+            std::to_string(decoder.output_height) + " pixels, more than its header said";
+    jpeg_destroy_decompress(&decoder);
+    return nullptr;
+  }
+  picture =
+      SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(decoder.output_width),
+                                     static_cast<int>(decoder.output_height), 24, SDL_PIXELFORMAT_RGB24);
+  if (picture == nullptr) {
+    jpeg_destroy_decompress(&decoder);
+    error = SDL_GetError();
+    return nullptr;
+  }
+  jpeg_start_decompress(&decoder);
+  if (!ReadRows(decoder, *picture)) {
+    jpeg_destroy_decompress(&decoder);
+    SDL_FreeSurface(picture);
+    error = "the JPEG ends before its last row";
+    return nullptr;
+  }
+  jpeg_finish_decompress(&decoder);
+  jpeg_destroy_decompress(&decoder);
+  return picture;
 }
 
 }  // namespace
 
 PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
-  SDL_RWops* source = SDL_RWFromConstMem(jpeg.data(), static_cast<int>(jpeg.size()));
-  if (source == nullptr) return {{}, SDL_GetError()};
-  const Surface picture(IMG_LoadTyped_RW(source, 1, "JPG"));
-  if (!picture) return {{}, std::string("the JPEG cannot be decoded: ") + IMG_GetError()};
-  // The frame header was checked before decoding; a decoder that found another size is not trusted.
-  if (picture->w > kMaxPictureSide || picture->h > kMaxPictureSide) {
-    return {{},
-            "the JPEG decoded to " + std::to_string(picture->w) + " x " + std::to_string(picture->h) +
-                " pixels, more than its header said"};
-  }
-  // The usual picture (RGB24) is written here in one pass; SDL's writer would first copy it whole into
-  // its own pixel order. Any other picture goes to SDL's writer.
+  std::string error;
+  const Surface picture(DecodeJpeg(jpeg, error));
+  if (!picture) return {{}, "the JPEG cannot be decoded: " + error};
   PictureConversion result;
   result.bmp = Rgb24ToBmp(*picture);
-  if (!result.bmp.empty()) return result;
-  if (SaveBmp(*picture, LargestBmpSize(*picture), result)) return result;
-  return {{}, std::string("the BMP cannot be written: ") + SDL_GetError()};
+  if (result.bmp.empty()) return {{}, "the JPEG decoded to an empty picture"};
+  return result;
 }
 
 std::vector<std::uint8_t> Rgb24ToBmp(const SDL_Surface& picture) {

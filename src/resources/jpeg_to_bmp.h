@@ -1,4 +1,4 @@
-// Turns the table background's JPEG into a Windows BMP with SDL2_image, for the unpacker.
+// Turns the table background's JPEG into a Windows BMP with libjpeg, for the unpacker.
 #pragma once
 
 #include <cstdint>

@@ -104,7 +104,7 @@ constexpr std::array<const char*, 6> kCredits = {
     "Programming: the Quindora developers",
     "Card faces, table, fonts and pointer: drawn in code with cairo",
     "Sounds: synthesised by our pack builder",
-    "Built with SDL2, SDL2_image, SDL2_mixer, GTK 3 and cairo",
+    "Built with SDL2, libjpeg, zlib, GTK 3 and cairo",
     "Thanks to everyone who plays it and reports faults.",
 };
 

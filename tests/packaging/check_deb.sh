@@ -33,7 +33,9 @@ expected=(
   usr/share/doc/quindora/changelog.gz
 )
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
-needed=(libc6 libstdc++6 libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libgtk-3-0)
+needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0)
+# Libraries only the pack builder uses: the game decodes its JPEG and mixes its sounds itself.
+unwanted=(libsdl2-image-2.0-0 libsdl2-mixer-2.0-0)
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -66,6 +68,9 @@ depends=$(field Depends)
 for library in "${needed[@]}"; do
   [[ ", $depends," =~ ", $library (>= "[^\)]+")," ]] ||
     fail "Depends lacks \"$library (>= version)\" as dpkg-shlibdeps writes it: $depends"
+done
+for library in "${unwanted[@]}"; do
+  [[ ", $depends," != *", $library "* ]] || fail "Depends names $library, which the game no longer links: $depends"
 done
 
 # The unpacked tree: a stripped binary without a search path of the build, started by the menu entry's

@@ -1,18 +1,18 @@
-// Sound on SDL2_mixer's dummy and disk drivers: an effect still playing plays on; the device sleeps
-// between effects and wakes for the next one whole; no audio means silence.
+// Sound on SDL's dummy and disk drivers: an effect still playing plays on; the device sleeps between
+// effects and wakes for the next one whole; effects mix with saturation; mute writes silence; no audio
+// means silence.
 #include "platform/sound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,70 +21,112 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Mixer channels that came to an end, counted by SDL_mixer's callback (restarting a busy channel
-// ends it first).
-std::atomic<int> g_finished{0};
-void CountFinished(int) { ++g_finished; }
-
 void PutLe(std::ofstream& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-// A 22050 Hz, 16-bit stereo PCM file of `seconds` of a quiet square wave, removed again by TempWave.
-fs::path WriteWave(const std::string& name, double seconds) {
+// The quiet square wave most tests play: -2000 and 2000 in turn, 50 frames each.
+std::int16_t Square(std::uint32_t frame) { return (frame / 50) % 2 ? 2000 : -2000; }
+
+// A PCM WAV file of `frames` frames, every channel of a frame holding sample(frame); 8-bit files
+// store it unsigned, as WAV does.
+struct WaveFormat {
+  int rate = 22050;
+  int channels = 2;
+  int bits = 16;
+};
+fs::path WriteWave(const std::string& name, std::uint32_t frames,
+                   const std::function<int(std::uint32_t)>& sample, WaveFormat format = {}) {
   const fs::path path = fs::temp_directory_path() / (std::to_string(getpid()) + "_" + name);
-  const std::uint32_t frames = static_cast<std::uint32_t>(22050 * seconds);
+  const std::uint32_t frameBytes = static_cast<std::uint32_t>(format.channels * format.bits / 8);
   std::ofstream out(path, std::ios::binary);
   out << "RIFF";
-  PutLe(out, 36 + frames * 4, 4);
+  PutLe(out, 36 + frames * frameBytes, 4);
   out << "WAVEfmt ";
   PutLe(out, 16, 4);
   PutLe(out, 1, 2);
-  PutLe(out, 2, 2);
-  PutLe(out, 22050, 4);
-  PutLe(out, 88200, 4);
-  PutLe(out, 4, 2);
-  PutLe(out, 16, 2);
+  PutLe(out, static_cast<std::uint32_t>(format.channels), 2);
+  PutLe(out, static_cast<std::uint32_t>(format.rate), 4);
+  PutLe(out, static_cast<std::uint32_t>(format.rate) * frameBytes, 4);
+  PutLe(out, frameBytes, 2);
+  PutLe(out, static_cast<std::uint32_t>(format.bits), 2);
   out << "data";
-  PutLe(out, frames * 4, 4);
+  PutLe(out, frames * frameBytes, 4);
   for (std::uint32_t i = 0; i < frames; ++i) {
-    const std::uint16_t sample = (i / 50) % 2 ? 2000 : static_cast<std::uint16_t>(-2000);
-    PutLe(out, sample, 2);
-    PutLe(out, sample, 2);
+    for (int c = 0; c < format.channels; ++c) {
+      const int value = sample(i);
+      PutLe(out,
+            format.bits == 8 ? static_cast<std::uint32_t>(value + 128) : static_cast<std::uint16_t>(value),
+            format.bits / 8);
+    }
   }
   return path;
 }
 
 struct TempWave {
-  TempWave(const std::string& name, double seconds) : path(WriteWave(name, seconds)) {}
+  TempWave(const std::string& name, double seconds, const std::function<int(std::uint32_t)>& sample = Square,
+           WaveFormat format = {})
+      : path(WriteWave(name, static_cast<std::uint32_t>(format.rate * seconds), sample, format)) {}
   ~TempWave() { fs::remove(path); }
   fs::path path;
 };
 
+void WaitWhilePlaying(const Audio& audio) {
+  for (int wait = 0; wait < 300 && audio.AnyPlaying(); ++wait) SDL_Delay(10);
+}
+
+// Runs `play` with SDL's disk driver, which writes what the device plays to a file in real time, and
+// returns the samples written (the device's format: 16-bit stereo at 22050 Hz).
+std::vector<std::int16_t> Record(const std::function<void(Audio&)>& play) {
+  const fs::path output = fs::temp_directory_path() / (std::to_string(getpid()) + "_quindora_disk.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+  {
+    Audio audio;
+    audio.InitSound();
+    if (audio.SoundEnabled()) play(audio);
+    EXPECT_TRUE(audio.SoundEnabled()) << SDL_GetError();
+    audio.Close();
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::ifstream played(output, std::ios::binary);
+  std::vector<std::int16_t> samples;
+  for (char bytes[2]; played.read(bytes, 2);) {
+    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
+                                                (static_cast<std::uint8_t>(bytes[1]) << 8)));
+  }
+  fs::remove(output);
+  return samples;
+}
+
+// The samples from the first that is not silent to the last that is not.
+std::vector<std::int16_t> Heard(const std::vector<std::int16_t>& samples) {
+  const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+  if (first == samples.end()) return {};
+  const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
+  return {first, last.base()};
+}
+
 TEST(Sound, EffectStillPlayingPlaysOn) {
-  Audio audio;
-  audio.InitSound();
-  ASSERT_TRUE(audio.SoundEnabled()) << SDL_GetError();
-  SoundBuffer flip;
-  SoundBuffer shuffle;
-  const TempWave flipFile("quindora_flip.wav", 3.0);
-  const TempWave shuffleFile("quindora_shuffle.wav", 3.0);
-  ASSERT_FALSE(audio.LoadWave(flip, flipFile.path).has_value());
-  ASSERT_FALSE(audio.LoadWave(shuffle, shuffleFile.path).has_value());
-  Mix_ChannelFinished(CountFinished);
-  g_finished = 0;
-
-  audio.PlaySound(flip, false);
-  EXPECT_TRUE(audio.Playing(flip));
-  audio.PlaySound(flip, false);
-  audio.PlaySound(flip, true);
-  EXPECT_EQ(g_finished.load(), 0) << "a playing effect was started again";
-  EXPECT_TRUE(audio.Playing(flip));
-
-  audio.PlaySound(shuffle, false);  // its own channel: both play at once
-  EXPECT_TRUE(audio.Playing(shuffle));
-  EXPECT_TRUE(audio.Playing(flip));
-  Mix_ChannelFinished(nullptr);
+  const TempWave flipFile("quindora_flip.wav", 0.3);
+  const TempWave shuffleFile("quindora_shuffle.wav", 0.3);
+  const auto heard = Heard(Record([&](Audio& audio) {
+    SoundBuffer flip;
+    SoundBuffer shuffle;
+    ASSERT_FALSE(audio.LoadWave(flip, flipFile.path).has_value());
+    ASSERT_FALSE(audio.LoadWave(shuffle, shuffleFile.path).has_value());
+    audio.PlaySound(flip, false);
+    EXPECT_TRUE(audio.Playing(flip));
+    SDL_Delay(100);
+    audio.PlaySound(flip, false);
+    audio.PlaySound(flip, true);
+    EXPECT_TRUE(audio.Playing(flip));
+    EXPECT_FALSE(audio.Playing(shuffle));
+    WaitWhilePlaying(audio);
+    EXPECT_FALSE(audio.Playing(flip)) << "started again as a loop";
+  }));
+  EXPECT_EQ(heard.size(), 6615u * 2) << "0.3 s once: a playing effect was started again";
 }
 
 TEST(Sound, ShortEffectCanPlayAgainOnceFinished) {
@@ -99,6 +141,20 @@ TEST(Sound, ShortEffectCanPlayAgainOnceFinished) {
   ASSERT_FALSE(audio.Playing(click));
   audio.PlaySound(click, false);
   EXPECT_TRUE(audio.Playing(click));
+}
+
+TEST(Sound, LoopingEffectPlaysOnPastItsEnd) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  SoundBuffer tick;
+  const TempWave tickFile("quindora_tick.wav", 0.05);
+  ASSERT_FALSE(audio.LoadWave(tick, tickFile.path).has_value());
+  audio.PlaySound(tick, true);
+  SDL_Delay(300);
+  EXPECT_TRUE(audio.Playing(tick));
+  audio.PauseWhenSilent();
+  EXPECT_FALSE(audio.DevicePaused());
 }
 
 TEST(Sound, DeviceSleepsWhileNothingPlays) {
@@ -116,56 +172,90 @@ TEST(Sound, DeviceSleepsWhileNothingPlays) {
     EXPECT_TRUE(audio.AnyPlaying());
     audio.PauseWhenSilent();
     EXPECT_FALSE(audio.DevicePaused()) << "paused under a playing effect";
-    for (int wait = 0; wait < 200 && audio.AnyPlaying(); ++wait) SDL_Delay(10);
+    WaitWhilePlaying(audio);
     ASSERT_FALSE(audio.AnyPlaying());
     audio.PauseWhenSilent();
     EXPECT_TRUE(audio.DevicePaused());
   }
 }
 
-// SDL's disk driver writes what the device plays to a file, in real time: nothing while the device
-// sleeps, and then the whole effect, from its first sample to its last.
+// Nothing is written while the device sleeps, and then the whole effect, from its first sample to its
+// last.
 TEST(Sound, AfterARestTheNextEffectPlaysWhole) {
   const fs::path output = fs::temp_directory_path() / (std::to_string(getpid()) + "_quindora_disk.raw");
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
   const TempWave effectFile("quindora_whole.wav", 0.2);
-  {
-    Audio audio;
-    audio.InitSound();
-    ASSERT_TRUE(audio.SoundEnabled()) << SDL_GetError();
+  const auto heard = Heard(Record([&](Audio& audio) {
     SoundBuffer effect;
     ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
     SDL_Delay(100);  // what the device wrote before it slept
     const auto atRest = fs::file_size(output);
     SDL_Delay(200);
     EXPECT_EQ(fs::file_size(output), atRest) << "the device played on at rest";
-
     audio.PlaySound(effect, false);
-    for (int wait = 0; wait < 300 && audio.AnyPlaying(); ++wait) SDL_Delay(10);
+    WaitWhilePlaying(audio);
     audio.PauseWhenSilent();
-    ASSERT_TRUE(audio.DevicePaused());
-    audio.Close();
-  }
-  unsetenv("SDL_DISKAUDIOFILE");
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-
-  std::ifstream played(output, std::ios::binary);
-  std::vector<std::int16_t> samples;
-  for (char bytes[2]; played.read(bytes, 2);) {
-    samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
-                                                (static_cast<std::uint8_t>(bytes[1]) << 8)));
-  }
-  fs::remove(output);
-  const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
-  const auto last = std::find_if(samples.rbegin(), samples.rend(), [](std::int16_t s) { return s != 0; });
-  ASSERT_NE(first, samples.end()) << "the effect was not played";
-  const std::vector<std::int16_t> heard(first, last.base());
+    EXPECT_TRUE(audio.DevicePaused());
+  }));
   ASSERT_EQ(heard.size(), 4410u * 2) << "0.2 s of stereo, no more, no less";
   for (std::size_t i = 0; i < heard.size(); ++i) {
-    const std::int16_t expected = (i / 2 / 50) % 2 ? 2000 : -2000;
-    ASSERT_EQ(heard[i], expected) << "sample " << i;
+    ASSERT_EQ(heard[i], Square(static_cast<std::uint32_t>(i / 2))) << "sample " << i;
   }
+}
+
+// Two loud effects at once add up to more than 16 bits hold: the sum stops at the top instead of
+// wrapping round to a loud negative click.
+TEST(Sound, EffectsPlayingTogetherSaturate) {
+  const TempWave loudFile("quindora_loud.wav", 0.2, [](std::uint32_t) { return 30000; });
+  const TempWave lowFile("quindora_low.wav", 0.2, [](std::uint32_t) { return -30000; });
+  for (const auto& [file, limit] : {std::pair{&loudFile, 32767}, std::pair{&lowFile, -32768}}) {
+    const int alone = limit > 0 ? 30000 : -30000;
+    const auto heard = Heard(Record([&](Audio& audio) {
+      SoundBuffer first;
+      SoundBuffer second;
+      ASSERT_FALSE(audio.LoadWave(first, file->path).has_value());
+      ASSERT_FALSE(audio.LoadWave(second, file->path).has_value());
+      audio.PlaySound(first, false);
+      audio.PlaySound(second, false);
+      WaitWhilePlaying(audio);
+    }));
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), limit),
+              static_cast<long>(heard.size()) - std::count(heard.begin(), heard.end(), alone))
+        << "every sample is one effect alone or the clipped sum of both";
+    EXPECT_GT(std::count(heard.begin(), heard.end(), limit), 4000);
+  }
+}
+
+TEST(Sound, MutedEffectsRunTheirCourseInSilence) {
+  const TempWave effectFile("quindora_muted.wav", 0.1);
+  const auto samples = Record([&](Audio& audio) {
+    audio.SetMuted(true);
+    SoundBuffer effect;
+    ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
+    audio.PlaySound(effect, false);
+    EXPECT_TRUE(audio.Playing(effect));
+    WaitWhilePlaying(audio);
+    EXPECT_FALSE(audio.Playing(effect)) << "a muted effect ends as it would be heard";
+  });
+  EXPECT_GT(samples.size(), 2205u * 2) << "the device played";
+  EXPECT_TRUE(Heard(samples).empty()) << "muted, yet something was heard";
+}
+
+// A file in another format than the device's (here 8-bit mono at 11025 Hz) is converted when loaded:
+// it lasts as long, on both sides.
+TEST(Sound, OtherFormatsAreConvertedWhenLoaded) {
+  const TempWave effectFile("quindora_mono8.wav", 0.2, [](std::uint32_t) { return 64; }, {11025, 1, 8});
+  const auto heard = Heard(Record([&](Audio& audio) {
+    SoundBuffer effect;
+    ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
+    audio.PlaySound(effect, false);
+    WaitWhilePlaying(audio);
+  }));
+  EXPECT_NEAR(static_cast<double>(heard.size()), 4410.0 * 2, 4410.0 * 2 * 0.02);
+  ASSERT_GT(heard.size(), 4000u);
+  const std::size_t middle = heard.size() / 2 & ~std::size_t{1};
+  EXPECT_EQ(heard[middle], heard[middle + 1]) << "left and right";
+  EXPECT_NEAR(heard[middle], 64 * 256, 256);
 }
 
 TEST(Sound, MissingWaveNamesLoadWave) {
@@ -177,7 +267,22 @@ TEST(Sound, MissingWaveNamesLoadWave) {
   ASSERT_TRUE(fault.has_value());
   EXPECT_TRUE(fault->Message.starts_with("Error in function LoadWave() \r\nError Number: -1\r\n"))
       << fault->Message;
+  EXPECT_NE(fault->Message.find("quindora_no_such.wav"), std::string::npos) << fault->Message;
   EXPECT_TRUE(buffer.Empty());
+}
+
+TEST(Sound, HeldForExitStopsEverything) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  SoundBuffer loop;
+  const TempWave loopFile("quindora_held.wav", 0.05);
+  ASSERT_FALSE(audio.LoadWave(loop, loopFile.path).has_value());
+  audio.PlaySound(loop, true);
+  audio.HoldForExit();
+  EXPECT_FALSE(audio.SoundEnabled());
+  EXPECT_FALSE(audio.Playing(loop));
+  EXPECT_TRUE(audio.DevicePaused());
 }
 
 TEST(Sound, NoAudioMeansSilence) {

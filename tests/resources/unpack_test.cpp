@@ -592,6 +592,59 @@ TEST(Rgb24ToBmpTest, WritesTheBytesSdlWrites) {
   EXPECT_TRUE(Rgb24ToBmp(*other).empty()) << "other pictures are left to SDL's writer";
 }
 
+// libjpeg decodes the background as SDL2_image did (the game used to decode it through SDL2_image, which
+// uses the same library): the BMP is byte for byte the one made of SDL2_image's picture, for sizes that
+// end inside a block and noise that leaves no block flat.
+TEST(ConvertJpegToBmpTest, DecodesAsSdlImageDid) {
+  testing::ScratchFolder scratch;
+  std::uint32_t noise = 777;
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{333, 201}}) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
+    ASSERT_NE(picture, nullptr);
+    auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
+    for (int i = 0; i < picture->pitch * height; ++i) {
+      noise = noise * 1103515245 + 12345;
+      pixels[i] = static_cast<std::uint8_t>((noise >> 16) & 0x3F) + static_cast<std::uint8_t>(i % 160);
+    }
+    const fs::path file = scratch.path() / "noise.jpg";
+    ASSERT_EQ(IMG_SaveJPG(picture.get(), file.c_str(), 85), 0) << IMG_GetError();
+    const std::string jpeg = ReadFile(file);
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> before(IMG_Load(file.c_str()), SDL_FreeSurface);
+    ASSERT_NE(before, nullptr) << IMG_GetError();
+    const PictureConversion converted =
+        ConvertJpegToBmp({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()});
+    ASSERT_TRUE(converted.error.empty()) << converted.error;
+    EXPECT_EQ(converted.bmp, Rgb24ToBmp(*before)) << width << " x " << height;
+  }
+}
+
+// A JPEG that libjpeg gives up on is reported with libjpeg's reason; the process goes on.
+TEST(ConvertJpegToBmpTest, ABrokenJpegGivesLibjpegsReason) {
+  testing::ScratchFolder scratch;
+  const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
+  const std::size_t frame = jpeg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  std::string precision = jpeg;
+  precision[frame + 4] = 7;
+  const struct {
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {"", "JPEG"},
+      {"not a picture", "Not a JPEG file"},
+      {jpeg.substr(0, frame), "no image"},
+      {precision, "precision 7"},
+  };
+  for (const auto& broken : cases) {
+    const PictureConversion converted =
+        ConvertJpegToBmp({reinterpret_cast<const std::uint8_t*>(broken.bytes.data()), broken.bytes.size()});
+    EXPECT_TRUE(converted.bmp.empty());
+    EXPECT_THAT(converted.error, HasSubstr("the JPEG cannot be decoded: ")) << broken.reason;
+    EXPECT_THAT(converted.error, HasSubstr(broken.reason));
+  }
+}
+
 TEST(JpegFrameSizeTest, ReadsTheFrameHeaderOnly) {
   testing::ScratchFolder scratch;
   const std::string jpeg = TinyJpeg(scratch.path(), 12, 5);
