@@ -30,17 +30,9 @@ float CentreY(const CardRecord& c) { return c.Y + static_cast<float>(c.Height) /
 // The single card of the played card's value that must be taken when the selection adds up to the
 // played card with two or more cards; 0 when the selection is not refused for that reason.
 int SingleToTake(const Game& g) {
-  int count = 0;
-  int sum = 0;
-  for (int i = 0; i < g.TableCount - 1; ++i) {
-    const CardRecord& c = g.TableCards[i];
-    if (c.Visible && c.Selected) {
-      ++count;
-      sum += Card_Module::CardValue(c.Code);
-    }
-  }
+  const Card_Module::SelectionTotals selected = Card_Module::SelectedTotals(g);
   const int value = PlayedValue(g);
-  return count >= 2 && sum == value && Card_Module::SingleMatchExists(g) ? value : 0;
+  return selected.Count >= 2 && selected.Sum == value && Card_Module::SingleMatchExists(g) ? value : 0;
 }
 
 // Whether the candidates other than `skip` hold a set of cards adding up to `target` (at least 1).

@@ -82,18 +82,22 @@ bool SingleMatchExists(const Game& g) {
   return false;
 }
 
-bool SelectionIsLegal(const Game& g) {
-  int count = 0;
-  int sum = 0;
+SelectionTotals SelectedTotals(const Game& g) {
+  SelectionTotals totals;
   for (int i = 0; i < g.TableCount - 1; ++i) {
     const CardRecord& c = g.TableCards[i];
     if (c.Visible && c.Selected) {
-      ++count;
-      sum += CardValue(c.Code);
+      ++totals.Count;
+      totals.Sum += CardValue(c.Code);
     }
   }
-  if (count == 0 || sum != PlayedValue(g)) return false;
-  return count < 2 || !SingleMatchExists(g);
+  return totals;
+}
+
+bool SelectionIsLegal(const Game& g) {
+  const SelectionTotals selected = SelectedTotals(g);
+  if (selected.Count == 0 || selected.Sum != PlayedValue(g)) return false;
+  return selected.Count < 2 || !SingleMatchExists(g);
 }
 
 bool ConcludeUserCapture(Game& g) {

@@ -34,6 +34,12 @@ void InitTargetScore(Game& g);
 int CanCapture(const Game& g);
 bool SingleMatchExists(const Game& g);
 bool SelectionIsLegal(const Game& g);
+// The selected candidates: how many, and the sum of their values.
+struct SelectionTotals {
+  int Count = 0;
+  int Sum = 0;
+};
+SelectionTotals SelectedTotals(const Game& g);
 bool ConcludeUserCapture(Game& g);
 int ConcludeSeatCapture(Game& g);
 void CheckCapture(Game& g);
