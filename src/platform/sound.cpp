@@ -48,23 +48,23 @@ struct WavFree {
 
 // The WAV file's sound as interleaved 16-bit stereo at the device's rate, or the reason it cannot be.
 std::optional<std::vector<std::int16_t>> ReadWave(const std::filesystem::path& fileName, std::string& error) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wave{};
   Uint8* bytes = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(fileName.string().c_str(), &spec, &bytes, &length) == nullptr) {
+  if (SDL_LoadWAV(fileName.string().c_str(), &wave, &bytes, &length) == nullptr) {
     error = SDL_GetError();
     return std::nullopt;
   }
   const std::unique_ptr<Uint8, WavFree> owned(bytes);
   SDL_AudioCVT convert;
   const int needed =
-      SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, kFormat, kChannels, kRate);
+      SDL_BuildAudioCVT(&convert, wave.format, wave.channels, wave.freq, kFormat, kChannels, kRate);
   if (needed < 0) {
     error = SDL_GetError();
     return std::nullopt;
   }
   // Whole frames only: a file whose data ends inside a frame loses that last part-frame.
-  const Uint32 frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const Uint32 frameBytes = SDL_AUDIO_BITSIZE(wave.format) / 8 * wave.channels;
   length -= frameBytes == 0 ? 0 : length % frameBytes;
   std::vector<Uint8> work(static_cast<std::size_t>(length) *
                           static_cast<std::size_t>(std::max(convert.len_mult, 1)));
