@@ -75,6 +75,20 @@ inline std::string PackFault(const Game& g) {
 
 class EngineTest : public ::testing::Test {
  protected:
+  // The table cards selected now, by index.
+  std::vector<int> Selected() const {
+    std::vector<int> out;
+    for (int i = 0; i < g.TableCount; ++i) {
+      if (g.TableCards[i].Selected) out.push_back(i);
+    }
+    return out;
+  }
+
+  // The capture taken, as CaptureList holds it.
+  std::vector<int> Captured() const {
+    return std::vector<int>(g.CaptureList.begin(), g.CaptureList.begin() + g.CaptureCount);
+  }
+
   // A fresh game with the Royal deck's layout, dealt by StartHand.
   void NewGame(bool slow = false, bool acesMode = true, std::uint64_t seed = 7) {
     g = Game{};

@@ -22,18 +22,6 @@ class HumanTurnTest : public EngineTest {
     Frame(Click(button, static_cast<int>(c.X) + c.Width / 2, static_cast<int>(c.Y) + c.Height / 2));
   }
 
-  std::vector<int> Selected() const {
-    std::vector<int> out;
-    for (int i = 0; i < g.TableCount; ++i) {
-      if (g.TableCards[i].Selected) out.push_back(i);
-    }
-    return out;
-  }
-
-  std::vector<int> Captured() const {
-    return std::vector<int>(g.CaptureList.begin(), g.CaptureList.begin() + g.CaptureCount);
-  }
-
   // A capture choice set up directly: these cards on these places, the played card last.
   void Choice(const std::vector<std::pair<std::string_view, int>>& cards, std::string_view played,
               int playedSlot) {

@@ -53,18 +53,6 @@ class KeyboardPlayTest : public EngineTest {
     g.GameState = GM::Phase::WeCardsGathering;
   }
 
-  std::vector<int> Selected() const {
-    std::vector<int> out;
-    for (int i = 0; i < g.TableCount; ++i) {
-      if (g.TableCards[i].Selected) out.push_back(i);
-    }
-    return out;
-  }
-
-  std::vector<int> Captured() const {
-    return std::vector<int>(g.CaptureList.begin(), g.CaptureList.begin() + g.CaptureCount);
-  }
-
   int pointerX_ = 0;
 };
 
