@@ -4,11 +4,10 @@
 // when it is loaded, to the device's format (22050 Hz, 16-bit, stereo), and the device's callback adds
 // up the playing channels, saturating at the 16-bit limits as a loudspeaker would clip.
 //
-// SDL's audio thread wakes for every buffer (about 21 times a second here) whether anything plays or
-// not: SDL_PauseAudioDevice only makes it write silence instead of mixing. Holding the device's
-// lock (SDL_LockAudioDevice) is what stops it: the thread then waits on that lock, costing nothing,
-// and the moment the lock is given back it mixes the new effect into its very next buffer. SDL's lock
-// is recursive, so the calls below that take it work the same whether the device sleeps or not.
+// While no effect plays the device is paused (SDL_PauseAudioDevice): SDL's audio thread then writes
+// silence instead of calling the mixer. No lock of the device is ever held from one call to the next:
+// SDL takes that lock itself to close the device and to handle a device that goes away, and a lock
+// kept by the game's thread would stall both for as long as the game rests.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -123,7 +122,7 @@ void Audio::InitSound() {
   sums_.assign(static_cast<std::size_t>(obtained.samples) * kChannels, 0);
   channels_.clear();  // effects take channels 0, 1, 2, ... in loading order
   enabled_ = true;
-  SDL_PauseAudioDevice(device_, 0);
+  paused_ = false;
   PauseDevice();  // nothing plays yet
 }
 
@@ -186,13 +185,13 @@ void Audio::PauseWhenSilent() {
 
 void Audio::PauseDevice() {
   if (paused_ || device_ == 0) return;
-  SDL_LockAudioDevice(device_);
+  SDL_PauseAudioDevice(device_, 1);
   paused_ = true;
 }
 
 void Audio::ResumeDevice() {
-  if (!paused_) return;
-  SDL_UnlockAudioDevice(device_);
+  if (!paused_ || device_ == 0) return;
+  SDL_PauseAudioDevice(device_, 0);
   paused_ = false;
 }
 
@@ -239,12 +238,13 @@ void Audio::HoldForExit() {
 }
 
 void Audio::Close() {
-  if (!enabled_) return;
-  ResumeDevice();  // the thread must run to notice that the device closes
+  if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   channels_.clear();
   enabled_ = false;
+  held_ = false;
+  paused_ = false;
   device_ = 0;
 }
 

@@ -63,14 +63,16 @@ class Audio {
   bool AnyPlaying() const;
   // Outer loop, each pass: once no effect plays any more, puts the device to sleep.
   void PauseWhenSilent();
-  // Whether the device sleeps: no mixing, no wake-ups of its thread.
+  // Whether the device sleeps: paused, nothing mixed. No lock is held meanwhile.
   bool DevicePaused() const { return paused_; }
-  // ShutDown, on the way out of the program: stops every effect and holds the device's thread
-  // still; the device goes with the process. Closing it would wait for its thread to play out two
-  // more buffers of silence, about 135 ms. Nothing else may be called afterwards.
+  // Tests: SDL's number of the open device, 0 while none is open.
+  std::uint32_t DeviceId() const { return device_; }
+  // ShutDown, on the way out of the program: stops every effect and pauses the device, which goes
+  // with the process. Closing it would wait for its thread to play out two more buffers of silence,
+  // about 135 ms. Only Close may be called afterwards.
   void HoldForExit();
-  // Stops every effect and closes the device (tests, and any use that goes on after the sound).
-  // Loaded buffers may be destroyed after this.
+  // Stops every effect and closes the device, held or not (tests, and any use that goes on after the
+  // sound). Loaded buffers may be destroyed after this.
   void Close();
 
  private:

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -179,18 +182,14 @@ TEST(Sound, DeviceSleepsWhileNothingPlays) {
   }
 }
 
-// Nothing is written while the device sleeps, and then the whole effect, from its first sample to its
-// last.
+// While the device sleeps it plays only silence, and then the whole effect, from its first sample to
+// its last.
 TEST(Sound, AfterARestTheNextEffectPlaysWhole) {
-  const fs::path output = fs::temp_directory_path() / (std::to_string(getpid()) + "_quindora_disk.raw");
   const TempWave effectFile("quindora_whole.wav", 0.2);
   const auto heard = Heard(Record([&](Audio& audio) {
     SoundBuffer effect;
     ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
-    SDL_Delay(100);  // what the device wrote before it slept
-    const auto atRest = fs::file_size(output);
-    SDL_Delay(200);
-    EXPECT_EQ(fs::file_size(output), atRest) << "the device played on at rest";
+    SDL_Delay(300);  // a rest
     audio.PlaySound(effect, false);
     WaitWhilePlaying(audio);
     audio.PauseWhenSilent();
@@ -200,6 +199,44 @@ TEST(Sound, AfterARestTheNextEffectPlaysWhole) {
   for (std::size_t i = 0; i < heard.size(); ++i) {
     ASSERT_EQ(heard[i], Square(static_cast<std::uint32_t>(i / 2))) << "sample " << i;
   }
+}
+
+// SDL takes the device's lock from its own threads (to close the device, or when a device goes
+// away); the game must never keep it between calls, at rest or after the hold for exit. Another
+// thread takes the lock at once; a kept lock would leave it waiting (bounded here, so a fault fails
+// instead of hanging).
+TEST(Sound, NoLockIsKeptAtRestOrAfterTheHoldForExit) {
+  Audio audio;
+  audio.InitSound();
+  ASSERT_TRUE(audio.SoundEnabled());
+  SoundBuffer click;
+  const TempWave clickFile("quindora_lock.wav", 0.05);
+  ASSERT_FALSE(audio.LoadWave(click, clickFile.path).has_value());
+  const SDL_AudioDeviceID device = audio.DeviceId();
+  ASSERT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED) << SDL_GetError();
+  const auto lockableFromAnotherThread = [device] {
+    auto locked = std::async(std::launch::async, [device] {
+      SDL_LockAudioDevice(device);
+      SDL_UnlockAudioDevice(device);
+    });
+    const bool taken = locked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!taken) {  // the other thread would wait for ever, and the test with it: fail at once
+      std::fputs("another thread cannot take the audio device's lock\n", stderr);
+      std::quick_exit(2);
+    }
+    return taken;
+  };
+  EXPECT_TRUE(lockableFromAnotherThread()) << "at rest before any effect";
+  audio.PlaySound(click, false);
+  WaitWhilePlaying(audio);
+  audio.PauseWhenSilent();
+  ASSERT_TRUE(audio.DevicePaused());
+  EXPECT_TRUE(lockableFromAnotherThread()) << "at rest after an effect";
+  audio.PlaySound(click, true);
+  audio.HoldForExit();
+  EXPECT_TRUE(lockableFromAnotherThread()) << "after the hold for exit";
+  audio.Close();  // returns: the device's thread is not stuck behind a lock
+  EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_STOPPED);
 }
 
 // Two loud effects at once add up to more than 16 bits hold: the sum stops at the top instead of
