@@ -84,7 +84,29 @@ std::vector<SDL_Rect> ChangedAreas(const std::uint16_t* now, const std::uint16_t
   return areas;
 }
 
+bool EnvironmentHas(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The smallest window the table stays readable in: half its own size.
+constexpr int kMinimumWindowWidth = 400;
+constexpr int kMinimumWindowHeight = 300;
+
 }  // namespace
+
+std::string NoDisplayText(std::string_view what) {
+  return "cannot open " + std::string(what) +
+         ": no display. Quindora is played in a window on a graphical desktop and needs one (is DISPLAY or "
+         "WAYLAND_DISPLAY set?)";
+}
+
+std::optional<std::string> MissingDisplay(std::string_view what) {
+  if (EnvironmentHas("DISPLAY") || EnvironmentHas("WAYLAND_DISPLAY") || EnvironmentHas("SDL_VIDEODRIVER")) {
+    return std::nullopt;
+  }
+  return NoDisplayText(what);
+}
 
 void Display::SetWindowOffset(std::int32_t offsetX, std::int32_t offsetY) {
   window_offset_x_ = offsetX;
@@ -100,8 +122,14 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   // The game reads keys, never text: SDL's X input method need not parse a compose table at start-up
   // (about 10 ms). A compose file the user names is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
+  if (auto missing = MissingDisplay("the game's window")) return Fault{"quindora: " + *missing};
   if (!video_started_) {
     PreferSoftwareRenderingWithoutGpu();
+    // Without a runtime folder no Wayland compositor can be reached, and trying one only prints a
+    // warning of the Wayland library before the real reason.
+    if (!EnvironmentHas("XDG_RUNTIME_DIR") && !EnvironmentHas("WAYLAND_DISPLAY")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SdlFault(kRoutine);
     video_started_ = true;
   }
@@ -110,8 +138,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   // see or quit. A headless driver is used only when asked for by name (SDL_VIDEODRIVER, as tests do).
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
   if (IsHeadlessDriver(driver_) && (wanted == nullptr || *wanted == '\0')) {
-    Fault fault{
-        ErrorMessage(kRoutine, -1, "No display could be opened (is DISPLAY or WAYLAND_DISPLAY set?)")};
+    Fault fault{"quindora: " + NoDisplayText("the game's window")};
     Close();
     return fault;
   }
@@ -130,6 +157,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     Close();
     return fault;
   }
+  SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
   // A window surface that cannot be had leaves the renderer's way.
   if (!WantsWindowSurface(options.Present) || SDL_GetWindowSurface(window_) == nullptr) {
     // Vsync where the display offers it; any renderer at all where it does not.
@@ -295,17 +323,19 @@ void Display::ShowWindow() {
 
 float Display::FrameRate() { return frame_counter_.Tick(static_cast<double>(SDL_GetTicks64()) / 1000.0); }
 
-void Display::CheckWindowState(int waitLimitMs) {
+void Display::CheckWindowState() {
   if (window_ == nullptr) return;
   const Uint32 flags = SDL_GetWindowFlags(window_);
   // The window is hidden until the first frame on purpose: that is not a minimised window.
   minimized_ = shown_ && (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
-  if (minimized_) WaitEvents(waitLimitMs);
 }
 
 void Display::ProcessEvents() {
+  // Everything queued, taken in one go. SDL_PollEvent would stop at a marker that SDL's own wait
+  // leaves in the queue, and leave what came after it for a later pass.
+  SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(event);
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(event);
 }
 
 void Display::HandleEvent(const SDL_Event& event) {
@@ -429,6 +459,7 @@ std::pair<int, int> Display::WindowSize() const {
 
 bool Display::HasVisibleDisplay() const {
   if (!driver_.empty()) return !IsHeadlessDriver(driver_);
+  if (MissingDisplay("")) return false;
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
   return wanted == nullptr || !IsHeadlessDriver(wanted);
 }

@@ -41,6 +41,13 @@ struct DisplayOptions {
   Presenting Present = Presenting::Automatic;
 };
 
+// Why no display can be reached from this environment, when that is plain before SDL is asked: no
+// X server and no Wayland compositor is named, and no video driver is asked for by name. `what` names
+// the window that could not open ("the game's window").
+std::optional<std::string> MissingDisplay(std::string_view what);
+// The message of a window that cannot open for want of a display, the same for every window.
+std::string NoDisplayText(std::string_view what);
+
 class Display {
  public:
   Display() = default;
@@ -74,15 +81,16 @@ class Display {
   // the next frame is presented whatever it shows. A failure names "DirectX".
   [[nodiscard]] std::optional<Fault> RestoreAllSurfaces();
 
-  // Outer loop, before each frame: notes a minimised or hidden window; while it is, waits for an event
-  // (or at most waitLimitMs, when not negative).
-  void CheckWindowState(int waitLimitMs = -1);
+  // Outer loop, after ProcessEvents: notes a minimised or hidden window (the loop then rests instead
+  // of drawing).
+  void CheckWindowState();
   bool Minimized() const { return minimized_; }
-  // Outer loop, after each frame: handles pending window events (close, minimise, lost textures,
-  // uncovered or resized windows) and brings the keyboard and mouse state up to date for the next polls.
+  // Outer loop, once per pass: the one place the game reads SDL's event queue. Handles every pending
+  // window event (close, minimise, lost textures, uncovered or resized windows); the keyboard and mouse
+  // state are up to date for the next polls, and presses were noted by the input as they were queued.
   void ProcessEvents();
-  // Waiting without spinning: returns when an event is pending or after timeoutMs; a negative
-  // timeout waits for the next event however long it takes.
+  // Platform::Rest: sleeps until an event is queued or after timeoutMs (a negative timeout waits for
+  // the next event however long it takes). Takes nothing from the queue.
   void WaitEvents(int timeoutMs);
   // Outer loop: the window no longer shows the last frame presented (it was uncovered, shown again,
   // restored or resized, or the texture was made afresh), so the next frame must be presented even

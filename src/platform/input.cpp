@@ -256,6 +256,11 @@ void Input::SetMouseBounds(std::int32_t minX, std::int32_t minY, std::int32_t ma
 
 Presses Input::TakePresses() { return std::exchange(presses_, Presses{}); }
 
+bool Input::PressesUntaken() const {
+  const auto any = [](const auto& pressed) { return std::find(pressed.begin(), pressed.end(), true) != pressed.end(); };
+  return any(presses_.Buttons) || any(presses_.Keys);
+}
+
 void Input::NoteEvent(const SDL_Event& event) {
   if (event.type == SDL_MOUSEBUTTONDOWN && mouse_acquired_) {
     if (const auto button = ButtonIndex(event.button.button)) presses_.Buttons[*button] = true;

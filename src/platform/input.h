@@ -81,6 +81,8 @@ class Input {
   // Each frame, with the polls: the presses since the last call (a tap shorter than a frame is one
   // too), then forgets them. Held states alone would miss a press and release between two polls.
   Presses TakePresses();
+  // Whether a press was noted since the last TakePresses: the next frame must come without a rest.
+  bool PressesUntaken() const;
   // Called by SDL for every event it queues, whoever takes it from the queue later: a mouse button
   // or a key going down (not a key's auto-repeat) is noted while its device is acquired.
   void NoteEvent(const SDL_Event& event);

@@ -25,6 +25,13 @@ int Platform::ShutDown(std::string_view message) {
   return 1;
 }
 
+bool Platform::Rest(int timeoutMs) {
+  audio.PauseWhenSilent();
+  if (timeoutMs == 0 || input.PressesUntaken() || display.QuitRequested()) return false;
+  display.WaitEvents(timeoutMs);
+  return true;
+}
+
 void ShowMessageBox(Platform& platform, std::string_view text) {
   const std::string message(text);
   std::cerr << message << '\n';

@@ -11,6 +11,9 @@
 
 namespace quindora::modVBDX {
 
+// Platform::Rest without a time limit: only an event ends it.
+inline constexpr int kRestUntilInput = -1;
+
 // Created by main and passed by reference; nothing of it is global.
 struct Platform {
   Display display;
@@ -24,6 +27,13 @@ struct Platform {
   // `message` (when not empty) in a message box and on standard error. Returns main's exit status: 0
   // for an empty message, 1 otherwise; the program then ends (the sound device goes with it).
   int ShutDown(std::string_view message);
+
+  // Outer loop, when the next pass has nothing to do yet: sleeps until an event comes or `timeoutMs`
+  // passes (a negative timeout: until an event). Never while a press waits to be taken by the next
+  // frame or the player asked to quit: whoever read the events that brought them, the next pass acts
+  // on them at once. A sound that has ended puts the audio device to sleep first. Returns whether it
+  // slept.
+  bool Rest(int timeoutMs);
 };
 
 // Game logic's message box (through Services), e.g. "Error in Shuffle": shows `text` with an OK button

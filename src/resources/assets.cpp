@@ -135,17 +135,10 @@ std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::str
 }
 
 std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {
-  if (display.ExModeActive()) {
-    display.ProcessEvents();
-    return std::nullopt;
-  }
-  // Nothing can be shown while the window is minimised; wait (without spinning) until it is back.
-  do {
-    display.ProcessEvents();
-    display.CheckWindowState();
-  } while (display.Minimized() && !display.QuitRequested());
+  // The events that tell of a lost display were read by the outer loop, which also waits out a
+  // minimised window before it draws again; nothing here reads events.
+  if (display.ExModeActive()) return std::nullopt;
   if (auto fault = display.RestoreAllSurfaces()) return fault;
-  display.ProcessEvents();
 
   for (modVBDX::Surface* picture :
        {&assets.BackgroundSurface, &assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface,

@@ -75,9 +75,9 @@ struct Assets {
                                                          std::string_view deckName,
                                                          std::span<const std::uint8_t> backgroundBmp = {});
 
-// Each frame, before drawing: when the display lost its textures, waits until the window can be shown,
-// restores the display and rebuilds every picture and font from the pictures kept in memory (the files
-// are gone by then). Otherwise it only handles pending window events.
+// Each frame, before drawing: when the display lost its textures, restores the display and rebuilds
+// every picture and font from the pictures kept in memory (the files are gone by then). Otherwise it
+// does nothing. It reads no events: the outer loop does.
 [[nodiscard]] std::optional<modVBDX::Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets);
 
 }  // namespace quindora

@@ -54,6 +54,15 @@ int main(int argc, char** argv) {
         settings, "cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME");
   }
 
+  // Without any display the game cannot be seen: said at once, before anything is unpacked. (The
+  // options window says the same when it cannot open.)
+  if (!settings.ShowOptions) {
+    if (auto missing = quindora::modVBDX::MissingDisplay("the game's window")) {
+      std::cerr << "quindora: " << *missing << '\n';
+      return 1;
+    }
+  }
+
   if (settings.ShowOptions) {
     qvtPAK previewPack;
     DeckPreviews previews;

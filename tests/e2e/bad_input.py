@@ -203,13 +203,16 @@ def check_no_display(game, folder):
     cache = os.path.join(folder, "no-display")
     os.makedirs(cache)
     env = game_env("", cache)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+    # From a bare terminal there is often no runtime folder either; trying Wayland then warns of it.
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"):
         env.pop(name, None)
-    for args, expected in (([], "no display"), (["--no-options"], "No display could be opened")):
+    for args, window in (([], "the options window"), (["--no-options"], "the game's window")):
         status, out, err = run([game, *args], env, timeout=30)
-        log(f"no display {' '.join(args)}: exit {status}: {err.strip().splitlines()[-1:]}")
+        log(f"no display {' '.join(args)}: exit {status}: {err!r}")
         check(status not in (0, 2) and status > 0, f"no display {args}: exit status {status}")
-        check(expected in err, f"no display {args}: {err!r}")
+        # One clean line, the same for both starts, with nothing of SDL's or Wayland's before it.
+        check(err.startswith(f"quindora: cannot open {window}: no display. ") and err.count("\n") == 1
+              and "\r" not in err, f"no display {args}: {err!r}")
         # --no-options fails the same way, so the message must not send the user there.
         check("--no-options" not in err, f"no display {args}: the message suggests --no-options: {err!r}")
         check_left_nothing(f"no display {args}", cache, folder)

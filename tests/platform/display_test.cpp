@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 DisplayOptions Windowed() {
@@ -276,9 +277,20 @@ TEST(Display, WithoutAnyDisplayItRefusesInsteadOfRunningUnseen) {
   const auto fault = platform.display.DirectX(Windowed());
   if (!fault && platform.display.HasVisibleDisplay()) GTEST_SKIP() << "a display was reachable anyway";
   ASSERT_TRUE(fault.has_value());
-  EXPECT_THAT(fault->Message, StartsWith("Error in function DirectX() \r\nError Number: -1\r\n"));
-  EXPECT_THAT(fault->Message, HasSubstr("No display could be opened"));
+  // One plain line, as the options window gives: no error number, no CR LF.
+  EXPECT_EQ(fault->Message, "quindora: " + NoDisplayText("the game's window"));
+  EXPECT_THAT(fault->Message, Not(HasSubstr("\r")));
   EXPECT_FALSE(platform.display.HasVisibleDisplay()) << "no message box where nobody can see it";
+}
+
+// The window can be made smaller, down to half the table's size, never to an unreadable scrap.
+TEST(Display, WindowKeepsAReadableSize) {
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  SDL_SetWindowSize(platform.display.NativeWindow(), 200, 150);
+  EXPECT_EQ(platform.display.WindowSize(), (std::pair{400, 300}));
+  SDL_SetWindowSize(platform.display.NativeWindow(), 500, 350);
+  EXPECT_EQ(platform.display.WindowSize(), (std::pair{500, 350}));
 }
 
 TEST(ShutDown, SilentWithoutMessage) {
@@ -354,6 +366,40 @@ TEST(Input, PressesShorterThanAFrameCountInTheNextFrame) {
   const Presses released = platform.input.TakePresses();
   EXPECT_FALSE(released.Keys[kKeyP]);
   EXPECT_FALSE(released.Buttons[0]);
+}
+
+// The frame has taken its presses; then a key press or a close request reaches the queue and is read
+// before the loop rests (by the pass's one reader of events). The loop must not rest on it: the next
+// pass acts at once. A rest with nothing pending does sleep.
+TEST(Platform, NoRestWhileAPressOrAQuitIsPending) {
+  struct Case {
+    const char* what;
+    SDL_Event event;
+  };
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_P;
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  for (const Case& c : {Case{"a key press", key}, Case{"a click", click}, Case{"a close request", quit}}) {
+    Platform platform;
+    ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+    ASSERT_FALSE(platform.input.GiveMeInput().has_value());
+    ASSERT_FALSE(platform.input.KeyBoard().has_value());
+    ASSERT_FALSE(platform.input.Mouse(platform.display).has_value());
+    platform.display.ProcessEvents();
+    (void)platform.input.TakePresses();  // the frame's presses
+    EXPECT_TRUE(platform.Rest(1)) << "nothing pending: the loop rests";
+
+    SDL_Event event = c.event;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    platform.display.ProcessEvents();  // drained mid-frame: the queue is empty again
+    EXPECT_FALSE(platform.Rest(kRestUntilInput)) << c.what << " waits for a rest to end";
+    EXPECT_FALSE(platform.Rest(60000)) << c.what;
+  }
 }
 
 TEST(Input, StartUpOrderSetsBoundsAndTheMiddle) {

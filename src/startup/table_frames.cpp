@@ -1,0 +1,51 @@
+// The table's frames on the window: composing, presenting, and skipping what would not change.
+#include "startup/table_frames.h"
+
+#include "render/table_renderer.h"
+#include "startup/rest_timing.h"
+#include "startup/scene_fingerprint.h"
+
+namespace quindora {
+
+bool TableFrames::Shows(std::uint64_t fingerprint) const {
+  return shownAny_ && fingerprint == shownFingerprint_ && !platform_.display.ShownFrameStale();
+}
+
+void TableFrames::Compose(const Game& g, const std::string& clock) {
+  modVBDX::BackBuffer& back = platform_.display.Back();
+  modVBDX::BltClipped(assets_.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
+  DrawTable(g, assets_, back, clock);
+}
+
+void TableFrames::PresentWithPointer(std::uint64_t fingerprint) {
+  modVBDX::DrawMouseCursor(platform_, assets_.MouseSurface, 16, 16, 32, 32, true);
+  platform_.display.FlipBackBuffer();
+  shownFingerprint_ = fingerprint;
+  shownAny_ = true;
+  stillFrameWanted_ = false;
+}
+
+void TableFrames::DrawStanding(const Game& g) {
+  modVBDX::Display& display = platform_.display;
+  if (g.Aids.HelpShown || g.Aids.Guides || stillFrameWanted_) {
+    const std::string clock = ClockNow();
+    const std::uint64_t fingerprint = SceneFingerprint(g, clock, -1, -1);
+    if (!shownAny_ || fingerprint != shownFingerprint_) {
+      Compose(g, clock);
+      display.FlipBackBuffer();
+      shownFingerprint_ = fingerprint;
+      shownAny_ = true;
+      stillFrameWanted_ = true;
+      return;
+    }
+  }
+  // The back buffer still holds the last frame shown.
+  if (display.ShownFrameStale() && shownAny_) display.FlipBackBuffer();
+}
+
+void TableFrames::WindowChanged() {
+  shownAny_ = false;
+  stillFrameWanted_ = true;
+}
+
+}  // namespace quindora

@@ -1,0 +1,41 @@
+// What the window shows of the table: frames composed and presented only when the picture would
+// change, and the still frames drawn while the game stands (paused, or the page of keys).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "resources/assets.h"
+#include "rules/game_state.h"
+
+namespace quindora {
+
+class TableFrames {
+ public:
+  TableFrames(modVBDX::Platform& platform, Assets& assets) : platform_(platform), assets_(assets) {}
+
+  // Whether the window already shows the table of this fingerprint, so a pass can skip drawing it.
+  bool Shows(std::uint64_t fingerprint) const;
+  // The table of a pass in motion, without the pointer: the background, then everything on it.
+  void Compose(const Game& g, const std::string& clock);
+  // Draws the game's pointer over the composed table and presents it as the picture of `fingerprint`.
+  void PresentWithPointer(std::uint64_t fingerprint);
+  // While the game stands still (paused, or the page of keys): what the new keys show (and a window
+  // that the full-screen key just changed) is drawn once, without the game's pointer (the system's
+  // shows); a window uncovered meanwhile gets the last frame back.
+  void DrawStanding(const Game& g);
+  // The window changed (full screen or back): the next pass shows the table afresh.
+  void WindowChanged();
+
+ private:
+  modVBDX::Platform& platform_;
+  Assets& assets_;
+  std::uint64_t shownFingerprint_ = 0;
+  bool shownAny_ = false;
+  // While the game stands still, changes are shown: the screen holds a still frame of DrawStanding,
+  // or the window was just switched to or from full screen.
+  bool stillFrameWanted_ = false;
+};
+
+}  // namespace quindora
