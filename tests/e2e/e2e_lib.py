@@ -30,12 +30,24 @@ SKIPPED = 77  # what CTest is told to count as a skipped test
 TOOLS = ["Xvfb", "xdotool", "convert", "import"]
 
 
+def skip_for_missing(tools, package_hint):
+    """A test that cannot run for want of a tool is skipped on a developer's machine; in CI (the CI
+    environment variable set), where the scripts install every tool, it fails instead, so that a
+    missing tool never turns a run green with nothing tested."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if not missing:
+        return
+    what = "missing " + ", ".join(missing) + f" ({package_hint})"
+    if os.environ.get("CI"):
+        log("FAIL: " + what)
+        sys.exit(1)
+    log("SKIPPED: " + what)
+    sys.exit(SKIPPED)
+
+
 def main(test):
     """Runs test() and turns a failure into exit status 1 with its message."""
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        log("SKIPPED: missing " + ", ".join(missing) + " (scripts/ensure-deps.sh --test installs them)")
-        sys.exit(SKIPPED)
+    skip_for_missing(TOOLS, "scripts/ensure-deps.sh --test installs them")
     try:
         test()
     except TestFailure as failure:

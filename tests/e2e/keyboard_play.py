@@ -7,7 +7,7 @@ import os
 import sys
 import time
 
-from e2e_lib import (check, game_env, game_window, log, luminance, main, press_key, private_display,
+from e2e_lib import (check, game_env, game_window, grab_screen, log, luminance, main, press_key, private_display,
                      scratch_folder, start, stop, unpack_folder, wait_for_end, wait_until, windows, xdotool,
                      TestFailure)
 from user_turn import (ARGS, OUR_PILE, PLAYED_PLACE, REST, TABLE_PLACES, THREE_SWORDS, TWO_COINS, ACE_CUPS,
@@ -122,26 +122,49 @@ def check_guides_pause_and_keys_page(keys, table):
     log("guides, pause sign and the page of keys show and go")
 
 
-def check_full_screen_switch(env, keys, table, window):
-    """F11 and Alt+Enter back and forth: without a window manager the window cannot fill the screen, but it
-    must come back at its size and keep showing the table."""
-    before = keys.look()
-    keys.press("F11")
-    time.sleep(0.5)
-    keys.press("F11")
-    time.sleep(0.5)
-    check(game_window(env) is not None, "the 800 x 600 window is gone after F11 twice")
-    after = keys.look()
-    check(changed(before, after, card_area(THREE_SWORDS)) < 100, "the table is not shown after F11 twice")
-    xdotool(env, "windowfocus", "--sync", window)
-    xdotool(env, "keydown", "alt")
-    press_key(env, window, "Return")
-    press_key(env, window, "Return")
-    xdotool(env, "keyup", "alt")
-    time.sleep(0.5)
-    check(game_window(env) is not None, "the 800 x 600 window is gone after Alt+Enter twice")
+def whole_screen(env, folder, name):
+    path = os.path.join(folder, name)
+    return wait_until("a screenshot of the screen", lambda: grab_screen(env, path), timeout=30)
+
+
+def screen_changes(before, after):
+    return sum(1 for a, b in zip(before.pixels((0, 0, before.width, before.height)),
+                                 after.pixels((0, 0, after.width, after.height)))
+               if sum(abs(a[c] - b[c]) for c in range(3)) > 60)
+
+
+def check_full_screen_switch(env, keys, table, window, folder):
+    """F11 and Alt+Enter back and forth. Without a window manager the window is not made full screen as a
+    desktop would, but SDL still stretches it over the whole screen: the screen must change, widely, and
+    come back to the same picture after the second press."""
+    def switch_and_back(press, name):
+        before = whole_screen(env, folder, "before.bmp")
+        press()
+        switched = wait_until(f"{name} to fill the screen",
+                              lambda: (lambda shot: shot if screen_changes(before, shot) > 100000 else None)(
+                                  whole_screen(env, folder, "switched.bmp")), timeout=15, interval=0.3)
+        log(f"{name}: {screen_changes(before, switched)} pixels of the screen changed")
+        press()
+        wait_until(f"the window back after {name} twice",
+                   lambda: screen_changes(before, whole_screen(env, folder, "back.bmp")) < 300,
+                   timeout=15, interval=0.3)
+        check(game_window(env) is not None, f"the 800 x 600 window is gone after {name} twice")
+
+    # The pointer's place on the table moves with the window, which hides the keyboard's focus ring: the
+    # pointer moves first, so that the picture before holds no ring either.
+    xdotool(env, "mousemove", "--sync", table.x + REST[0] + 5, table.y + REST[1])
+    time.sleep(0.3)
+    switch_and_back(lambda: keys.press("F11"), "F11")
+
+    def alt_enter():
+        xdotool(env, "windowfocus", "--sync", window)
+        xdotool(env, "keydown", "alt")
+        press_key(env, window, "Return")
+        xdotool(env, "keyup", "alt")
+        time.sleep(0.3)
+    switch_and_back(alt_enter, "Alt+Enter")
     check(table.cards() == ({0, 1, 2, 3}, {0, 2}, True), "Alt+Enter played a card")
-    log("F11 and Alt+Enter back and forth keep the window and the table")
+    log("F11 and Alt+Enter fill the screen and come back, keeping the window and the table")
 
 
 def test():
@@ -163,7 +186,7 @@ def test():
                 keys.press("h")
                 keys.look().save_png(keep_screenshot)
                 keys.press("h")
-            check_full_screen_switch(env, keys, table, window)
+            check_full_screen_switch(env, keys, table, window, folder)
             press_key(env, window, "Escape")
             status, err = wait_for_end(game_run, "Escape")
         finally:

@@ -4,13 +4,12 @@
 # keeps no copy of a hidden or covered window: the game must draw it again).
 # Usage: window.py GAME
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 from e2e_lib import (check, game_env, game_window, grab_screen, log, main, press_key, private_display,
-                     scratch_folder, start, stop, wait_for_end, wait_until, xdotool, SKIPPED, TestFailure)
+                     scratch_folder, skip_for_missing, start, stop, wait_for_end, wait_until, xdotool, TestFailure)
 
 ARGS = ["--no-options", "--windowed", "--seed", "1"]
 CLOCK = (700, 572, 798, 598)  # the table clock may turn to the next minute between two looks
@@ -59,6 +58,17 @@ class Window:
             raise TestFailure(f"{what}: {differing(self.look(), table)} pixels still differ from the table")
 
 
+def frame_rate_in(title):
+    """The frames per second the --show-fps title gives, or 0 when it gives none."""
+    marker = "Frames per Second ="
+    if not title or marker not in title:
+        return 0.0
+    try:
+        return float(title.split(marker, 1)[1].strip())
+    except ValueError:
+        return 0.0
+
+
 def check_title(game, env):
     process = start([game, *ARGS], env)
     try:
@@ -71,8 +81,8 @@ def check_title(game, env):
     process = start([game, *ARGS, "--show-fps"], env)
     try:
         window, _ = wait_until("the game window", lambda: game_window(env), timeout=120)
-        title = wait_until("the frame rate in the title",
-                           lambda: (lambda t: t if t and "Frames per Second =" in t else None)(
+        title = wait_until("a frame rate above 0 in the title",
+                           lambda: (lambda t: t if frame_rate_in(t) > 0 else None)(
                                xdotool(env, "getwindowname", window)), timeout=30)
         log(f"titles: 'Quindora', and with --show-fps {title!r}")
     finally:
@@ -81,9 +91,7 @@ def check_title(game, env):
 
 def test():
     game = sys.argv[1]
-    if shutil.which("xmessage") is None:
-        log("SKIPPED: missing xmessage (scripts/ensure-deps.sh --test installs x11-utils)")
-        sys.exit(SKIPPED)
+    skip_for_missing(["xmessage"], "scripts/ensure-deps.sh --test installs x11-utils")
     with scratch_folder("quindora-e2e-window-") as folder, private_display() as display:
         cache = os.path.join(folder, "cache")
         os.makedirs(cache)

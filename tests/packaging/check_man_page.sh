@@ -5,6 +5,8 @@
 set -euo pipefail
 for tool in groff man; do
   if ! command -v "$tool" >/dev/null; then
+    # In CI every tool is installed by the scripts: a missing one fails rather than skips.
+    [ -n "${CI:-}" ] && { echo "FAIL: $tool is not installed (scripts/ensure-deps.sh --test installs it)"; exit 1; }
     echo "skipped: $tool is not installed (scripts/ensure-deps.sh --test installs it)"
     exit 77
   fi
