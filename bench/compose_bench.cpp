@@ -98,12 +98,25 @@ void BM_ComposeFrameOpaque(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeFrameOpaque)->Unit(benchmark::kMicrosecond);
 
+// The floor: the same rectangles (the background, then every card at its place) copied with memcpy,
+// row by row, from pictures of the same sizes into the same back buffer, so the copy works on the same
+// memory as the composition does, in cache or not alike.
 void BM_MemcpySameBytes(benchmark::State& state) {
-  std::vector<std::uint8_t> from(kComposedBytes, 0x5A);
-  std::vector<std::uint8_t> to(kComposedBytes);
+  static const Table table;
+  BackBuffer back;
+  std::uint16_t* to = back.Row(0);
+  const std::vector<std::uint16_t> felt(800 * 600, 0x2345);
+  std::vector<std::vector<std::uint16_t>> faces(4, std::vector<std::uint16_t>(kCardWidth * kCardHeight, 0x5A5A));
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kComposedBytes);
-    benchmark::DoNotOptimize(to.data());
+    std::memcpy(to, felt.data(), felt.size() * 2);
+    for (const Table::Place& p : table.places) {
+      const std::uint16_t* from = faces[static_cast<std::size_t>(p.face)].data();
+      for (int row = 0; row < kCardHeight; ++row) {
+        std::memcpy(to + static_cast<std::size_t>(p.y + row) * 800 + p.x, from + row * kCardWidth,
+                    kCardWidth * 2);
+      }
+    }
+    benchmark::DoNotOptimize(to);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kComposedBytes));

@@ -20,6 +20,8 @@ import sys
 import tempfile
 import time
 
+from rest_exit import cpu_seconds  # nanoseconds of every thread, from the scheduler
+
 
 def run_once(exe, env, shot):
     """Starts the game to its first presented frame and back. The game writes its screenshot right after
@@ -45,26 +47,35 @@ def run_once(exe, env, shot):
     return first, now, usage.ru_maxrss, usage.ru_utime + usage.ru_stime
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    ticks = os.sysconf("SC_CLK_TCK")
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
+def wait_until_still(pid, limit=60.0, window=0.5, still_share=0.002):
+    """Waits until the game stands still (the deal and the computer seats are done, the user's turn has
+    come): a half-second in which it used less than 0.2% of a core. Bounded: after `limit` seconds the
+    measurement starts anyway."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        before = cpu_seconds(pid)
+        time.sleep(window)
+        if (cpu_seconds(pid) - before) / window < still_share:
+            return
+    print("warning: the game did not come to rest; measuring anyway", file=sys.stderr)
 
 
-def idle_cpu(exe, env, settle=8.0, window=10.0):
-    """CPU share of one core while the game waits for the user's first card (nothing moves)."""
+def idle_cpu(exe, env, window=10.0):
+    """CPU share of one core while the game waits for the user's first card (nothing moves), counted in
+    nanoseconds over every thread."""
     proc = subprocess.Popen([exe, "--no-options", "--windowed", "--seed", "1"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        time.sleep(settle)  # the deal and the computer seats before the user's turn
+        wait_until_still(proc.pid)
         before = cpu_seconds(proc.pid)
+        start = time.monotonic()
         time.sleep(window)
         after = cpu_seconds(proc.pid)
+        elapsed = time.monotonic() - start
     finally:
         proc.terminate()
         proc.wait()
-    return (after - before) / window
+    return (after - before) / elapsed
 
 
 def compare(builds, runs, env, cache_in=None):
