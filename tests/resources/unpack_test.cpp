@@ -45,6 +45,23 @@ std::string TinyJpeg(const fs::path& scratch, int width, int height) {
   return bytes;
 }
 
+// A picture of noise, so that no block is flat and the scan data fills most of the file, as a JPEG.
+std::string NoiseJpeg(const fs::path& scratch, int width, int height, std::uint32_t seed) {
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
+  if (!picture) return {};
+  auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
+  for (int i = 0; i < picture->pitch * height; ++i) {
+    seed = seed * 1103515245 + 12345;
+    pixels[i] = static_cast<std::uint8_t>((seed >> 16) & 0x3F) + static_cast<std::uint8_t>(i % 160);
+  }
+  const fs::path file = scratch / "noise.jpg";
+  if (IMG_SaveJPG(picture.get(), file.c_str(), 85) != 0) return {};
+  std::string bytes = ReadFile(file);
+  fs::remove(file);
+  return bytes;
+}
+
 // The entries every good test pack starts with: one file per folder, the marker among them, a marker entry.
 std::vector<TestEntry> GoodEntries() {
   return {{"dummy_start", "never extracted"},      {"fntFonts_fntDigit.bmp", "font sheet"},
@@ -263,6 +280,12 @@ TEST_F(UnpackTest, ABadBackgroundJpegIsRefused) {
               HasSubstr("claims a picture of 40000 x 40000 pixels"));
   EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", corrupt}})).error,
               HasSubstr("cannot be turned into a BMP"));
+  // Cut to a tenth: libjpeg would only warn and grey out the rest of the table.
+  const std::string whole = NoiseJpeg(scratch.path(), 200, 150, 5);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", whole.substr(0, whole.size() / 10)}}))
+                  .error,
+              AllOf(HasSubstr("cannot be turned into a BMP"), HasSubstr("Premature end of JPEG file")));
   EXPECT_FALSE(fs::exists(ResourceRoot(base)));
 }
 
@@ -597,19 +620,11 @@ TEST(Rgb24ToBmpTest, WritesTheBytesSdlWrites) {
 // end inside a block and noise that leaves no block flat.
 TEST(ConvertJpegToBmpTest, DecodesAsSdlImageDid) {
   testing::ScratchFolder scratch;
-  std::uint32_t noise = 777;
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{333, 201}}) {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
-    ASSERT_NE(picture, nullptr);
-    auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
-    for (int i = 0; i < picture->pitch * height; ++i) {
-      noise = noise * 1103515245 + 12345;
-      pixels[i] = static_cast<std::uint8_t>((noise >> 16) & 0x3F) + static_cast<std::uint8_t>(i % 160);
-    }
+    const std::string jpeg = NoiseJpeg(scratch.path(), width, height, 777);
+    ASSERT_FALSE(jpeg.empty()) << IMG_GetError();
     const fs::path file = scratch.path() / "noise.jpg";
-    ASSERT_EQ(IMG_SaveJPG(picture.get(), file.c_str(), 85), 0) << IMG_GetError();
-    const std::string jpeg = ReadFile(file);
+    WriteFile(file, jpeg);
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> before(IMG_Load(file.c_str()), SDL_FreeSurface);
     ASSERT_NE(before, nullptr) << IMG_GetError();
     const PictureConversion converted =
@@ -619,7 +634,8 @@ TEST(ConvertJpegToBmpTest, DecodesAsSdlImageDid) {
   }
 }
 
-// A JPEG that libjpeg gives up on is reported with libjpeg's reason; the process goes on.
+// A JPEG that libjpeg gives up on, or only warns about, is reported with libjpeg's reason; the process
+// goes on.
 TEST(ConvertJpegToBmpTest, ABrokenJpegGivesLibjpegsReason) {
   testing::ScratchFolder scratch;
   const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
@@ -627,14 +643,22 @@ TEST(ConvertJpegToBmpTest, ABrokenJpegGivesLibjpegsReason) {
   ASSERT_NE(frame, std::string::npos);
   std::string precision = jpeg;
   precision[frame + 4] = 7;
+  // Damaged scan data, which libjpeg only warns about: cut short, or a marker in its middle.
+  const std::string noise = NoiseJpeg(scratch.path(), 200, 150, 99);
+  ASSERT_GT(noise.size(), 4000u);
+  std::string marked = noise;
+  marked.replace(noise.size() / 2, 2, "\xFF\xD5");
   const struct {
     std::string bytes;
     const char* reason;
   } cases[] = {
       {"", "JPEG"},
       {"not a picture", "Not a JPEG file"},
-      {jpeg.substr(0, frame), "no image"},
+      {jpeg.substr(0, frame), "Premature end of JPEG file"},
       {precision, "precision 7"},
+      {noise.substr(0, noise.size() / 10), "Premature end of JPEG file"},
+      {noise.substr(0, noise.size() - 2), "Premature end of JPEG file"},
+      {marked, "Corrupt JPEG data"},
   };
   for (const auto& broken : cases) {
     const PictureConversion converted =
