@@ -4,9 +4,13 @@
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +253,50 @@ TEST(Display, ScreenshotHoldsTheBackBuffer) {
   const auto fault = platform.display.SaveScreenshot(folder / "no" / "such" / "folder.png");
   ASSERT_TRUE(fault.has_value());
   EXPECT_THAT(fault->Message, StartsWith("Error in function SaveScreenshot() \r\n"));
+  fs::remove_all(folder);
+}
+
+// A screenshot that cannot be written whole (here a file size limit stops it partway) leaves no part of
+// itself: the file that was there before, or none.
+TEST(Display, AFailedScreenshotLeavesNoPartialFile) {
+  const fs::path folder = fs::temp_directory_path() / ("quindora_partial_shot_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  std::mt19937 noise(3);  // noise does not compress: the PNG too is far above the limit
+  const Surface picture = testing::MakePicture(800, 600, [&](int, int) { return static_cast<Uint16>(noise()); });
+  BltClipped(picture, platform.display.Back(), WholeSurface, 0, 0, false);
+
+  constexpr rlim_t kLimit = 64 * 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const struct {
+    const char* name;
+    const char* before;  // nullptr: no file there
+  } cases[] = {{"new.png", nullptr}, {"new.bmp", nullptr}, {"old.png", "earlier shot"}, {"old.bmp", "earlier"}};
+  for (const auto& shot : cases) {
+    const fs::path path = folder / shot.name;
+    if (shot.before) std::ofstream(path) << shot.before;
+    const auto fault = platform.display.SaveScreenshot(path);
+    EXPECT_TRUE(fault.has_value()) << shot.name;
+    if (shot.before) {
+      std::ifstream in(path);
+      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(kept == shot.before) << shot.name << " holds " << kept.size() << " bytes";
+    } else {
+      EXPECT_FALSE(fs::exists(path)) << shot.name;
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(folder)) left.push_back(item.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ::testing::ElementsAre("old.bmp", "old.png")) << "no temporary file stays behind";
   fs::remove_all(folder);
 }
 
