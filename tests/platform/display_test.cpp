@@ -43,6 +43,50 @@ TEST(ErrorMessage, HasTheGameLayout) {
             "Error in function clsDXBitmapFont.CreateSpriteFromFile() \r\nError Number: 7\r\n");
 }
 
+// A message box is as wide as its longest line, so its text is wrapped: at spaces, after the '/' of a
+// path, and through a word only when it is longer than a whole line.
+TEST(WrapText, BreaksLongLinesAtSpacesAndBetweenFolders) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* wrapped;
+  } cases[] = {
+      {"short enough", 20, "short enough"},
+      {"", 10, ""},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly9! next", 9, "exactly9!\nnext"},
+      {"spaces    between   words", 8, "spaces\nbetween\nwords"},
+      {"/usr/share/quindora/res078.pak", 12, "/usr/share/\nquindora/\nres078.pak"},
+      {"looked at /home/me/games/bin/res078.pak, /x", 20, "looked at /home/me/\ngames/bin/\nres078.pak, /x"},
+      {"abcdefghijkl", 5, "abcde\nfghij\nkl"},
+      {"Error in function X() \r\nError Number: 7\r\nno way", 12,
+       "Error in\nfunction X()\r\nError\nNumber: 7\r\nno way"},
+      {"kept\n\nbreaks", 6, "kept\n\nbreaks"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.columns), c.wrapped) << c.text;
+}
+
+// The missing-pack message of an ordinary install path was one line of about 1157 pixels on a screen of
+// 1024: wrapped, its box fits any screen the game plays on.
+TEST(WrapText, TheMissingPackMessageFitsTheScreen) {
+  const std::string message =
+      "quindora: cannot find the resource pack res078.pak; looked at /home/player/.local/opt/quindora-2.0.0/"
+      "bin/res078.pak, /home/player/.local/opt/quindora-2.0.0/share/quindora/res078.pak (use --pack FILE)";
+  for (const int screen : {800, 1024, 1920}) {
+    const std::size_t columns = MessageBoxColumns(screen);
+    EXPECT_LE(static_cast<int>(columns) * 7, screen * 2 / 3) << screen;
+    std::size_t longest = 0;
+    std::size_t from = 0;
+    const std::string wrapped = WrapText(message, columns);
+    for (std::size_t end; (end = wrapped.find('\n', from)) != std::string::npos; from = end + 1) {
+      longest = std::max(longest, end - from);
+    }
+    longest = std::max(longest, wrapped.size() - from);
+    EXPECT_LE(longest, columns) << screen;
+    EXPECT_NE(wrapped.find("res078.pak"), std::string::npos);
+  }
+}
+
 TEST(Display, OpensWindowedAndFullScreenAndShowsFrames) {
   for (bool fullScreen : {false, true}) {
     Platform platform;
