@@ -17,6 +17,7 @@
 
 #include "platform/x11_window.h"
 
+#include "platform/file_headers.h"
 #include "platform/png_file.h"
 
 namespace quindora::modVBDX {
@@ -412,8 +413,8 @@ std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileNa
   if (bmp) {
     // SDL writes the file into memory (a 24-bit BMP: headers, then rows padded to 4 bytes; room is left
     // for its longest header), and the file is put in place whole, like the PNG.
-    std::vector<std::uint8_t> file(14 + 124 + static_cast<std::size_t>(rgb->h) *
-                                                    ((static_cast<std::size_t>(rgb->w) * 3 + 3) & ~std::size_t{3}));
+    std::vector<std::uint8_t> file(14 + 124 +
+                                   static_cast<std::size_t>(rgb->h) * BmpRowBytes(static_cast<std::size_t>(rgb->w), 24));
     SDL_RWops* memory = SDL_RWFromMem(file.data(), static_cast<int>(file.size()));
     if (memory == nullptr || SDL_SaveBMP_RW(rgb, memory, 0) != 0) {
       problem = SDL_GetError();

@@ -121,7 +121,7 @@ std::vector<std::uint8_t> Rgb24ToBmp(const SDL_Surface& picture) {
   if (picture.format->format != SDL_PIXELFORMAT_RGB24 || picture.w <= 0 || picture.h <= 0) return {};
   const std::size_t width = static_cast<std::size_t>(picture.w);
   const std::size_t height = static_cast<std::size_t>(picture.h);
-  const std::size_t row = (width * 3 + 3) & ~std::size_t{3};
+  const std::size_t row = BmpRowBytes(width, 24);
   constexpr std::size_t kHeaders = 14 + 40;
   std::vector<std::uint8_t> bmp(kHeaders + row * height);
   std::size_t at = 0;

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "resources/file_handle.h"
+#include "resources/file_io.h"
 
 namespace quindora {
 namespace {
@@ -53,14 +54,6 @@ constexpr std::string_view kSessionLockName = "session.lock";
 // The background is one 800 x 600 picture: a file far beyond that is not ours to decode (its side is
 // checked against kMaxPictureSide from the frame header).
 constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
-
-std::string Quoted(const fs::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
-
-std::string EntryLabel(std::int32_t id, const std::string& name) {
-  return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
-}
-
-std::string SystemError() { return std::strerror(errno); }
 
 // Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may not.
 std::optional<std::string> FileNameProblem(std::string_view file) {
@@ -111,14 +104,8 @@ bool RecordsOrigin(const fs::path& base, const std::string& origin) {
   FileHandle file(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return false;
   std::string recorded(origin.size() + 1, '\0');  // one byte more shows a longer record
-  std::size_t done = 0;
-  while (done < recorded.size()) {
-    const ssize_t got = ::read(file.get(), recorded.data() + done, recorded.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done == origin.size() && recorded.compare(0, done, origin) == 0;
+  const std::int64_t done = ReadAt(file.get(), recorded.data(), recorded.size(), 0);
+  return done == static_cast<std::int64_t>(origin.size()) && recorded.compare(0, origin.size(), origin) == 0;
 }
 
 // Removes a file, a link (not what it points to) or a whole folder tree; true when nothing is left.
@@ -269,14 +256,8 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
 PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.get() < 0) return {"Cannot create " + Quoted(path) + ": " + SystemError() + "."};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return {"Cannot write " + Quoted(path) + ": " + SystemError() + "."};
-    }
-    done += static_cast<std::size_t>(put);
+  if (!WriteAll(file.get(), bytes.data(), bytes.size()) || !file.Close()) {
+    return {"Cannot write " + Quoted(path) + ": " + SystemError() + "."};
   }
   return {};
 }
