@@ -199,7 +199,8 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
   FileHandle target(::open(SaveToPath.c_str(), how, 0666));
   if (target.get() < 0) {
     return {"Cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
-            " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + "."};
+                " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + ".",
+            true};
   }
   std::int64_t copied = 0;
   // The kernel copies straight from the pack into the file, the data never passing through this process;
@@ -226,11 +227,11 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
       return {PackError(FileLoadedPath, "is truncated: " + EntryLabel(id, entry.Name) + " ends early.")};
     }
     if (!WriteAll(target.get(), chunk.data(), want)) {
-      return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + "."};
+      return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
     }
     copied += got;
   }
-  if (!target.Close()) return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + "."};
+  if (!target.Close()) return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
   return {};
 }
 

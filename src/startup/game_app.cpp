@@ -121,11 +121,13 @@ struct PreparedFiles {
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
   PreparedFiles prepared;
-  // Another game's loading takes well under a second; one that takes longer is not waited for.
+  // Another game's loading takes well under a second; past this wait, or when the shared folder cannot
+  // be used, this game's set goes into a private folder of its own (the session's Base()).
   prepared.session = ResourceSession::Begin(base, std::chrono::seconds(10));
-  prepared.unpacked = UnpackResources(packPath, base, ConvertJpegToBmp);
+  prepared.unpacked = prepared.session.Unpack(packPath, ConvertJpegToBmp);
   if (prepared.unpacked.ok()) {
-    prepared.picturesFault = LoadGraphics(prepared.assets, base, deckName, prepared.unpacked.backgroundBmp);
+    prepared.picturesFault =
+        LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
   }
   return prepared;
@@ -201,6 +203,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   // Failures are reported in the order of the steps: the pack, then the devices, sounds and pictures.
   PreparedFiles prepared = PrepareFiles(packPath, base_, settings_.DeckName);
   resourceSession_ = std::move(prepared.session);
+  base_ = resourceSession_.Base();  // where this game's set lies: loaded from and removed there only
   for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
   if (!prepared.unpacked.ok()) {
     resourceSession_.End();
