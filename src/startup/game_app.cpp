@@ -93,6 +93,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   // Failures are reported in the order of the steps: the pack, then the devices, sounds and pictures.
   PreparedFiles prepared = PrepareFiles(packPath, base_, settings_.DeckName);
   resourceSession_ = std::move(prepared.session);
+  base_ = resourceSession_.Base();  // where this game's set lies: loaded from and removed there only
   for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
   if (!prepared.unpacked.ok()) {
     resourceSession_.End();
