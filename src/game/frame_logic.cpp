@@ -168,11 +168,21 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
 }  // namespace
 
 FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
-  if (in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape]) return FrameRequest::Exit;
+  const bool escape = in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape];
+  if (!escape) g.Aids.EscapeClosedHelp = false;
+  const bool escapeClosesHelp = g.Aids.HelpShown && escape;
+  if (escapeClosesHelp) {
+    // The page says any key goes back to the game: Escape too. Held on, that press does not also leave
+    // the game; only a new one does.
+    g.Aids.HelpShown = false;
+    g.Aids.EscapeClosedHelp = true;
+  } else if (escape && (!g.Aids.EscapeClosedHelp || in.KeyPressed[kKeyEscape])) {
+    return FrameRequest::Exit;
+  }
   const bool pauseKey = PauseKey(g, in);
   NotePointer(g.Aids, in);
   g.PickedSlot = -1;
-  if (g.Aids.HelpShown) {
+  if (g.Aids.HelpShown || escapeClosesHelp) {
     // Any key or click closes the page of keys, and does nothing else.
     if (AnyPress(in)) g.Aids.HelpShown = false;
     return FrameRequest::None;

@@ -150,6 +150,9 @@ struct PlayerAids {
 
   // The page of keys over the table; the game stands still while it shows.
   bool HelpShown = false;
+  // Escape closed the page of keys and is still held: it leaves the game only once released and
+  // pressed again.
+  bool EscapeClosedHelp = false;
 };
 
 // How the computer players of a side choose: the one-move evaluation, or the stronger level that plays

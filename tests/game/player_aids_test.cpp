@@ -116,11 +116,39 @@ TEST_F(PlayerAidsTest, ArrowsGoToTheNearestCardThatWayAndTabGoesRound) {
     EXPECT_EQ(GM::TableFocusToward(g, m.from, m.dx, m.dy), m.to)
         << "from " << m.from << " by (" << m.dx << ", " << m.dy << ")";
   }
-  EXPECT_EQ(GM::StepTableFocus(g, 3, 1), 0);
-  EXPECT_EQ(GM::StepTableFocus(g, 0, -1), 3);
-  g.TableCards[1].Visible = false;
-  EXPECT_EQ(GM::StepTableFocus(g, 0, 1), 2) << "a hidden card is passed over";
-  EXPECT_EQ(GM::StepTableFocus(g, -1, 1), 0);
+  // On screen: 1 on top, then 0 and 2, then 3.
+  EXPECT_EQ(GM::StepTableFocus(g, 3, 1), 1);
+  EXPECT_EQ(GM::StepTableFocus(g, 1, -1), 3);
+  g.TableCards[2].Visible = false;
+  EXPECT_EQ(GM::StepTableFocus(g, 0, 1), 3) << "a hidden card is passed over";
+  EXPECT_EQ(GM::StepTableFocus(g, -1, 1), 1);
+  EXPECT_EQ(GM::StepTableFocus(g, -1, -1), 3);
+}
+
+// Tab reads the table as the player does, whatever order the cards were laid in: rows top to bottom,
+// each row left to right, even when the random spread of a laid card puts a card of a row a little
+// higher than its left neighbour.
+TEST_F(PlayerAidsTest, TabFollowsTheCardsOnScreen) {
+  // Places 0..8: (195, 203) (336, 39) (477, 203) (336, 359) (336, 203) (477, 359) (195, 359) (477, 39)
+  // (195, 39); the played card lies on place 9.
+  Choice({"AC", "2C", "3C", "4C", "5C", "6C", "7C", "JC", "QC"}, "KH");
+  g.TableCards[0].Y += 8;  // the left card of the middle row, the lowest of its row
+  g.TableCards[2].Y += 3;
+  g.TableCards[7].X += 12;
+  g.TableCards[8].Y += 8;
+  const std::vector<int> screen = {8, 1, 7, 0, 4, 2, 6, 3, 5};
+  EXPECT_THAT(GM::TableScreenOrder(g), ElementsAreArray(screen));
+  std::vector<int> forward, backward;
+  for (int i = GM::StepTableFocus(g, -1, 1); forward.size() < screen.size(); i = GM::StepTableFocus(g, i, 1)) {
+    forward.push_back(i);
+  }
+  for (int i = GM::StepTableFocus(g, -1, -1); backward.size() < screen.size();
+       i = GM::StepTableFocus(g, i, -1)) {
+    backward.insert(backward.begin(), i);
+  }
+  EXPECT_THAT(forward, ElementsAreArray(screen));
+  EXPECT_THAT(backward, ElementsAreArray(screen));
+  EXPECT_EQ(GM::StepTableFocus(g, 5, 1), 8) << "round to the top";
 }
 
 TEST_F(PlayerAidsTest, SettlingNotesTheSingleCardARefusedSumMustLeave) {
