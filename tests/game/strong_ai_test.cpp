@@ -280,5 +280,58 @@ INSTANTIATE_TEST_SUITE_P(
                       StrongSoakCase{"AllStrongVelmo", false, AiLevel::Strong, AiLevel::Strong}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The stronger level wins more: seeded hands against the normal level, each side strong in turn ----
+
+struct StrengthCase {
+  const char* name;
+  bool acesMode;
+};
+
+class StrengthTest : public EngineTest, public ::testing::WithParamInterface<StrengthCase> {
+ protected:
+  // Points of the strong and of the normal side over `hands` hands, the strong side on `strongSide`
+  // (0: seats 0 and 2, 1: seats 1 and 3).
+  std::array<int, 2> PlayHands(int strongSide, int hands, std::uint64_t seed) {
+    NewGame(false, GetParam().acesMode, seed);
+    g.SideLevel = {strongSide == 0 ? AiLevel::Strong : AiLevel::Normal,
+                   strongSide == 1 ? AiLevel::Strong : AiLevel::Normal};
+    g.AiSeed = seed * 7 + 1;
+    GM::ComputerSeat0 seat0;
+    std::array<int, 2> points{};
+    for (int hand = 0; hand < hands; ++hand) {
+      while (!InPhase(GM::Phase::EndOfMatch)) {
+        GM::InputSnapshot in;
+        seat0.Act(g, in);
+        Frame(in);
+        if (InPhase(GM::Phase::Paused)) s.Now = std::max(s.Now, g.PauseStart + g.PauseLength + 1);
+      }
+      const int we = g.WeScore.Total, they = g.TheyScore.Total;
+      points[0] += strongSide == 0 ? we : they;
+      points[1] += strongSide == 0 ? they : we;
+      Frame(Click(GM::kLeftButton, 400, 300));
+    }
+    return points;
+  }
+};
+
+// A few dozen seeded hands are enough to tell the levels apart by a wide margin: over these the
+// stronger side scores at least a fifth more points than the normal side (over hundreds of hands, about
+// 1.6 times as many). Each side plays strong half of the time, so the seats' own luck evens out.
+TEST_P(StrengthTest, TheStrongerLevelOutscoresTheNormalLevel) {
+  std::array<int, 2> total{};
+  for (int strongSide = 0; strongSide < 2; ++strongSide) {
+    const std::array<int, 2> points = PlayHands(strongSide, 24, 40 + strongSide);
+    total[0] += points[0];
+    total[1] += points[1];
+  }
+  RecordProperty("strong_points", total[0]);
+  RecordProperty("normal_points", total[1]);
+  EXPECT_GE(total[0] * 5, total[1] * 6) << "strong " << total[0] << " points, normal " << total[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StrengthTest,
+                         ::testing::Values(StrengthCase{"Quindora", true}, StrengthCase{"Velmo", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quindora::testing
