@@ -151,6 +151,7 @@ void HintKey(Game& g) {
     a.HintTable = a.HintTable != 0 ? 0 : HintTableCards(g);
   } else if (UserTurnOpen(g)) {
     a.HintHand = a.HintHand != 0 ? 0 : HintHandCards(g);
+    if (a.HintHand == 0) a.NoCaptureNoted = HintHandCards(g) == 0;
   }
 }
 
@@ -159,7 +160,11 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
   FrameRequest requests = FrameRequest::None;
   const bool enter = Pressed(in, kKeyEnter) || Pressed(in, kKeyPadEnter);
   if (Pressed(in, kKeyF11) || (AltHeld(in) && enter)) requests = requests | FrameRequest::ToggleFullScreen;
-  if (Pressed(in, kKeyM)) requests = requests | FrameRequest::ToggleSound;
+  if (Pressed(in, kKeyM)) {
+    // The platform switches the sound; the game keeps the state for the guides' mark.
+    requests = requests | FrameRequest::ToggleSound;
+    g.Aids.SoundOff = !g.Aids.SoundOff;
+  }
   if (Pressed(in, kKeyG)) g.Aids.Guides = !g.Aids.Guides;
   if (Pressed(in, kKeyF1)) g.Aids.HelpShown = true;
   return requests;

@@ -49,6 +49,32 @@ bool SumReachable(const Game& g, int skip, int target) {
   return target > 0 && target < static_cast<int>(reachable.size()) && reachable[target];
 }
 
+// The status line: one state at a time. The states that can hold together come one after the other (the
+// turn, then H's answer; the choice, then a refused selection), so the later, more particular one is the
+// newest and wins until it ends.
+void SettleStatus(Game& g) {
+  PlayerAids& a = g.Aids;
+  a.StatusSum = 0;
+  a.StatusValue = 0;
+  if (UserTurnWaiting(g) && !AnyCardMoving(g)) {
+    a.Status = a.NoCaptureNoted ? GuideStatus::NoCapture : GuideStatus::YourTurn;
+  } else if (CaptureChoiceOpen(g)) {
+    a.StatusValue = PlayedValue(g);
+    a.StatusSum = Card_Module::SelectedTotals(g).Sum;
+    if (g.AcesMode && a.StatusValue == 1) {
+      a.Status = GuideStatus::AceTakesTable;
+    } else if (a.SingleToTake != 0) {
+      a.Status = GuideStatus::SingleMustGo;
+    } else if (a.StatusSum > a.StatusValue) {
+      a.Status = GuideStatus::SumTooHigh;
+    } else {
+      a.Status = GuideStatus::ChooseCards;
+    }
+  } else {
+    a.Status = GuideStatus::None;
+  }
+}
+
 }  // namespace
 
 int StepHandFocus(const Game& g, int place, int step) {
@@ -160,6 +186,7 @@ void SettleAids(Game& g) {
   } else {
     a.FocusHand = -1;
     a.HintHand = 0;
+    a.NoCaptureNoted = false;
   }
   if (CaptureChoiceOpen(g)) {
     if (!IsCaptureCandidate(g, a.FocusTable)) a.FocusTable = StepTableFocus(g, -1, 1);
@@ -169,6 +196,7 @@ void SettleAids(Game& g) {
     a.HintTable = 0;
     a.SingleToTake = 0;
   }
+  SettleStatus(g);
   if (g.PlayedCount != a.PlayedSeen) {
     // A card reached the table in this step: it is the last table entry. A lower count is a new hand.
     const bool played = g.PlayedCount > a.PlayedSeen && g.TableCount > 0;

@@ -166,6 +166,16 @@ TEST_F(KeyboardPlayTest, GTogglesTheGuides) {
   EXPECT_FALSE(g.Aids.Guides);
 }
 
+// The platform switches the sound on M; the game keeps the state, for the guides' mark.
+TEST_F(KeyboardPlayTest, MKeepsTheSoundStateInTheGame) {
+  Steps({GM::kKeyM});
+  EXPECT_TRUE(g.Aids.SoundOff);
+  Frame(Keys({}));
+  EXPECT_TRUE(g.Aids.SoundOff) << "held or not, one press";
+  Steps({GM::kKeyM});
+  EXPECT_FALSE(g.Aids.SoundOff);
+}
+
 TEST_F(KeyboardPlayTest, ASumIsTakenByKeys) {
   // Places 0, 1, 2: the 2 left of the played 7, the 3 above it, the 5 right of it.
   Choice({"2C", "3C", "5C"}, "7H");

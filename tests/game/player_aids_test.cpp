@@ -164,6 +164,57 @@ TEST_F(PlayerAidsTest, SettlingNotesTheSingleCardARefusedSumMustLeave) {
   EXPECT_EQ(g.Aids.SingleToTake, 0) << "3 alone does not add up";
 }
 
+// What the status line says the table waits for, by state: the choice's running sum against the played
+// card, the aces-mode ace, and why a selection is refused.
+TEST_F(PlayerAidsTest, TheStatusNamesWhatTheTableWaitsFor) {
+  struct StatusCase {
+    const char* name;
+    bool acesMode;
+    std::vector<std::string_view> table;
+    std::string_view played;
+    std::vector<int> selected;
+    GuideStatus status;
+    int sum;
+  };
+  const std::vector<StatusCase> cases = {
+      {"nothing chosen yet", true, {"2C", "3C", "5C"}, "6H", {}, GuideStatus::ChooseCards, 0},
+      {"a running sum", true, {"2C", "3C", "5C"}, "6H", {1}, GuideStatus::ChooseCards, 3},
+      {"more than the card", true, {"2C", "QC", "5C"}, "6H", {1}, GuideStatus::SumTooHigh, 9},
+      {"a single card must go", true, {"3C", "4C", "7C"}, "7H", {0, 1}, GuideStatus::SingleMustGo, 7},
+      {"the aces-mode ace", true, {"3C", "4C"}, "AH", {}, GuideStatus::AceTakesTable, 0},
+      {"an ordinary ace", false, {"AC", "4C"}, "AH", {}, GuideStatus::ChooseCards, 0},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewGame(false, c.acesMode);
+    Choice(c.table, c.played);
+    for (int i : c.selected) g.TableCards[i].Selected = true;
+    GM::SettleAids(g);
+    EXPECT_EQ(g.Aids.Status, c.status);
+    EXPECT_EQ(g.Aids.StatusSum, c.sum);
+    EXPECT_EQ(g.Aids.StatusValue, Card_Module::CardValue(Code(c.played)));
+  }
+}
+
+// On the user's turn: "Your turn", until H finds no card that captures; a new turn starts afresh.
+TEST_F(PlayerAidsTest, TheTurnsStatusAndHsAnswer) {
+  Position({{{"2C", "3C"}, {}, {}, {}}}, {"KD"}, 0, 4);
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::YourTurn);
+  GM::InputSnapshot h;
+  h.KeyPressed[GM::kKeyH] = true;
+  GM::RunFrame(g, s, h);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::NoCapture);
+  EXPECT_TRUE(g.Aids.NoCaptureNoted);
+  Position({{{"2C", "3C"}, {}, {}, {}}}, {"KD"}, 1, 4);
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::None) << "another seat's turn";
+  EXPECT_FALSE(g.Aids.NoCaptureNoted);
+  Position({{{"2C", "KC"}, {}, {}, {}}}, {"KD"}, 0, 4);
+  GM::RunFrame(g, s, h);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::YourTurn) << "the king can capture: H marks it instead";
+}
+
 TEST_F(PlayerAidsTest, HintMarksGoWhenTheirChoiceIsMade) {
   Choice({"3C", "4C"}, "7H");
   g.Aids.HintTable = GM::HintTableCards(g);
