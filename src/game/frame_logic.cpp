@@ -151,6 +151,7 @@ void HintKey(Game& g) {
     a.HintTable = a.HintTable != 0 ? 0 : HintTableCards(g);
   } else if (UserTurnOpen(g)) {
     a.HintHand = a.HintHand != 0 ? 0 : HintHandCards(g);
+    if (a.HintHand == 0) a.NoCaptureNoted = HintHandCards(g) == 0;
   }
 }
 
@@ -159,7 +160,11 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
   FrameRequest requests = FrameRequest::None;
   const bool enter = Pressed(in, kKeyEnter) || Pressed(in, kKeyPadEnter);
   if (Pressed(in, kKeyF11) || (AltHeld(in) && enter)) requests = requests | FrameRequest::ToggleFullScreen;
-  if (Pressed(in, kKeyM)) requests = requests | FrameRequest::ToggleSound;
+  if (Pressed(in, kKeyM)) {
+    // The platform switches the sound; the game keeps the state for the guides' mark.
+    requests = requests | FrameRequest::ToggleSound;
+    g.Aids.SoundOff = !g.Aids.SoundOff;
+  }
   if (Pressed(in, kKeyG)) g.Aids.Guides = !g.Aids.Guides;
   if (Pressed(in, kKeyF1)) g.Aids.HelpShown = true;
   return requests;
@@ -168,11 +173,21 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
 }  // namespace
 
 FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
-  if (in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape]) return FrameRequest::Exit;
+  const bool escape = in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape];
+  if (!escape) g.Aids.EscapeClosedHelp = false;
+  const bool escapeClosesHelp = g.Aids.HelpShown && escape;
+  if (escapeClosesHelp) {
+    // The page says any key goes back to the game: Escape too. Held on, that press does not also leave
+    // the game; only a new one does.
+    g.Aids.HelpShown = false;
+    g.Aids.EscapeClosedHelp = true;
+  } else if (escape && (!g.Aids.EscapeClosedHelp || in.KeyPressed[kKeyEscape])) {
+    return FrameRequest::Exit;
+  }
   const bool pauseKey = PauseKey(g, in);
   NotePointer(g.Aids, in);
   g.PickedSlot = -1;
-  if (g.Aids.HelpShown) {
+  if (g.Aids.HelpShown || escapeClosesHelp) {
     // Any key or click closes the page of keys, and does nothing else.
     if (AnyPress(in)) g.Aids.HelpShown = false;
     return FrameRequest::None;

@@ -1,6 +1,7 @@
 // The player's aids on the table: focus ring, hint marks, guides, the page of keys.
 #include "render/play_aids.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -134,6 +135,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKeyLine
     {"Left click", "play, select, next hand"},
     {"Right click", "deselect a table card"},
 }};
+// The meanings start three glyphs after the longest key name, so that a clear gap parts the columns.
+constexpr int kKeysLeft = 60;
+constexpr int kMeaningsLeft = [] {
+  std::size_t longest = 0;
+  for (const auto& line : kKeyLines) longest = std::max(longest, line.first.size());
+  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
+}();
 constexpr std::string_view kKeysTitle = "KEYS";
 constexpr std::string_view kKeysFooter = "Any key or click goes back to the game";
 
@@ -165,8 +173,8 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   Write(font, back, screenMiddle - static_cast<int>(kKeysTitle.size()) * kGlyphAdvance / 2, 30, kKeysTitle);
   int y = 80;
   for (const auto& [key, meaning] : kKeyLines) {
-    Write(font, back, 60, y, key);
-    Write(font, back, 316, y, meaning);
+    Write(font, back, kKeysLeft, y, key);
+    Write(font, back, kMeaningsLeft, y, meaning);
     y += 30;
   }
   Write(font, back, screenMiddle - static_cast<int>(kKeysFooter.size()) * kGlyphAdvance / 2, 520,

@@ -33,6 +33,7 @@ expected=(
   usr/share/man/man6/quindora.6.gz
   usr/share/doc/quindora/copyright
   usr/share/doc/quindora/changelog.gz
+  usr/share/doc/quindora/README.md
 )
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
 needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0)

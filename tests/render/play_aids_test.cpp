@@ -199,6 +199,27 @@ TEST_F(PlayAidsTest, ThePageOfKeysCoversTheTableButNotTheClock) {
   EXPECT_NE(ReadText(469, 572, 6, kDeluxeBase), "PAUSED") << "the page says it all";
 }
 
+// Every key name on the page ends well before its meaning begins: at least two glyphs of felt between.
+TEST_F(PlayAidsTest, ThePageOfKeysKeepsAGapBetweenItsColumns) {
+  game_.Aids.HelpShown = true;
+  Draw();
+  int rows = 0;
+  for (int y = 80; y < 520; y += 30) {
+    if (At(60, y) == kFeltColour) break;
+    ++rows;
+    int x = 60;
+    while (At(x + 19, y) != kFeltColour) x += 17;  // a glyph follows, past the cell of the last one
+    const int keyEnd = x + 19;
+    int meaning = keyEnd;
+    while (meaning < 800 && At(meaning, y) == kFeltColour) ++meaning;
+    SCOPED_TRACE(ReadText(60, y, (keyEnd - 60) / 17, kDeluxeBase));
+    EXPECT_LT(meaning, 800) << "a meaning follows";
+    EXPECT_GE(meaning - keyEnd, 2 * 17);
+    EXPECT_LE(meaning + 23 * 17, 800) << "the longest meaning fits on the page";
+  }
+  EXPECT_EQ(rows, 14);
+}
+
 TEST(SingleCardReason, NamesTheRank) {
   EXPECT_EQ(SingleCardReason(7), "Single 7 must be taken");
   EXPECT_EQ(SingleCardReason(8), "Single J must be taken");
