@@ -84,6 +84,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
+  game_.Aids.SoundOff = settings_.Mute;  // what the guides say of the sound, from the start
   // Every computer seat plays at the chosen level; in the demonstration seat 0 too, for its side.
   game_.SideLevel = {settings_.Level, settings_.Level};
   game_.AiSeed = VELMO_AI::AiSeedForRun(services_.Seed);
