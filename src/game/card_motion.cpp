@@ -34,11 +34,6 @@ void PlaySignSound(Services& s) {
   s.PlaySound(kSigns[std::clamp(Spread(s, 3), 0, 2)], false);
 }
 
-void AdvanceOneFrame(CardRecord& card) {
-  card.X += card.DirX * card.StepX;
-  card.Y += card.DirY * card.StepY;
-}
-
 void AddToPile(std::array<CardRecord, 53>& pile, int& pileCount, const CardRecord& card) {
   if (pileCount >= static_cast<int>(pile.size())) return;
   CardRecord& p = pile[pileCount++];
@@ -53,6 +48,11 @@ void AddToPile(std::array<CardRecord, 53>& pile, int& pileCount, const CardRecor
 bool Leaves(const Game& g, int i) { return i == g.TableCount - 1 || g.TableCards[i].Taken; }
 
 }  // namespace
+
+void AdvanceOneFrame(CardRecord& card) {
+  card.X = FlightStep(card.X, card.DirX, card.StepX);
+  card.Y = FlightStep(card.Y, card.DirY, card.StepY);
+}
 
 void StartMotion(Game& g, CardRecord& card, float targetX, float targetY) {
   float frames = static_cast<float>(g.Layout.MoveFrames());

@@ -1,4 +1,5 @@
 // The hand's phase machine: one step per frame, and the phase change when a flight arrives.
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -224,6 +225,68 @@ void StepRemainders(Game& g, Services& s, Side side) {
   SendToPile(g, s, x, y);
 }
 
+// What the phase step of a frame does while cards fly and none of the cards it tests arrives: it moves
+// each card of `moved` one frame on and tests each card of `tested` for its arrival, nothing more. It
+// mirrors the flight branches of the steps above; any other case is not described (no quiet frames).
+struct QuietFlight {
+  std::array<CardRecord*, 40> moved{};
+  int movedCount = 0;
+  std::array<CardRecord*, 12> tested{};
+  int testedCount = 0;
+
+  void Move(CardRecord& c) { moved[movedCount++] = &c; }
+  void Test(CardRecord& c) { tested[testedCount++] = &c; }
+};
+
+// Fills `f` for the current phase; false when the phase's next step is not a plain flight frame (nothing
+// flies, a pause, a phase that waits, or a flight whose card the step never moves).
+bool QuietFlightOf(Game& g, QuietFlight& f) {
+  const std::string& st = g.GameState;
+  if (st == Phase::NormalPlay) {
+    // StepNormalPlay: the user's cards on places 0..8, each tested as it moves; then, unless the user is
+    // awaited, the playing computer seat's card.
+    for (int place = 0; place < kUserStepPlaces; ++place) {
+      CardRecord& c = g.HandCards[0][place];
+      if (!c.Moving) continue;
+      f.Move(c);
+      f.Test(c);
+    }
+    if (!g.HumanAwaited && g.CurrentSeat >= 1 && g.CurrentSeat <= 3 && g.AiSlot >= 0 && g.AiSlot < kHandPlaces) {
+      CardRecord& c = g.HandCards[g.CurrentSeat][g.AiSlot];
+      if (c.Moving) {
+        f.Move(c);
+        f.Test(c);
+      }
+    }
+  } else if (st == Phase::DealingCards || st == Phase::Deal4) {
+    // StepDealing, StepDeal4: the stock card last launched.
+    if (g.DeckPos > 0 && g.DeckCards[g.DeckPos - 1].Moving) {
+      f.Move(g.DeckCards[g.DeckPos - 1]);
+      f.Test(g.DeckCards[g.DeckPos - 1]);
+    }
+  } else if (st == Phase::WeCardsGathering || st == Phase::WeXeriGathering || st == Phase::TheyCardsGathering ||
+             st == Phase::TheyXeriGathering) {
+    // StepGathering: every moving card before the played one; the first of them is tested.
+    for (int i = 0; i < g.TableCount - 1; ++i) {
+      if (!g.TableCards[i].Moving) continue;
+      if (f.movedCount == 0) f.Test(g.TableCards[i]);
+      f.Move(g.TableCards[i]);
+    }
+  } else if (st == Phase::WeCards || st == Phase::TheyCards || st == Phase::WeXeri || st == Phase::TheyXeri ||
+             st == Phase::OurRemainders || st == Phase::TheirRemainders) {
+    // StepTableCards: every moving table card; the last entry is tested.
+    for (int i = 0; i < g.TableCount; ++i) {
+      if (g.TableCards[i].Moving) f.Move(g.TableCards[i]);
+    }
+    if (g.TableCount < 1 || !g.TableCards[g.TableCount - 1].Moving) return false;
+    f.Test(g.TableCards[g.TableCount - 1]);
+  } else {
+    return false;
+  }
+  // A step that moves nothing changes nothing: such frames are the stall the caller watches for.
+  return f.movedCount > 0 && f.testedCount > 0;
+}
+
 }  // namespace
 
 bool IsUserChoicePhase(std::string_view state) {
@@ -246,18 +309,17 @@ void AfterPlay(Game& g) {
 }
 
 bool AnyCardMoving(const Game& g) {
+  // Every frame asks this several times, and mostly nothing moves: each group is read whole, without a
+  // branch per card, and the answer taken after it.
+  bool moving = false;
   for (const auto& hand : g.HandCards) {
-    for (int place = 0; place < kHandPlaces; ++place) {
-      if (hand[place].Moving) return true;
-    }
+    for (int place = 0; place < kHandPlaces; ++place) moving |= hand[place].Moving;
   }
-  for (int i = 0; i <= 51; ++i) {
-    if (g.DeckCards[i].Moving) return true;
-  }
-  for (int i = 0; i < g.TableCount; ++i) {
-    if (g.TableCards[i].Moving) return true;
-  }
-  return false;
+  if (moving) return true;
+  for (int i = 0; i <= 51; ++i) moving |= g.DeckCards[i].Moving;
+  if (moving) return true;
+  for (int i = 0; i < g.TableCount; ++i) moving |= g.TableCards[i].Moving;
+  return moving;
 }
 
 int HandSlotOfChoice(const Game& g, int k, int seat) {
@@ -301,12 +363,30 @@ void PhaseStep(Game& g, Services& s) {
   // "END OF MATCH" and any unknown text: the frame waits for the user.
 }
 
+bool WithinTolerance(const Game& g, const CardRecord& card, float x, float y) {
+  return !(std::fabs(x - card.TargetX) > g.Layout.ToleranceX() || std::fabs(y - card.TargetY) > g.Layout.ToleranceY());
+}
+
+std::uint64_t AdvanceQuietFlights(Game& g, std::uint64_t maxFrames) {
+  // A flight that moves a card means a card is moving, so the step takes its flight branch.
+  QuietFlight f;
+  if (maxFrames == 0 || !QuietFlightOf(g, f)) return 0;
+  std::uint64_t frames = 0;
+  for (; frames < maxFrames; ++frames) {
+    for (int i = 0; i < f.testedCount; ++i) {
+      const CardRecord& c = *f.tested[i];
+      const float x = FlightStep(c.X, c.DirX, c.StepX);
+      const float y = FlightStep(c.Y, c.DirY, c.StepY);
+      if (WithinTolerance(g, c, x, y)) return frames;  // that frame is the phase machine's own
+    }
+    for (int i = 0; i < f.movedCount; ++i) AdvanceOneFrame(*f.moved[i]);
+  }
+  return frames;
+}
+
 void CardArrived(Game& g, Services& s, CardRecord& card) {
   if (!card.Moving) return;
-  if (std::fabs(card.X - card.TargetX) > g.Layout.ToleranceX() ||
-      std::fabs(card.Y - card.TargetY) > g.Layout.ToleranceY()) {
-    return;
-  }
+  if (!WithinTolerance(g, card, card.X, card.Y)) return;
   card.Moving = false;
 
   const std::string& st = g.GameState;
