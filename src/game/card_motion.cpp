@@ -49,11 +49,6 @@ bool Leaves(const Game& g, int i) { return i == g.TableCount - 1 || g.TableCards
 
 }  // namespace
 
-void AdvanceOneFrame(CardRecord& card) {
-  card.X = FlightStep(card.X, card.DirX, card.StepX);
-  card.Y = FlightStep(card.Y, card.DirY, card.StepY);
-}
-
 void StartMotion(Game& g, CardRecord& card, float targetX, float targetY) {
   float frames = static_cast<float>(g.Layout.MoveFrames());
   if (g.GameState == Phase::DealingCards && g.Layout.DealSpeedDivisor() != 0) {
@@ -229,10 +224,14 @@ void SweepToPile(Game& g, Side side) {
   markCount = std::min(markCount + 1, 15);
 }
 
-void ClearTakenFromTable(Game& g) {
+void RemoveTakenFromTable(Game& g) {
   // The played card leaves with the taken cards even if nothing marked it.
   if (g.TableCount > 0) g.TableCards[g.TableCount - 1].Taken = true;
   Card_Module::PackTable(g);
+}
+
+void ClearTakenFromTable(Game& g) {
+  RemoveTakenFromTable(g);
   Card_Module::ScoreHand(g);
 }
 

@@ -49,7 +49,10 @@ void StepCard(Game& g, Services& s, CardRecord& card);
 // A flying card's position one frame on (a coordinate, its direction and its step per frame).
 inline float FlightStep(float at, int dir, float step) { return at + dir * step; }
 // Moves a flying card one frame on, without the arrival test.
-void AdvanceOneFrame(CardRecord& card);
+inline void AdvanceOneFrame(CardRecord& card) {
+  card.X = FlightStep(card.X, card.DirX, card.StepX);
+  card.Y = FlightStep(card.Y, card.DirY, card.StepY);
+}
 // Sends a hand card to a free table place; ignored while any card moves.
 void PlayCard(Game& g, Services& s, CardRecord& card);
 // The taken table cards fly onto the played card (the last table entry).
@@ -72,6 +75,8 @@ void CaptureToPile(Game& g, Side side);
 void SweepToPile(Game& g, Side side);
 // Removes the taken cards and the played card from the table, then scores the hand.
 void ClearTakenFromTable(Game& g);
+// ClearTakenFromTable without the scoring.
+void RemoveTakenFromTable(Game& g);
 // Lays a card on the table as its last entry.
 void AppendToTable(Game& g, const CardRecord& card);
 

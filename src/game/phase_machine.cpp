@@ -1,4 +1,5 @@
 // The hand's phase machine: one step per frame, and the phase change when a flight arrives.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -14,6 +15,24 @@ constexpr int kHandPlaces = 12;
 constexpr int kUserStepPlaces = 9;  // the user's played card is looked for among places 0..8
 
 bool Is(const Game& g, std::string_view phase) { return g.GameState == phase; }
+
+// Whether any of the first n cards is in flight.
+template <std::size_t N>
+bool AnyMoving(const std::array<CardRecord, N>& cards, int n) {
+  bool a = false;
+  bool b = false;
+  bool c = false;
+  bool d = false;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    a |= cards[i].Moving;
+    b |= cards[i + 1].Moving;
+    c |= cards[i + 2].Moving;
+    d |= cards[i + 3].Moving;
+  }
+  for (; i < n; ++i) a |= cards[i].Moving;
+  return (a || b) || (c || d);
+}
 
 void RebuildHandCodes(Game& g, int seat) {
   int n = 0;
@@ -229,9 +248,10 @@ void StepRemainders(Game& g, Services& s, Side side) {
 // each card of `moved` one frame on and tests each card of `tested` for its arrival, nothing more. It
 // mirrors the flight branches of the steps above; any other case is not described (no quiet frames).
 struct QuietFlight {
-  std::array<CardRecord*, 40> moved{};
+  // Only the first movedCount and testedCount entries are ever read, so the arrays start unfilled.
+  std::array<CardRecord*, 40> moved;
   int movedCount = 0;
-  std::array<CardRecord*, 12> tested{};
+  std::array<CardRecord*, 12> tested;
   int testedCount = 0;
 
   void Move(CardRecord& c) { moved[movedCount++] = &c; }
@@ -309,17 +329,13 @@ void AfterPlay(Game& g) {
 }
 
 bool AnyCardMoving(const Game& g) {
-  // Every frame asks this several times, and mostly nothing moves: each group is read whole, without a
-  // branch per card, and the answer taken after it.
+  // Every frame asks this several times, and mostly nothing moves: each group is read whole, four cards
+  // at a time and without a branch per card, and the answer taken after it.
   bool moving = false;
-  for (const auto& hand : g.HandCards) {
-    for (int place = 0; place < kHandPlaces; ++place) moving |= hand[place].Moving;
-  }
+  for (const auto& hand : g.HandCards) moving |= AnyMoving(hand, kHandPlaces);
   if (moving) return true;
-  for (int i = 0; i <= 51; ++i) moving |= g.DeckCards[i].Moving;
-  if (moving) return true;
-  for (int i = 0; i < g.TableCount; ++i) moving |= g.TableCards[i].Moving;
-  return moving;
+  if (AnyMoving(g.DeckCards, 52)) return true;
+  return AnyMoving(g.TableCards, std::min(g.TableCount, static_cast<int>(g.TableCards.size())));
 }
 
 int HandSlotOfChoice(const Game& g, int k, int seat) {
@@ -371,15 +387,24 @@ std::uint64_t AdvanceQuietFlights(Game& g, std::uint64_t maxFrames) {
   // A flight that moves a card means a card is moving, so the step takes its flight branch.
   QuietFlight f;
   if (maxFrames == 0 || !QuietFlightOf(g, f)) return 0;
-  std::uint64_t frames = 0;
-  for (; frames < maxFrames; ++frames) {
-    for (int i = 0; i < f.testedCount; ++i) {
-      const CardRecord& c = *f.tested[i];
-      const float x = FlightStep(c.X, c.DirX, c.StepX);
-      const float y = FlightStep(c.Y, c.DirY, c.StepY);
-      if (WithinTolerance(g, c, x, y)) return frames;  // that frame is the phase machine's own
+  // The frames before the first arrival of a tested card (that frame is the phase machine's own): each
+  // tested card's path followed on its own, as the frames would move it.
+  std::uint64_t frames = maxFrames;
+  for (int i = 0; i < f.testedCount; ++i) {
+    const CardRecord& c = *f.tested[i];
+    float x = c.X;
+    float y = c.Y;
+    std::uint64_t n = 0;
+    for (; n < frames; ++n) {
+      x = FlightStep(x, c.DirX, c.StepX);
+      y = FlightStep(y, c.DirY, c.StepY);
+      if (WithinTolerance(g, c, x, y)) break;
     }
-    for (int i = 0; i < f.movedCount; ++i) AdvanceOneFrame(*f.moved[i]);
+    frames = n;
+  }
+  for (int i = 0; i < f.movedCount; ++i) {
+    CardRecord& c = *f.moved[i];
+    for (std::uint64_t n = 0; n < frames; ++n) AdvanceOneFrame(c);
   }
   return frames;
 }

@@ -13,7 +13,8 @@ namespace quindora::GameMain {
 // Plays seat 0 with the computer players' choice. Call Act before each frame's FrameInput: on the
 // user's turn it fills the snapshot with a left click on the chosen hand card (the mouse's own
 // path); in the capture choice it selects the chosen table cards as the user's clicks would. While
-// any card flies it does nothing, so the frames SkipQuietFrames covers need no call.
+// any card flies it does nothing, so the frames SkipQuietFrames covers need no call. Both players set
+// only the pointer and the mouse buttons of the snapshot, never a key.
 class ComputerSeat0 {
  public:
   void Act(Game& g, InputSnapshot& input);

@@ -252,8 +252,14 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   log.NewHand(hand);
   g.Headless = true;
 
+  // One snapshot for the whole run: the seat-0 players set only the pointer and the buttons, so those are
+  // all that is cleared before each frame (no key is ever pressed here).
+  InputSnapshot input;
   for (;;) {
-    InputSnapshot input;
+    input.MouseX = 0;
+    input.MouseY = 0;
+    input.MouseButton = {};
+    input.ButtonPressed = {};
     const bool handOver = g.GameState == Phase::EndOfMatch;
     if (handOver) {
       input.MouseButton[kLeftButton] = true;  // the click that deals the next hand

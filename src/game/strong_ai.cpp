@@ -74,9 +74,19 @@ Game GameOf(const SeatView& v) {
   return r;
 }
 
-// The normal player's choice for a seat of a playout; the capture is left in CaptureList.
-int NormalChoice(Game& r, int seat) {
-  return Decide(r, std::span<const int>(r.HandCodes[seat].data(), std::max(r.HandCount[seat], 0)));
+// The normal player's choice for a seat of a playout, worked out in `scratch`; the capture is left in
+// CaptureList.
+int NormalChoice(Game& r, int seat, CandidateEval& scratch) {
+  return Decide(r, std::span<const int>(r.HandCodes[seat].data(), std::max(r.HandCount[seat], 0)), scratch);
+}
+
+// A play-out's capture leaves the table as the phase machine's does. Of the scoring that follows every
+// capture only the sweep is counted at once; nothing in a play-out reads the points before its end, so
+// they are worked out once there, from the same piles and sweeps (`captured` says that there are any).
+void ClearCapture(Game& r, bool& captured) {
+  GameMain::RemoveTakenFromTable(r);
+  Card_Module::CountSweeps(r);
+  captured = true;
 }
 
 void DealRound(Game& r) {
@@ -90,7 +100,7 @@ void DealRound(Game& r) {
 // One card of a playout, settled at once as the phase machine settles it over its flights: the turn
 // starts, the card is laid on the table, the capture in CaptureList is concluded, the taken cards go to
 // the side's pile and the hand is scored; then the next deal or the remainders.
-void PlayTurn(Game& r, int seat, int handIndex) {
+void PlayTurn(Game& r, int seat, int handIndex, bool& captured) {
   Card_Module::StartTurn(r);
   auto& hand = r.HandCodes[seat];
   CardRecord card;
@@ -109,14 +119,14 @@ void PlayTurn(Game& r, int seat, int handIndex) {
   r.CurrentSeat = seat;
   if (r.CaptureSize > 0) {
     GameMain::CaptureToPile(r, SideOf(seat));
-    GameMain::ClearTakenFromTable(r);
+    ClearCapture(r, captured);
   }
   if (r.PlayedCount == 12 || r.PlayedCount == 24) {
     DealRound(r);
   } else if (r.PlayedCount == kHandsPlayed) {
     GameMain::MarkAllTaken(r);
     GameMain::CaptureToPile(r, SideOf(r.LastCapturer));
-    GameMain::ClearTakenFromTable(r);
+    ClearCapture(r, captured);
   }
 }
 
@@ -237,18 +247,21 @@ Game StrongSearch::Deal(int sample) const {
 }
 
 void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
+  CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
   for (int sample = from; sample < to; ++sample) {
     const Game dealt = Deal(sample);
     for (int p = 0; p < pairCount_; ++p) {
       Game r = dealt;
+      bool captured = false;
       SetCapture(r, pairs_[p].Capture);
-      PlayTurn(r, view_.Seat, pairs_[p].Card);
+      PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
       int seat = view_.Seat;
       while (r.PlayedCount < kHandsPlayed) {
         seat = (seat + 1) % 4;
         if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
-        PlayTurn(r, seat, NormalChoice(r, seat));
+        PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
       }
+      if (captured) Card_Module::ScorePiles(r);
       totals[p] += Result(r, view_);
     }
   }
