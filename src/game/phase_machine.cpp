@@ -129,13 +129,15 @@ void StepPaused(Game& g, Services& s) {
 }
 
 void StepNormalPlay(Game& g, Services& s) {
-  if (AnyCardMoving(g)) {
+  const bool moving = AnyCardMoving(g);
+  if (moving) {
     for (int place = 0; place < kUserStepPlaces && Is(g, Phase::NormalPlay); ++place) {
       StepCard(g, s, g.HandCards[0][place]);
     }
   }
   if (!Is(g, Phase::NormalPlay) || g.HumanAwaited) return;
-  if (AnyCardMoving(g)) {
+  // When nothing moved before, nothing was stepped since, so nothing moves now either.
+  if (moving && AnyCardMoving(g)) {
     if (g.CurrentSeat >= 1 && g.CurrentSeat <= 3 && g.AiSlot >= 0 && g.AiSlot < kHandPlaces) {
       StepCard(g, s, g.HandCards[g.CurrentSeat][g.AiSlot]);
     }

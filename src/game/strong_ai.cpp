@@ -248,10 +248,11 @@ Game StrongSearch::Deal(int sample) const {
 
 void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
   CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
+  Game r;                 // each play-out's game, assigned afresh from its deal
   for (int sample = from; sample < to; ++sample) {
     const Game dealt = Deal(sample);
     for (int p = 0; p < pairCount_; ++p) {
-      Game r = dealt;
+      r = dealt;
       bool captured = false;
       SetCapture(r, pairs_[p].Capture);
       PlayTurn(r, view_.Seat, pairs_[p].Card, captured);

@@ -198,11 +198,22 @@ void EvaluateCard(const Game& g, std::span<const int> hand, int i, CandidateEval
   c.KnownCount = KnownOfValue(g, hand, c.Value);
   c.Keep = 0;
   ListCaptures(g, code, c);
-  std::array<int, 37> after;  // only the entries RemainingTable writes are read
+  // TableIsSafe(RemainingTable(...)) from sums, with no list built: what a choice leaves is the table less
+  // the cards it takes (distinct table entries, as ListCaptures gives them), or the table and the laid card.
+  const int m = std::min<int>(g.TableCount, 36);
+  int tableSum = 0;
+  for (int i = 0; i < m; ++i) tableSum += CardValue(g.TableCards[i].Code);
   for (int k = 0; k < c.ChoiceCount; ++k) {
     CaptureChoice& ch = c.Choices[k];
-    const int n = RemainingTable(g, ch, code, after);
-    ch.IsSafe = TableIsSafe(g, std::span<const int>(after.data(), n));
+    int left = m - ch.Size;
+    int sum = tableSum;
+    for (int t = 0; t < ch.Size; ++t) sum -= CardValue(g.TableCards[ch.Cards[t]].Code);
+    if (ch.Size == 0) {
+      ++left;
+      sum += c.Value;
+    }
+    // One card left is safe when its value (the sum) is mostly out; more when no card adds up to them.
+    ch.IsSafe = left <= 0 || (left == 1 ? Seen(g, sum) >= 4 : sum > 10 || Seen(g, sum) >= 4);
   }
 }
 
