@@ -230,11 +230,14 @@ StrongSearch::StrongSearch(const SeatView& view, std::uint64_t seed)
   }
 }
 
-Game StrongSearch::Deal(int sample) const {
+std::array<int, kPackSize> StrongSearch::Shuffled(int sample) const {
   std::uint64_t state = seed_ ^ (static_cast<std::uint64_t>(sample) * 0xD1B54A32D192ED03ull);
   std::array<int, kPackSize> cards = unseen_;
   for (int i = unseenCount_ - 1; i > 0; --i) std::swap(cards[i], cards[Below(state, i + 1)]);
-  Game r = base_;
+  return cards;
+}
+
+void StrongSearch::Deal(Game& r, const std::array<int, kPackSize>& cards) const {
   int next = 0;
   for (int s = 0; s < 4; ++s) {
     if (s == view_.Seat) continue;
@@ -243,16 +246,18 @@ Game StrongSearch::Deal(int sample) const {
   }
   for (int pos = r.DeckPos; pos < kPackSize; ++pos)
     r.DeckOrder[pos] = next < unseenCount_ ? cards[next++] : kNoCard;
-  return r;
 }
 
 void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
   CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
-  Game r;                 // each play-out's game, assigned afresh from its deal
+  Game r;                 // each play-out's game: the view's game with the sample's deal laid in
   for (int sample = from; sample < to; ++sample) {
-    const Game dealt = Deal(sample);
+    // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
+    // keeping a whole dealt game to copy.
+    const std::array<int, kPackSize> cards = Shuffled(sample);
     for (int p = 0; p < pairCount_; ++p) {
-      r = dealt;
+      r = base_;
+      Deal(r, cards);
       bool captured = false;
       SetCapture(r, pairs_[p].Capture);
       PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
