@@ -185,7 +185,7 @@ FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
     return FrameRequest::Exit;
   }
   const bool pauseKey = PauseKey(g, in);
-  NotePointer(g.Aids, in);
+  if (!g.Headless) NotePointer(g.Aids, in);
   g.PickedSlot = -1;
   if (g.Aids.HelpShown || escapeClosesHelp) {
     // Any key or click closes the page of keys, and does nothing else.
@@ -205,14 +205,14 @@ FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
     if (Pressed(in, kKeyH)) HintKey(g);
   }
   // A running game settles the aids after its phase step; one that stands still shows them now.
-  if (StandsStill(g)) SettleAids(g);
+  if (StandsStill(g) && !g.Headless) SettleAids(g);
   return requests;
 }
 
 bool FrameLogic(Game& g, Services& s) {
   if (StandsStill(g)) return false;
   PhaseStep(g, s);
-  SettleAids(g);
+  if (!g.Headless) SettleAids(g);
   return true;
 }
 
@@ -226,6 +226,19 @@ void LaunchPicked(Game& g, Services& s) {
     return;
   }
   PlayCard(g, s, g.HandCards[0][g.PickedSlot]);
+}
+
+std::uint64_t SkipQuietFrames(Game& g, std::uint64_t maxFrames) {
+  // A click reaches nothing while cards fly, except on the score page and on the user's turn (a hand card
+  // at rest can still be picked); the capture choice opens only once the table is still.
+  if (!g.Headless || StandsStill(g) || g.GameState == Phase::EndOfMatch || UserTurnOpen(g)) return 0;
+  const std::uint64_t frames = AdvanceQuietFlights(g, maxFrames);
+  if (frames > 0) {
+    // As each of those frames' input leaves them: no card picked, no P held.
+    g.PickedSlot = -1;
+    g.KeyLatch = false;
+  }
+  return frames;
 }
 
 FrameRequest RunFrame(Game& g, Services& s, const InputSnapshot& input) {

@@ -33,6 +33,8 @@ struct CardRecord {
   bool Taken = false;
   int Slot = 0;
   bool Selected = false;
+
+  bool operator==(const CardRecord&) const = default;
 };
 
 // A place on the table where a card may lie.
@@ -282,6 +284,9 @@ struct Game {
 
   // Added to the game: keys, hints and guides.
   PlayerAids Aids;
+  // No one watches this game (the simulator): nothing shows the aids, so their bookkeeping is skipped, and
+  // frames in which only cards fly may be covered at once instead of one by one.
+  bool Headless = false;
 };
 
 }  // namespace quindora
