@@ -8,7 +8,7 @@
 namespace packbuilder {
 
 // Margins of the two rings round a card: the picture is the card's size plus twice the margin and is
-// drawn that far up and left of the card. Sizes are those of the described pack; each picture is drawn at
+// drawn that far up and left of the card. Sizes are those of the standard pack; each picture is drawn at
 // `scale` times them.
 inline constexpr int kFocusMargin = 6;
 inline constexpr int kPlayedMargin = 2;

@@ -33,7 +33,7 @@ inline void AddStop(cairo_pattern_t* p, double offset, Colour c, double alpha = 
   cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, alpha);
 }
 
-// Line width in user units that comes out as `px` pixels of the described pack under the current
+// Line width in user units that comes out as `px` pixels of the standard pack under the current
 // transform (cairo leaves a canvas's device scale out of this, so a larger canvas widens it alike).
 inline double DevicePx(cairo_t* cr, double px) {
   double dx = px, dy = 0;

@@ -14,7 +14,7 @@ namespace packbuilder {
 namespace {
 
 // Writes text with a font sheet the way the game does: one cell per character, 17 pixels apart (at the
-// described size; the target's scale multiplies both).
+// standard size; the target's scale multiplies both).
 void BitmapText(const Picture& font, Canvas& target, int x, int y, const std::string& text) {
   const int cell_w = kFontCellW * target.scale(), cell_h = kFontCellH * target.scale();
   for (std::size_t i = 0; i < text.size(); ++i) {

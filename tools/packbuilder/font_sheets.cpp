@@ -378,7 +378,7 @@ Picture DrawDigitFont(Rgb felt, int scale) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) glow[y * kW + x] = (lit.Row(y)[x] >> 24) / 255.0;
   }
-  // Two passes of a 3 x 3 box at the described size. A larger sheet widens the box to `scale` pixels
+  // Two passes of a 3 x 3 box at the standard size. A larger sheet widens the box to `scale` pixels
   // each side and takes the number of passes that keeps the glow's spread the same in table units
   // (a box of radius r spreads r(r + 1) / 3 square pixels a pass): 2 at scale 1, 3 at 2 to 4.
   const int radius = scale;

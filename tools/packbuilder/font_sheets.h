@@ -7,7 +7,7 @@ namespace packbuilder {
 
 // Sheet layout the game's font reader expects: 19 x 27 cells, 20 to a row, cell n holds code n + 32.
 // A sheet drawn at a larger scale multiplies the cells and every glyph's place in them, so shown at the
-// described size it lines up with the described sheet.
+// standard size it lines up with the standard sheet.
 inline constexpr int kFontCellW = 19;
 inline constexpr int kFontCellH = 27;
 inline constexpr int kFontColumns = 20;

@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "       packbuilder --contact-sheet FILE.png [--scale N]\n"
     "  --out FILE             write the resource pack (res078.pak) to FILE\n"
     "  --scale N              draw every picture and font sheet N times the size, N from 1 to 4\n"
-    "                         (default 1: the pack as the game describes it; res078-2x.pak is --scale 2,\n"
+    "                         (default 1: the standard pack the game loads; res078-2x.pak is --scale 2,\n"
     "                         and a pack drawn larger than 1 holds no sounds)\n"
     "  --contact-sheet FILE   write a PNG showing mock tables and every picture of the pack\n"
     "  --help                 show this help\n";

@@ -46,7 +46,7 @@ PackArt DrawPackArt(int scale) {
   for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style, scale));
   art.hint_mark = DrawHintMark(scale);
   art.turn_mark = DrawTurnMark(scale);
-  // The sounds do not depend on the screen: the described pack carries them for every size.
+  // The sounds do not depend on the screen: the standard pack carries them for every size.
   if (scale == 1) art.sounds = SynthesiseSounds();
   return art;
 }

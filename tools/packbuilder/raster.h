@@ -22,12 +22,12 @@ struct Rgb {
 inline constexpr Rgb kKeyColour{255, 0, 255};
 
 // An ARGB cairo image surface with its drawing context; everything is drawn on one of these first.
-// The art is designed in pixels of the described pack; a canvas of scale s holds s x s surface pixels
+// The art is designed in pixels of the standard pack; a canvas of scale s holds s x s surface pixels
 // for each of them, and cairo's device scale makes every path, line width and font follow, so the same
 // drawing code gives the larger picture.
 class Canvas {
  public:
-  // `width` x `height` in the described pack's pixels; the surface is `scale` times that each way.
+  // `width` x `height` in the standard pack's pixels; the surface is `scale` times that each way.
   Canvas(int width, int height, int scale = 1);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
@@ -94,7 +94,7 @@ Bytes EncodeBmp24(const Picture& picture);
 std::optional<Bytes> EncodeJpeg(const Picture& picture, int quality, std::string& error);
 
 // Copies a picture onto a canvas at (x, y), skipping key pixels, like the game's keyed blit. The picture
-// is drawn at the canvas's scale, and (x, y) is in the described pack's pixels, multiplied likewise.
+// is drawn at the canvas's scale, and (x, y) is in the standard pack's pixels, multiplied likewise.
 void BlitKeyed(const Picture& picture, Canvas& target, int x, int y, bool through565 = true);
 // Copies a picture opaquely, key colour included.
 void BlitOpaque(const Picture& picture, Canvas& target, int x, int y);

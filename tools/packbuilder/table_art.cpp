@@ -67,7 +67,7 @@ Picture DrawFelt(int scale) {
     for (int x = 0; x < kW; ++x) grain[y * kW + x] = Hash01(kSeed, x, y) - 0.5;
   }
   const int reach = 4 * scale;
-  const double norm = std::sqrt(2.0 * reach + 1);  // 3 for the nine samples of the described felt
+  const double norm = std::sqrt(2.0 * reach + 1);  // 3 for the nine samples of the standard felt
   std::vector<double> fibre(grain.size());
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
@@ -82,7 +82,7 @@ Picture DrawFelt(int scale) {
   const Colour base = Hex(0x1b6b3e);
   Picture felt{kW, kH, std::vector<Rgb>(static_cast<std::size_t>(kW) * kH)};
   for (int y = 0; y < kH; ++y) {
-    // The pixel's centre in 800 x 600 table units (the pixel itself at the described size).
+    // The pixel's centre in 800 x 600 table units (the pixel itself at the standard size).
     const double ty = (y + 0.5) / scale - 0.5;
     for (int x = 0; x < kW; ++x) {
       const double tx = (x + 0.5) / scale - 0.5;
@@ -215,7 +215,7 @@ void PaintPaper(cairo_t* cr) {
 }  // namespace
 
 Picture DrawScoreSheet(const Picture& felt, int scale) {
-  // Pixel sizes of this picture; the sheet's layout constants are in the described pack's pixels.
+  // Pixel sizes of this picture; the sheet's layout constants are in the standard pack's pixels.
   const int pic_w = kSheetPicW * scale, pic_h = kSheetPicH * scale;
   const int sheet_w = kSheetW * scale, sheet_h = kSheetH * scale;
   const int shadow_dx = kShadowDx * scale, shadow_dy = kShadowDy * scale;
@@ -232,7 +232,7 @@ Picture DrawScoreSheet(const Picture& felt, int scale) {
   Picture sheet{pic_w, pic_h, std::vector<Rgb>(static_cast<std::size_t>(pic_w) * pic_h)};
   for (int y = 0; y < pic_h; ++y) {
     const std::uint32_t* row = paper.Row(y);
-    const double ty = (y + 0.5) / scale - 0.5;  // in the described sheet's pixels
+    const double ty = (y + 0.5) / scale - 0.5;  // in the standard sheet's pixels
     for (int x = 0; x < pic_w; ++x) {
       const bool on_paper = x < sheet_w && y < sheet_h;
       const double s = shadow[y * pic_w + x];

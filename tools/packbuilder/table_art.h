@@ -25,7 +25,7 @@ inline constexpr int kScoreResultY = 469;
 inline constexpr Colour kPaper = Hex(0xfbf6e6);
 inline constexpr Colour kInk = Hex(0x1b2a63);
 
-// Every picture is drawn at `scale` times the size given here (1 for the described pack).
+// Every picture is drawn at `scale` times the size given here (1 for the standard pack).
 
 // 800 x 600, opaque (stored as JPEG).
 Picture DrawFelt(int scale = 1);
