@@ -129,8 +129,10 @@ Bmp DecodeJpeg(const Bytes& b) {
     image.width = rgb->w;
     image.height = rgb->h;
     for (int y = 0; y < rgb->h; ++y) {
-      const auto* row = static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
-      for (int x = 0; x < rgb->w; ++x) image.rgb.push_back(row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]);
+      const auto* row =
+          static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
+      for (int x = 0; x < rgb->w; ++x)
+        image.rgb.push_back(row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]);
     }
   }
   SDL_FreeSurface(rgb);
@@ -395,7 +397,8 @@ TEST_F(PackTest, PointerTipIsOnTheHotSpot) {
 // Both packs: 20 cells a row of 19 x 27 pixels (38 x 54 at twice the size), every printable character.
 TEST_F(PackTest, FontSheetsHoldEveryPrintableCharacterWithinTheAdvance) {
   for (const auto& [pack, s] : {std::pair<const Pack*, int>{pack_, 1}, {large_, 2}}) {
-    for (const char* name : {"fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp", "fntFonts_fntDeluxe.bmp"}) {
+    for (const char* name :
+         {"fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp", "fntFonts_fntDeluxe.bmp"}) {
       SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(s));
       const Bmp bmp = ParseBmp(FileOf(*pack, name));
       ASSERT_EQ(bmp.problem, "");
@@ -551,7 +554,8 @@ struct Likeness {
 Likeness CompareHalved(const Bmp& small, const Bmp& big) {
   constexpr int kTile = 8;
   const int tiles_x = (small.width + kTile - 1) / kTile;
-  std::vector<double> tile_difference(static_cast<std::size_t>(tiles_x) * ((small.height + kTile - 1) / kTile));
+  std::vector<double> tile_difference(static_cast<std::size_t>(tiles_x) *
+                                      ((small.height + kTile - 1) / kTile));
   std::vector<int> tile_channels(tile_difference.size());
   long disagree = 0, channels = 0;
   double difference = 0;
@@ -583,7 +587,8 @@ Likeness CompareHalved(const Bmp& small, const Bmp& big) {
   double worst = 0;
   for (std::size_t t = 0; t < tile_difference.size(); ++t) {
     // Tiles with only a few opaque pixels (a glyph's edge) say little.
-    if (tile_channels[t] >= 3 * kTile * kTile / 4) worst = std::max(worst, tile_difference[t] / tile_channels[t]);
+    if (tile_channels[t] >= 3 * kTile * kTile / 4)
+      worst = std::max(worst, tile_difference[t] / tile_channels[t]);
   }
   return {disagree / area, channels ? difference / channels : 0.0, worst};
 }
@@ -637,8 +642,9 @@ int MostMagentaEdge(const Bmp& bmp) {
   for (int y = 0; y < bmp.height; ++y) {
     for (int x = 0; x < bmp.width; ++x) {
       if (bmp.at(x, y) == kMagenta) continue;
-      const bool edge = (x > 0 && bmp.at(x - 1, y) == kMagenta) || (x + 1 < bmp.width && bmp.at(x + 1, y) == kMagenta) ||
-                        (y > 0 && bmp.at(x, y - 1) == kMagenta) || (y + 1 < bmp.height && bmp.at(x, y + 1) == kMagenta);
+      const bool edge =
+          (x > 0 && bmp.at(x - 1, y) == kMagenta) || (x + 1 < bmp.width && bmp.at(x + 1, y) == kMagenta) ||
+          (y > 0 && bmp.at(x, y - 1) == kMagenta) || (y + 1 < bmp.height && bmp.at(x, y + 1) == kMagenta);
       if (edge) most = std::max(most, LeanTowardsKey(bmp.at(x, y)));
     }
   }

@@ -19,7 +19,7 @@ constexpr double kInkRight = kFontAdvance - 0.5;
 
 using GlyphPainter = std::function<void(cairo_t*, char)>;
 
-Canvas PaintSheet(const GlyphPainter& paint, int scale) {
+Canvas PaintSheet(int scale, const GlyphPainter& paint) {
   Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows, scale);
   cairo_t* cr = sheet.cr();
   for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
@@ -61,7 +61,7 @@ void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_l
 }  // namespace
 
 Picture DrawHandwritingFont(Rgb paper, int scale) {
-  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 31);
     GlyphPath(cr, ch, 19, kInkRight - 1.0, 0.5, 26.5);
@@ -71,12 +71,12 @@ Picture DrawHandwritingFont(Rgb paper, int scale) {
     cairo_set_line_width(cr, 0.45);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
-  }, scale);
+  });
   return FlattenOnMatte(sheet, paper, 48);
 }
 
 Picture DrawDeluxeFont(Rgb felt, int scale) {
-  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "URW Bookman", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 24);
     GlyphPath(cr, ch, 20, kInkRight - 2.6, 1.8, 25.8);
@@ -93,7 +93,7 @@ Picture DrawDeluxeFont(Rgb felt, int scale) {
     cairo_set_source(cr, gold);
     cairo_fill(cr);
     cairo_pattern_destroy(gold);
-  }, scale);
+  });
   return FlattenOnMatte(sheet, felt, 40);
 }
 
@@ -368,11 +368,11 @@ Picture DrawDigitFont(Rgb felt, int scale) {
   const int kW = kFontCellW * kFontColumns * scale, kH = kFontCellH * kFontRows * scale;
   const int cell_w = kFontCellW * scale, cell_h = kFontCellH * scale, advance = kFontAdvance * scale;
   // Lit segments alone, to blur into a glow.
-  const Canvas lit = PaintSheet([](cairo_t* cr, char ch) {
+  const Canvas lit = PaintSheet(scale, [](cairo_t* cr, char ch) {
     DigitGlyphPath(cr, ch);
     SetColour(cr, Hex(0xffffff));
     cairo_fill(cr);
-  }, scale);
+  });
   lit.Flush();
   std::vector<double> glow(static_cast<std::size_t>(kW) * kH);
   for (int y = 0; y < kH; ++y) {
