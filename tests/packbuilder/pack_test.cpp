@@ -596,9 +596,9 @@ Likeness CompareHalved(const Bmp& small, const Bmp& big) {
 // How closely a halved larger picture must match. Text is hinted to each picture's own pixel grid, so
 // letters and the pips placed under them (card indices, the score sheet's heading, the font sheets) may
 // sit half a standard pixel apart: their worst tile is left out (the clock's digits are drawn as shapes,
-// not text, and held to the tighter limits). Measured today: pictures without text
-// within 1.3 levels on the whole and 5 in the worst tile; with text within 2.4 (font sheets, all thin
-// strokes matted at their edges, 15 and 2 % of the sheet's transparency).
+// not text, and held to the tighter limits). Measured today: within 2.4 levels on the whole, 5 in the
+// worst tile of a picture without text, and no clear transparency disagreement; the two lettered font
+// sheets, all thin strokes matted at their edges, 15 levels and 2 % of the sheet.
 struct LikenessLimit {
   double key_disagreement, mean_difference, worst_tile;
 };
@@ -681,7 +681,7 @@ TEST(PackBuilderCommandLine, RefusesBadArgumentsWithStatus2) {
   EXPECT_EQ(RunBuilder("--out"), 2);
   EXPECT_EQ(RunBuilder("--help"), 0);
   // The scale is a whole number from 1 to 4, nothing else.
-  for (const char* scale : {"0", "5", "-2", "2.5", "2x", "", "\" 2\""}) {
+  for (const char* scale : {"0", "5", "-2", "2.5", "2x", "\" 2\""}) {
     EXPECT_EQ(RunBuilder(std::string("--out never-written.pak --scale ") + scale), 2) << scale;
   }
   EXPECT_EQ(RunBuilder("--out never-written.pak --scale"), 2);
