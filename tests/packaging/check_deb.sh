@@ -26,6 +26,7 @@ fail() {
 expected=(
   usr/games/quindora
   usr/share/quindora/res078.pak
+  usr/share/quindora/res078-2x.pak
   usr/lib/games/quindora/libquindora-options.so
   usr/share/applications/quindora.desktop
   usr/share/icons/hicolor/scalable/apps/quindora.svg
