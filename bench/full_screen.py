@@ -25,6 +25,7 @@ import tempfile
 import time
 
 from rest_exit import cpu_seconds
+from startup import wait_until_still
 
 SIZES = ["1920x1080", "2560x1440", "3840x2160"]
 HAND_REGION = (7, 423, 200, 142)  # table units: the player's three cards on the first turn
@@ -70,23 +71,12 @@ class Screen:
         return scale, (self.width - 800 * scale) / 2, (self.height - 600 * scale) / 2
 
 
-def wait_until_still(pid, limit=60.0, window=0.5, still_share=0.002):
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        before = cpu_seconds(pid)
-        time.sleep(window)
-        if (cpu_seconds(pid) - before) / window < still_share:
-            return True
-    return False
-
-
 def sharpness(exe, screen, folder):
     proc = subprocess.Popen([exe, "--no-options", "--seed", "5"], env=screen.env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     try:
         time.sleep(1.0)
-        if not wait_until_still(proc.pid):
-            print("warning: the table did not come to rest", file=sys.stderr)
+        wait_until_still(proc.pid)
         shot = os.path.join(folder, "screen.png")
         subprocess.run(["import", "-window", "root", shot], env=screen.env, check=True, capture_output=True)
     finally:
