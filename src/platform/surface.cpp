@@ -116,6 +116,8 @@ Surface& Surface::operator=(Surface&& other) noexcept {
     runs_ = std::exchange(other.runs_, {});
     row_starts_ = std::exchange(other.row_starts_, {});
     bands_ = std::exchange(other.bands_, {});
+    shown_ = std::exchange(other.shown_, nullptr);
+    larger_ = std::exchange(other.larger_, nullptr);
   }
   return *this;
 }
@@ -152,7 +154,7 @@ std::optional<Fault> Surface::Rebuild() {
 
 std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
                                              std::span<const std::uint16_t> pixels) {
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+  if (width <= 0 || height <= 0 || width > kMaxMadePictureSide || height > kMaxMadePictureSide ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return Fault{ErrorMessage("CreateSurfaceFromPixels", -1,
                               "picture size " + std::to_string(width) + " x " + std::to_string(height) +

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -49,6 +50,10 @@ class Surface;
                                                         const std::filesystem::path& fileName,
                                                         std::string_view routine = "CreateSurfaceFromFile");
 
+// The largest side of a picture the game makes itself (a picture resampled for a large screen); files
+// stay within kMaxPictureSide.
+inline constexpr int kMaxMadePictureSide = 4 * kMaxPictureSide;
+
 // Tests, tools and in-memory pictures: a width x height picture from packed RGB565 rows.
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
                                                            std::span<const std::uint16_t> pixels);
@@ -93,6 +98,16 @@ class Surface {
   // The transparent colour set by SetSurfaceColorKey, if any.
   std::optional<std::uint16_t> ColorKey() const { return key_; }
 
+  // The picture as the table shows it at its scale: a copy resampled once for the output's size, or the
+  // picture itself at the described size. BltClipped draws this one.
+  const Surface& Shown() const { return shown_ ? *shown_ : *this; }
+  void SetShown(Surface scaled) { shown_ = std::make_shared<const Surface>(std::move(scaled)); }
+  void ClearShown() { shown_ = nullptr; }
+  // The same picture drawn at `LargerFactor()` times the size, when a larger pack gave it: the source
+  // of the resampled copy on large screens.
+  const Surface* Larger() const { return larger_.get(); }
+  void SetLarger(Surface larger) { larger_ = std::make_shared<const Surface>(std::move(larger)); }
+
   // The asset loader's reload after a lost display: finds the drawn runs afresh from the decoded
   // pixels, with the same colour key.
   [[nodiscard]] std::optional<Fault> Rebuild();
@@ -121,6 +136,8 @@ class Surface {
   std::vector<DrawnRun> runs_;
   std::vector<std::uint32_t> row_starts_;
   std::vector<RowBand> bands_;
+  std::shared_ptr<const Surface> shown_;
+  std::shared_ptr<const Surface> larger_;
 };
 
 }  // namespace quindora::modVBDX

@@ -2,6 +2,10 @@
 // lost display.
 #include "resources/assets.h"
 
+#include <cmath>
+
+#include "platform/resample.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -75,6 +79,50 @@ std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
   if (deckName == "Camoin") return DeckChoice{"Camoin", 153};
   if (deckName == "Grafop") return DeckChoice{"Grafop", 153};
   return std::nullopt;
+}
+
+namespace {
+
+// Every picture of the game, font sheets included (a sheet shared by several fonts once).
+template <typename Visit>
+std::optional<Fault> ForEachPicture(Assets& assets, Visit visit) {
+  for (modVBDX::Surface* picture :
+       {&assets.BackgroundSurface, &assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface,
+        &assets.LineVertSurface, &assets.MouseSurface, &assets.Aids.FocusFrame, &assets.Aids.PlayedFrame,
+        &assets.Aids.HintMark, &assets.Aids.TurnMark}) {
+    if (auto fault = visit(*picture)) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.CardSurface) {
+    if (auto fault = visit(picture)) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.LineHorzSurface) {
+    if (auto fault = visit(picture)) return fault;
+  }
+  for (modVBDX::clsDXBitmapFont* font : {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
+    if (auto fault = visit(font->Sheet())) return fault;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Fault> ScaleGraphics(Assets& assets, double scale) {
+  return ForEachPicture(assets, [scale](modVBDX::Surface& picture) -> std::optional<Fault> {
+    if (picture.Empty()) return std::nullopt;
+    if (scale == 1.0) {
+      picture.ClearShown();
+      return std::nullopt;
+    }
+    const int width = std::max(1, static_cast<int>(std::lround(picture.Width() * scale)));
+    const int height = std::max(1, static_cast<int>(std::lround(picture.Height() * scale)));
+    // Shrinking a larger drawing keeps more detail than stretching the described one.
+    const modVBDX::Surface& from =
+        scale > 1.0 && picture.Larger() != nullptr ? *picture.Larger() : picture;
+    modVBDX::Surface scaled;
+    if (auto fault = modVBDX::ResamplePicture(from, width, height, scaled)) return fault;
+    picture.SetShown(std::move(scaled));
+    return std::nullopt;
+  });
 }
 
 std::optional<Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets, const fs::path& base) {

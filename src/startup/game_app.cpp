@@ -113,6 +113,7 @@ int GameApp::MainLoop() {
     display.ProcessEvents();
     if (display.QuitRequested()) return ExitGame();
     platform_.audio.PauseWhenSilent();
+    if (auto fault = frames_.FitToWindow()) return Fail(fault->Message);
     display.CheckWindowState();
     if (display.Minimized()) {
       Rest(kUntilInput);

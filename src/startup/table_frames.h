@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,8 +28,14 @@ class TableFrames {
   void DrawStanding(const Game& g);
   // The window changed (full screen or back): the next pass shows the table afresh.
   void WindowChanged();
+  // Once per pass: when the output's size changed, the back buffer takes the new layout, the pictures
+  // are resampled for its scale, the bars beside the table drawn, and the next frame is whole.
+  [[nodiscard]] std::optional<modVBDX::Fault> FitToWindow();
 
  private:
+  // Draws what changed of the recorded frame and sends it to the window.
+  void Present();
+
   modVBDX::Platform& platform_;
   Assets& assets_;
   std::uint64_t shownFingerprint_ = 0;
