@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <chrono>
 #include <ctime>
 #include <sstream>
@@ -120,6 +122,31 @@ void BM_StrongChoiceQuindora(benchmark::State& state) { StrongChoiceOverHands(st
 void BM_StrongChoiceVelmo(benchmark::State& state) { StrongChoiceOverHands(state, false); }
 BENCHMARK(BM_StrongChoiceQuindora)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StrongChoiceVelmo)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Play-outs per second of the stronger level: at every position of a few hands, a share of each search's
+// samples, every (card, capture) pair played out to the end of the hand once per sample.
+void StrongPlayouts(benchmark::State& state, bool acesMode) {
+  const std::vector<Game> positions = PositionsOfHands(acesMode, 4, 5);
+  constexpr int kSamples = 8;
+  std::int64_t playouts = 0;
+  for (auto _ : state) {
+    for (const Game& p : positions) {
+      const VELMO_AI::SeatView view = VELMO_AI::ViewOf(p, p.CurrentSeat);
+      const VELMO_AI::StrongSearch search(view, VELMO_AI::ChoiceSeed(p.AiSeed, view));
+      std::array<float, AiThinking::kMaxPairs> totals{};
+      search.RunSamples(0, kSamples, totals);
+      benchmark::DoNotOptimize(totals);
+      playouts += static_cast<std::int64_t>(kSamples) * search.PairCount();
+    }
+  }
+  // A rate over the processor time the benchmark measures: other programs' share of the core is left out.
+  state.counters["playouts_per_second"] = benchmark::Counter(static_cast<double>(playouts), benchmark::Counter::kIsRate);
+}
+
+void BM_StrongPlayoutsQuindora(benchmark::State& state) { StrongPlayouts(state, true); }
+void BM_StrongPlayoutsVelmo(benchmark::State& state) { StrongPlayouts(state, false); }
+BENCHMARK(BM_StrongPlayoutsQuindora)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrongPlayoutsVelmo)->Unit(benchmark::kMillisecond);
 
 // The normal player's choice at the same positions, for comparison.
 void BM_NormalChoiceOverHands(benchmark::State& state) {

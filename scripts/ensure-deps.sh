@@ -11,7 +11,7 @@ packages=(cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
-    dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time)
+    dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox)
 fi
 
 missing=()

@@ -34,11 +34,6 @@ void PlaySignSound(Services& s) {
   s.PlaySound(kSigns[std::clamp(Spread(s, 3), 0, 2)], false);
 }
 
-void AdvanceOneFrame(CardRecord& card) {
-  card.X += card.DirX * card.StepX;
-  card.Y += card.DirY * card.StepY;
-}
-
 void AddToPile(std::array<CardRecord, 53>& pile, int& pileCount, const CardRecord& card) {
   if (pileCount >= static_cast<int>(pile.size())) return;
   CardRecord& p = pile[pileCount++];
@@ -229,10 +224,14 @@ void SweepToPile(Game& g, Side side) {
   markCount = std::min(markCount + 1, 15);
 }
 
-void ClearTakenFromTable(Game& g) {
+void RemoveTakenFromTable(Game& g) {
   // The played card leaves with the taken cards even if nothing marked it.
   if (g.TableCount > 0) g.TableCards[g.TableCount - 1].Taken = true;
   Card_Module::PackTable(g);
+}
+
+void ClearTakenFromTable(Game& g) {
+  RemoveTakenFromTable(g);
   Card_Module::ScoreHand(g);
 }
 

@@ -151,6 +151,7 @@ void HintKey(Game& g) {
     a.HintTable = a.HintTable != 0 ? 0 : HintTableCards(g);
   } else if (UserTurnOpen(g)) {
     a.HintHand = a.HintHand != 0 ? 0 : HintHandCards(g);
+    if (a.HintHand == 0) a.NoCaptureNoted = HintHandCards(g) == 0;
   }
 }
 
@@ -159,7 +160,11 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
   FrameRequest requests = FrameRequest::None;
   const bool enter = Pressed(in, kKeyEnter) || Pressed(in, kKeyPadEnter);
   if (Pressed(in, kKeyF11) || (AltHeld(in) && enter)) requests = requests | FrameRequest::ToggleFullScreen;
-  if (Pressed(in, kKeyM)) requests = requests | FrameRequest::ToggleSound;
+  if (Pressed(in, kKeyM)) {
+    // The platform switches the sound; the game keeps the state for the guides' mark.
+    requests = requests | FrameRequest::ToggleSound;
+    g.Aids.SoundOff = !g.Aids.SoundOff;
+  }
   if (Pressed(in, kKeyG)) g.Aids.Guides = !g.Aids.Guides;
   if (Pressed(in, kKeyF1)) g.Aids.HelpShown = true;
   return requests;
@@ -168,11 +173,21 @@ FrameRequest AnyTimeKeys(Game& g, const InputSnapshot& in) {
 }  // namespace
 
 FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
-  if (in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape]) return FrameRequest::Exit;
+  const bool escape = in.KeyDown[kKeyEscape] || in.KeyPressed[kKeyEscape];
+  if (!escape) g.Aids.EscapeClosedHelp = false;
+  const bool escapeClosesHelp = g.Aids.HelpShown && escape;
+  if (escapeClosesHelp) {
+    // The page says any key goes back to the game: Escape too. Held on, that press does not also leave
+    // the game; only a new one does.
+    g.Aids.HelpShown = false;
+    g.Aids.EscapeClosedHelp = true;
+  } else if (escape && (!g.Aids.EscapeClosedHelp || in.KeyPressed[kKeyEscape])) {
+    return FrameRequest::Exit;
+  }
   const bool pauseKey = PauseKey(g, in);
-  NotePointer(g.Aids, in);
+  if (!g.Headless) NotePointer(g.Aids, in);
   g.PickedSlot = -1;
-  if (g.Aids.HelpShown) {
+  if (g.Aids.HelpShown || escapeClosesHelp) {
     // Any key or click closes the page of keys, and does nothing else.
     if (AnyPress(in)) g.Aids.HelpShown = false;
     return FrameRequest::None;
@@ -190,14 +205,14 @@ FrameRequest FrameInput(Game& g, Services& s, const InputSnapshot& in) {
     if (Pressed(in, kKeyH)) HintKey(g);
   }
   // A running game settles the aids after its phase step; one that stands still shows them now.
-  if (StandsStill(g)) SettleAids(g);
+  if (StandsStill(g) && !g.Headless) SettleAids(g);
   return requests;
 }
 
 bool FrameLogic(Game& g, Services& s) {
   if (StandsStill(g)) return false;
   PhaseStep(g, s);
-  SettleAids(g);
+  if (!g.Headless) SettleAids(g);
   return true;
 }
 
@@ -211,6 +226,19 @@ void LaunchPicked(Game& g, Services& s) {
     return;
   }
   PlayCard(g, s, g.HandCards[0][g.PickedSlot]);
+}
+
+std::uint64_t SkipQuietFrames(Game& g, std::uint64_t maxFrames) {
+  // A click reaches nothing while cards fly, except on the score page and on the user's turn (a hand card
+  // at rest can still be picked); the capture choice opens only once the table is still.
+  if (!g.Headless || StandsStill(g) || g.GameState == Phase::EndOfMatch || UserTurnOpen(g)) return 0;
+  const std::uint64_t frames = AdvanceQuietFlights(g, maxFrames);
+  if (frames > 0) {
+    // As each of those frames' input leaves them: no card picked, no P held.
+    g.PickedSlot = -1;
+    g.KeyLatch = false;
+  }
+  return frames;
 }
 
 FrameRequest RunFrame(Game& g, Services& s, const InputSnapshot& input) {

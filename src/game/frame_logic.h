@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "rules/game_state.h"
 #include "rules/services.h"
@@ -87,5 +88,9 @@ bool FrameLogic(Game& g, Services& s);
 void LaunchPicked(Game& g, Services& s);
 // FrameInput, FrameLogic and LaunchPicked in order, without drawing; returns FrameInput's requests.
 FrameRequest RunFrame(Game& g, Services& s, const InputSnapshot& input);
+// For a game no one watches (Headless): does at once what RunFrame would do over the coming frames in which
+// only cards fly, given input with no key and at most a click, which reaches nothing in such frames. At
+// most maxFrames frames; returns how many it covered (0 for a game with a window, which never skips one).
+std::uint64_t SkipQuietFrames(Game& g, std::uint64_t maxFrames);
 
 }  // namespace quindora::GameMain

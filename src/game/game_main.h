@@ -46,6 +46,13 @@ void StartMotion(Game& g, CardRecord& card, float targetX, float targetY);
 void LaunchCard(Game& g, Services& s, CardRecord& card, float targetX, float targetY);
 // One frame of a flight, then the arrival test (CardArrived).
 void StepCard(Game& g, Services& s, CardRecord& card);
+// A flying card's position one frame on (a coordinate, its direction and its step per frame).
+inline float FlightStep(float at, int dir, float step) { return at + dir * step; }
+// Moves a flying card one frame on, without the arrival test.
+inline void AdvanceOneFrame(CardRecord& card) {
+  card.X = FlightStep(card.X, card.DirX, card.StepX);
+  card.Y = FlightStep(card.Y, card.DirY, card.StepY);
+}
 // Sends a hand card to a free table place; ignored while any card moves.
 void PlayCard(Game& g, Services& s, CardRecord& card);
 // The taken table cards fly onto the played card (the last table entry).
@@ -68,6 +75,8 @@ void CaptureToPile(Game& g, Side side);
 void SweepToPile(Game& g, Side side);
 // Removes the taken cards and the played card from the table, then scores the hand.
 void ClearTakenFromTable(Game& g);
+// ClearTakenFromTable without the scoring.
+void RemoveTakenFromTable(Game& g);
 // Lays a card on the table as its last entry.
 void AppendToTable(Game& g, const CardRecord& card);
 
@@ -80,6 +89,12 @@ void PhaseStep(Game& g, Services& s);
 // Called after a card moved: when it is within tolerance of its target, stops it and moves the
 // phase on.
 void CardArrived(Game& g, Services& s, CardRecord& card);
+// Whether a card at (x, y) is close enough to its target to count as arrived.
+bool WithinTolerance(const Game& g, const CardRecord& card, float x, float y);
+// Advances the flights of the current phase through the coming frames whose phase step would only move
+// cards, none of the cards it tests arriving: at most maxFrames of them. Returns how many it covered; 0
+// when the next step may do more (nothing flies, a pause, a phase that waits, an arrival next frame).
+std::uint64_t AdvanceQuietFlights(Game& g, std::uint64_t maxFrames);
 // A timed wait of `ms` milliseconds; the current phase resumes afterwards.
 void PauseFor(Game& g, Services& s, std::uint64_t ms);
 // After a settled play: the next deal after cards 12 and 24, the remainders after card 36.

@@ -1,4 +1,6 @@
 // The hand's phase machine: one step per frame, and the phase change when a flight arrives.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -13,6 +15,24 @@ constexpr int kHandPlaces = 12;
 constexpr int kUserStepPlaces = 9;  // the user's played card is looked for among places 0..8
 
 bool Is(const Game& g, std::string_view phase) { return g.GameState == phase; }
+
+// Whether any of the first n cards is in flight.
+template <std::size_t N>
+bool AnyMoving(const std::array<CardRecord, N>& cards, int n) {
+  bool a = false;
+  bool b = false;
+  bool c = false;
+  bool d = false;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    a |= cards[i].Moving;
+    b |= cards[i + 1].Moving;
+    c |= cards[i + 2].Moving;
+    d |= cards[i + 3].Moving;
+  }
+  for (; i < n; ++i) a |= cards[i].Moving;
+  return (a || b) || (c || d);
+}
 
 void RebuildHandCodes(Game& g, int seat) {
   int n = 0;
@@ -109,13 +129,15 @@ void StepPaused(Game& g, Services& s) {
 }
 
 void StepNormalPlay(Game& g, Services& s) {
-  if (AnyCardMoving(g)) {
+  const bool moving = AnyCardMoving(g);
+  if (moving) {
     for (int place = 0; place < kUserStepPlaces && Is(g, Phase::NormalPlay); ++place) {
       StepCard(g, s, g.HandCards[0][place]);
     }
   }
   if (!Is(g, Phase::NormalPlay) || g.HumanAwaited) return;
-  if (AnyCardMoving(g)) {
+  // When nothing moved before, nothing was stepped since, so nothing moves now either.
+  if (moving && AnyCardMoving(g)) {
     if (g.CurrentSeat >= 1 && g.CurrentSeat <= 3 && g.AiSlot >= 0 && g.AiSlot < kHandPlaces) {
       StepCard(g, s, g.HandCards[g.CurrentSeat][g.AiSlot]);
     }
@@ -224,6 +246,69 @@ void StepRemainders(Game& g, Services& s, Side side) {
   SendToPile(g, s, x, y);
 }
 
+// What the phase step of a frame does while cards fly and none of the cards it tests arrives: it moves
+// each card of `moved` one frame on and tests each card of `tested` for its arrival, nothing more. It
+// mirrors the flight branches of the steps above; any other case is not described (no quiet frames).
+struct QuietFlight {
+  // Only the first movedCount and testedCount entries are ever read, so the arrays start unfilled.
+  std::array<CardRecord*, 40> moved;
+  int movedCount = 0;
+  std::array<CardRecord*, 12> tested;
+  int testedCount = 0;
+
+  void Move(CardRecord& c) { moved[movedCount++] = &c; }
+  void Test(CardRecord& c) { tested[testedCount++] = &c; }
+};
+
+// Fills `f` for the current phase; false when the phase's next step is not a plain flight frame (nothing
+// flies, a pause, a phase that waits, or a flight whose card the step never moves).
+bool QuietFlightOf(Game& g, QuietFlight& f) {
+  const std::string& st = g.GameState;
+  if (st == Phase::NormalPlay) {
+    // StepNormalPlay: the user's cards on places 0..8, each tested as it moves; then, unless the user is
+    // awaited, the playing computer seat's card.
+    for (int place = 0; place < kUserStepPlaces; ++place) {
+      CardRecord& c = g.HandCards[0][place];
+      if (!c.Moving) continue;
+      f.Move(c);
+      f.Test(c);
+    }
+    if (!g.HumanAwaited && g.CurrentSeat >= 1 && g.CurrentSeat <= 3 && g.AiSlot >= 0 && g.AiSlot < kHandPlaces) {
+      CardRecord& c = g.HandCards[g.CurrentSeat][g.AiSlot];
+      if (c.Moving) {
+        f.Move(c);
+        f.Test(c);
+      }
+    }
+  } else if (st == Phase::DealingCards || st == Phase::Deal4) {
+    // StepDealing, StepDeal4: the stock card last launched.
+    if (g.DeckPos > 0 && g.DeckCards[g.DeckPos - 1].Moving) {
+      f.Move(g.DeckCards[g.DeckPos - 1]);
+      f.Test(g.DeckCards[g.DeckPos - 1]);
+    }
+  } else if (st == Phase::WeCardsGathering || st == Phase::WeXeriGathering || st == Phase::TheyCardsGathering ||
+             st == Phase::TheyXeriGathering) {
+    // StepGathering: every moving card before the played one; the first of them is tested.
+    for (int i = 0; i < g.TableCount - 1; ++i) {
+      if (!g.TableCards[i].Moving) continue;
+      if (f.movedCount == 0) f.Test(g.TableCards[i]);
+      f.Move(g.TableCards[i]);
+    }
+  } else if (st == Phase::WeCards || st == Phase::TheyCards || st == Phase::WeXeri || st == Phase::TheyXeri ||
+             st == Phase::OurRemainders || st == Phase::TheirRemainders) {
+    // StepTableCards: every moving table card; the last entry is tested.
+    for (int i = 0; i < g.TableCount; ++i) {
+      if (g.TableCards[i].Moving) f.Move(g.TableCards[i]);
+    }
+    if (g.TableCount < 1 || !g.TableCards[g.TableCount - 1].Moving) return false;
+    f.Test(g.TableCards[g.TableCount - 1]);
+  } else {
+    return false;
+  }
+  // A step that moves nothing changes nothing: such frames are the stall the caller watches for.
+  return f.movedCount > 0 && f.testedCount > 0;
+}
+
 }  // namespace
 
 bool IsUserChoicePhase(std::string_view state) {
@@ -246,18 +331,13 @@ void AfterPlay(Game& g) {
 }
 
 bool AnyCardMoving(const Game& g) {
-  for (const auto& hand : g.HandCards) {
-    for (int place = 0; place < kHandPlaces; ++place) {
-      if (hand[place].Moving) return true;
-    }
-  }
-  for (int i = 0; i <= 51; ++i) {
-    if (g.DeckCards[i].Moving) return true;
-  }
-  for (int i = 0; i < g.TableCount; ++i) {
-    if (g.TableCards[i].Moving) return true;
-  }
-  return false;
+  // Every frame asks this several times, and mostly nothing moves: each group is read whole, four cards
+  // at a time and without a branch per card, and the answer taken after it.
+  bool moving = false;
+  for (const auto& hand : g.HandCards) moving |= AnyMoving(hand, kHandPlaces);
+  if (moving) return true;
+  if (AnyMoving(g.DeckCards, 52)) return true;
+  return AnyMoving(g.TableCards, std::min(g.TableCount, static_cast<int>(g.TableCards.size())));
 }
 
 int HandSlotOfChoice(const Game& g, int k, int seat) {
@@ -301,12 +381,39 @@ void PhaseStep(Game& g, Services& s) {
   // "END OF MATCH" and any unknown text: the frame waits for the user.
 }
 
+bool WithinTolerance(const Game& g, const CardRecord& card, float x, float y) {
+  return !(std::fabs(x - card.TargetX) > g.Layout.ToleranceX() || std::fabs(y - card.TargetY) > g.Layout.ToleranceY());
+}
+
+std::uint64_t AdvanceQuietFlights(Game& g, std::uint64_t maxFrames) {
+  // A flight that moves a card means a card is moving, so the step takes its flight branch.
+  QuietFlight f;
+  if (maxFrames == 0 || !QuietFlightOf(g, f)) return 0;
+  // The frames before the first arrival of a tested card (that frame is the phase machine's own): each
+  // tested card's path followed on its own, as the frames would move it.
+  std::uint64_t frames = maxFrames;
+  for (int i = 0; i < f.testedCount; ++i) {
+    const CardRecord& c = *f.tested[i];
+    float x = c.X;
+    float y = c.Y;
+    std::uint64_t n = 0;
+    for (; n < frames; ++n) {
+      x = FlightStep(x, c.DirX, c.StepX);
+      y = FlightStep(y, c.DirY, c.StepY);
+      if (WithinTolerance(g, c, x, y)) break;
+    }
+    frames = n;
+  }
+  for (int i = 0; i < f.movedCount; ++i) {
+    CardRecord& c = *f.moved[i];
+    for (std::uint64_t n = 0; n < frames; ++n) AdvanceOneFrame(c);
+  }
+  return frames;
+}
+
 void CardArrived(Game& g, Services& s, CardRecord& card) {
   if (!card.Moving) return;
-  if (std::fabs(card.X - card.TargetX) > g.Layout.ToleranceX() ||
-      std::fabs(card.Y - card.TargetY) > g.Layout.ToleranceY()) {
-    return;
-  }
+  if (!WithinTolerance(g, card, card.X, card.Y)) return;
   card.Moving = false;
 
   const std::string& st = g.GameState;

@@ -1,9 +1,11 @@
 // The player's aids: focus moves among the cards, the hint's card sets, and the guides' values.
 #include "game/player_aids.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "game/game_main.h"
 #include "rules/card_module.h"
@@ -47,6 +49,32 @@ bool SumReachable(const Game& g, int skip, int target) {
   return target > 0 && target < static_cast<int>(reachable.size()) && reachable[target];
 }
 
+// The status line: one state at a time. The states that can hold together come one after the other (the
+// turn, then H's answer; the choice, then a refused selection), so the later, more particular one is the
+// newest and wins until it ends.
+void SettleStatus(Game& g) {
+  PlayerAids& a = g.Aids;
+  a.StatusSum = 0;
+  a.StatusValue = 0;
+  if (UserTurnWaiting(g) && !AnyCardMoving(g)) {
+    a.Status = a.NoCaptureNoted ? GuideStatus::NoCapture : GuideStatus::YourTurn;
+  } else if (CaptureChoiceOpen(g)) {
+    a.StatusValue = PlayedValue(g);
+    a.StatusSum = Card_Module::SelectedTotals(g).Sum;
+    if (g.AcesMode && a.StatusValue == 1) {
+      a.Status = GuideStatus::AceTakesTable;
+    } else if (a.SingleToTake != 0) {
+      a.Status = GuideStatus::SingleMustGo;
+    } else if (a.StatusSum > a.StatusValue) {
+      a.Status = GuideStatus::SumTooHigh;
+    } else {
+      a.Status = GuideStatus::ChooseCards;
+    }
+  } else {
+    a.Status = GuideStatus::None;
+  }
+}
+
 }  // namespace
 
 int StepHandFocus(const Game& g, int place, int step) {
@@ -64,15 +92,37 @@ int NthHandCard(const Game& g, int n) {
   return -1;
 }
 
-int StepTableFocus(const Game& g, int index, int step) {
-  const int candidates = g.TableCount - 1;
-  if (candidates < 1) return -1;
-  int i = index < 0 || index >= candidates ? (step > 0 ? -1 : candidates) : index;
-  for (int n = 0; n < candidates; ++n) {
-    i = ((i + step) % candidates + candidates) % candidates;
-    if (IsCaptureCandidate(g, i)) return i;
+std::vector<int> TableScreenOrder(const Game& g) {
+  std::vector<int> order;
+  for (int i = 0; i < g.TableCount - 1; ++i) {
+    if (IsCaptureCandidate(g, i)) order.push_back(i);
   }
-  return IsCaptureCandidate(g, index) ? index : -1;
+  // Top to bottom first; ties kept in table order so that the rows below are always the same.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return g.TableCards[a].Y < g.TableCards[b].Y; });
+  // Rows: a card starts a new row when it lies well below the row's first card. The places of one row
+  // differ by at most the random spread of a laid card (8 pixels), those of two rows by 39 or more.
+  constexpr float kSameRow = 20;
+  std::size_t rowStart = 0;
+  for (std::size_t k = 1; k <= order.size(); ++k) {
+    if (k == order.size() || g.TableCards[order[k]].Y - g.TableCards[order[rowStart]].Y > kSameRow) {
+      std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(rowStart),
+                       order.begin() + static_cast<std::ptrdiff_t>(k),
+                       [&](int a, int b) { return g.TableCards[a].X < g.TableCards[b].X; });
+      rowStart = k;
+    }
+  }
+  return order;
+}
+
+int StepTableFocus(const Game& g, int index, int step) {
+  const std::vector<int> order = TableScreenOrder(g);
+  if (order.empty()) return -1;
+  const int count = static_cast<int>(order.size());
+  const auto at = std::find(order.begin(), order.end(), index);
+  if (at == order.end()) return step > 0 ? order.front() : order.back();
+  const int position = static_cast<int>(at - order.begin());
+  return order[((position + step) % count + count) % count];
 }
 
 int TableFocusToward(const Game& g, int index, int dx, int dy) {
@@ -136,6 +186,7 @@ void SettleAids(Game& g) {
   } else {
     a.FocusHand = -1;
     a.HintHand = 0;
+    a.NoCaptureNoted = false;
   }
   if (CaptureChoiceOpen(g)) {
     if (!IsCaptureCandidate(g, a.FocusTable)) a.FocusTable = StepTableFocus(g, -1, 1);
@@ -145,6 +196,7 @@ void SettleAids(Game& g) {
     a.HintTable = 0;
     a.SingleToTake = 0;
   }
+  SettleStatus(g);
   if (g.PlayedCount != a.PlayedSeen) {
     // A card reached the table in this step: it is the last table entry. A lower count is a new hand.
     const bool played = g.PlayedCount > a.PlayedSeen && g.TableCount > 0;

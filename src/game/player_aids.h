@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rules/game_state.h"
 
@@ -15,8 +16,11 @@ namespace quindora::GameMain {
 int StepHandFocus(const Game& g, int place, int step);
 // The hand place of seat 0's n-th occupied place (n from 0), or -1.
 int NthHandCard(const Game& g, int n);
-// The next capture candidate after `index` in table order (-1 or +1 for the direction), wrapping
-// round; -1 when there is none.
+// The capture candidates in the order the player reads the table: rows top to bottom, each row left
+// to right.
+std::vector<int> TableScreenOrder(const Game& g);
+// The next capture candidate after `index` in that order (-1 or +1 for the direction), wrapping
+// round; from no candidate, the first (+1) or the last (-1); -1 when there is none.
 int StepTableFocus(const Game& g, int index, int step);
 // The capture candidate nearest to entry `index` in the direction (dx, dy) (one of them -1 or +1, the
 // other 0), judged by the cards' centres; `index` itself when no candidate lies that way.

@@ -12,7 +12,9 @@ namespace quindora::GameMain {
 
 // Plays seat 0 with the computer players' choice. Call Act before each frame's FrameInput: on the
 // user's turn it fills the snapshot with a left click on the chosen hand card (the mouse's own
-// path); in the capture choice it selects the chosen table cards as the user's clicks would.
+// path); in the capture choice it selects the chosen table cards as the user's clicks would. While
+// any card flies it does nothing, so the frames SkipQuietFrames covers need no call. Both players set
+// only the pointer and the mouse buttons of the snapshot, never a key.
 class ComputerSeat0 {
  public:
   void Act(Game& g, InputSnapshot& input);
@@ -29,6 +31,9 @@ class RandomSeat0 {
  public:
   explicit RandomSeat0(std::uint64_t seed) : engine_(seed) {}
   void Act(InputSnapshot& input);
+  // The clicks of `frames` frames that reach nothing (SkipQuietFrames): drawn and dropped, so that the
+  // clicks after them fall where they would have.
+  void Skip(std::uint64_t frames) { engine_.discard(frames); }
 
  private:
   std::mt19937_64 engine_;

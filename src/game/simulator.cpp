@@ -250,9 +250,16 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   int first = g.CurrentSeat;
   Tally tally;
   log.NewHand(hand);
+  g.Headless = true;
 
+  // One snapshot for the whole run: the seat-0 players set only the pointer and the buttons, so those are
+  // all that is cleared before each frame (no key is ever pressed here).
+  InputSnapshot input;
   for (;;) {
-    InputSnapshot input;
+    input.MouseX = 0;
+    input.MouseY = 0;
+    input.MouseButton = {};
+    input.ButtonPressed = {};
     const bool handOver = g.GameState == Phase::EndOfMatch;
     if (handOver) {
       input.MouseButton[kLeftButton] = true;  // the click that deals the next hand
@@ -288,6 +295,16 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
           << g.GameState << "\" (played " << g.PlayedCount << ", seed " << services.Seed << ")\n";
       return 1;
     }
+
+    // The frames in which only cards fly are covered at once: each of them would change no phase, count or
+    // pile (so none is progress, none writes a line) and would end with the clock 16 ms on; the computer
+    // seat 0 waits through them and the clicker's clicks reach nothing. The last frame before the stall
+    // limit stays a real one.
+    const std::uint64_t quiet = SkipQuietFrames(g, stallFrames - 1 - idleFrames);
+    frames += quiet;
+    idleFrames += quiet;
+    services.now += quiet * kFrameMillis;
+    if (options.seat0Random) clicker.Skip(quiet);
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

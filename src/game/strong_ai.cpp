@@ -74,9 +74,19 @@ Game GameOf(const SeatView& v) {
   return r;
 }
 
-// The normal player's choice for a seat of a playout; the capture is left in CaptureList.
-int NormalChoice(Game& r, int seat) {
-  return Decide(r, std::span<const int>(r.HandCodes[seat].data(), std::max(r.HandCount[seat], 0)));
+// The normal player's choice for a seat of a playout, worked out in `scratch`; the capture is left in
+// CaptureList.
+int NormalChoice(Game& r, int seat, CandidateEval& scratch) {
+  return Decide(r, std::span<const int>(r.HandCodes[seat].data(), std::max(r.HandCount[seat], 0)), scratch);
+}
+
+// A play-out's capture leaves the table as the phase machine's does. Of the scoring that follows every
+// capture only the sweep is counted at once; nothing in a play-out reads the points before its end, so
+// they are worked out once there, from the same piles and sweeps (`captured` says that there are any).
+void ClearCapture(Game& r, bool& captured) {
+  GameMain::RemoveTakenFromTable(r);
+  Card_Module::CountSweeps(r);
+  captured = true;
 }
 
 void DealRound(Game& r) {
@@ -90,7 +100,7 @@ void DealRound(Game& r) {
 // One card of a playout, settled at once as the phase machine settles it over its flights: the turn
 // starts, the card is laid on the table, the capture in CaptureList is concluded, the taken cards go to
 // the side's pile and the hand is scored; then the next deal or the remainders.
-void PlayTurn(Game& r, int seat, int handIndex) {
+void PlayTurn(Game& r, int seat, int handIndex, bool& captured) {
   Card_Module::StartTurn(r);
   auto& hand = r.HandCodes[seat];
   CardRecord card;
@@ -109,14 +119,14 @@ void PlayTurn(Game& r, int seat, int handIndex) {
   r.CurrentSeat = seat;
   if (r.CaptureSize > 0) {
     GameMain::CaptureToPile(r, SideOf(seat));
-    GameMain::ClearTakenFromTable(r);
+    ClearCapture(r, captured);
   }
   if (r.PlayedCount == 12 || r.PlayedCount == 24) {
     DealRound(r);
   } else if (r.PlayedCount == kHandsPlayed) {
     GameMain::MarkAllTaken(r);
     GameMain::CaptureToPile(r, SideOf(r.LastCapturer));
-    GameMain::ClearTakenFromTable(r);
+    ClearCapture(r, captured);
   }
 }
 
@@ -220,11 +230,14 @@ StrongSearch::StrongSearch(const SeatView& view, std::uint64_t seed)
   }
 }
 
-Game StrongSearch::Deal(int sample) const {
+std::array<int, kPackSize> StrongSearch::Shuffled(int sample) const {
   std::uint64_t state = seed_ ^ (static_cast<std::uint64_t>(sample) * 0xD1B54A32D192ED03ull);
   std::array<int, kPackSize> cards = unseen_;
   for (int i = unseenCount_ - 1; i > 0; --i) std::swap(cards[i], cards[Below(state, i + 1)]);
-  Game r = base_;
+  return cards;
+}
+
+void StrongSearch::Deal(Game& r, const std::array<int, kPackSize>& cards) const {
   int next = 0;
   for (int s = 0; s < 4; ++s) {
     if (s == view_.Seat) continue;
@@ -233,22 +246,28 @@ Game StrongSearch::Deal(int sample) const {
   }
   for (int pos = r.DeckPos; pos < kPackSize; ++pos)
     r.DeckOrder[pos] = next < unseenCount_ ? cards[next++] : kNoCard;
-  return r;
 }
 
 void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
+  CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
+  Game r;                 // each play-out's game: the view's game with the sample's deal laid in
   for (int sample = from; sample < to; ++sample) {
-    const Game dealt = Deal(sample);
+    // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
+    // keeping a whole dealt game to copy.
+    const std::array<int, kPackSize> cards = Shuffled(sample);
     for (int p = 0; p < pairCount_; ++p) {
-      Game r = dealt;
+      r = base_;
+      Deal(r, cards);
+      bool captured = false;
       SetCapture(r, pairs_[p].Capture);
-      PlayTurn(r, view_.Seat, pairs_[p].Card);
+      PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
       int seat = view_.Seat;
       while (r.PlayedCount < kHandsPlayed) {
         seat = (seat + 1) % 4;
         if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
-        PlayTurn(r, seat, NormalChoice(r, seat));
+        PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
       }
+      if (captured) Card_Module::ScorePiles(r);
       totals[p] += Result(r, view_);
     }
   }

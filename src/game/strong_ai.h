@@ -72,8 +72,10 @@ class StrongSearch {
   StrongChoice Best(std::span<const float> totals) const;
 
  private:
-  // Sample `sample`'s deal: the unseen cards shuffled into the other hands and the stock.
-  Game Deal(int sample) const;
+  // Sample `sample`'s deal: the unseen cards shuffled, in the order they go to the other hands and the stock.
+  std::array<int, kPackSize> Shuffled(int sample) const;
+  // Lays a shuffled deal into a copy of the view's game: the other hands in turn, then the stock.
+  void Deal(Game& r, const std::array<int, kPackSize>& cards) const;
 
   SeatView view_;
   std::uint64_t seed_;

@@ -13,8 +13,6 @@ using Card_Module::CardPrime;
 using Card_Module::CardSuit;
 using Card_Module::CardValue;
 
-constexpr std::string_view kSevenOfCoinsFile = "7D.BMP";
-
 int Seen(const Game& g, int value) {
   return value >= 0 && value < static_cast<int>(g.ValueSeen.size()) ? g.ValueSeen[value] : 0;
 }
@@ -40,7 +38,7 @@ bool AppendChoice(const Game& g, CandidateEval& c, std::span<const int> cards, b
 // Values are at least 1, so a partial sum that leaves no room for the remaining cards is skipped.
 void ListSums(const Game& g, int v, CandidateEval& c) {
   const int m = g.TableCount;
-  std::array<int, 36> val{};
+  std::array<int, 36> val;  // only the first m are read
   for (int i = 0; i < m; ++i) val[i] = CardValue(g.TableCards[i].Code);
   if (m >= 4) {
     for (int i = 0; i < m; ++i) {
@@ -107,6 +105,20 @@ int CoinsTaken(const Game& g, const CaptureChoice& choice) {
     if (IsCoins(g.TableCards[choice.Cards[k]].Code)) ++coins;
   }
   return coins;
+}
+
+// CardIsOut(g, "7D.BMP") by the card's code: the only code whose picture is "7D.BMP" is the seven of
+// coins', so no picture name need be compared.
+bool SevenOfCoinsIsOut(const Game& g) {
+  auto lies = [](const auto& cards, int count) {
+    const int n = std::clamp(count, 0, static_cast<int>(cards.size()));
+    for (int i = 0; i < n; ++i) {
+      if (cards[i].Code == Card_Module::kSevenOfCoins) return true;
+    }
+    return false;
+  };
+  return lies(g.WePile, g.WePileCount) || lies(g.TheyPile, g.TheyPileCount) ||
+         lies(g.TableCards, g.TableCount);
 }
 
 bool CardIsOut(const Game& g, std::string_view file) {
@@ -182,15 +194,26 @@ void AddPrimeAndSweep(const Game& g, int code, CandidateEval& c) {
 void EvaluateCard(const Game& g, std::span<const int> hand, int i, CandidateEval& c) {
   const int code = hand[i];
   c.Value = CardValue(code);
-  c.IsSevenOfCoins = c.Value == 7 && Card_Module::CardFile(code) == kSevenOfCoinsFile ? 1 : 0;
+  c.IsSevenOfCoins = c.Value == 7 && IsSevenOfCoins(code) ? 1 : 0;
   c.KnownCount = KnownOfValue(g, hand, c.Value);
   c.Keep = 0;
   ListCaptures(g, code, c);
-  std::array<int, 37> after{};
+  // TableIsSafe(RemainingTable(...)) from sums, with no list built: what a choice leaves is the table less
+  // the cards it takes (distinct table entries, as ListCaptures gives them), or the table and the laid card.
+  const int m = std::min<int>(g.TableCount, 36);
+  int tableSum = 0;
+  for (int i = 0; i < m; ++i) tableSum += CardValue(g.TableCards[i].Code);
   for (int k = 0; k < c.ChoiceCount; ++k) {
     CaptureChoice& ch = c.Choices[k];
-    const int n = RemainingTable(g, ch, code, after);
-    ch.IsSafe = TableIsSafe(g, std::span<const int>(after.data(), n));
+    int left = m - ch.Size;
+    int sum = tableSum;
+    for (int t = 0; t < ch.Size; ++t) sum -= CardValue(g.TableCards[ch.Cards[t]].Code);
+    if (ch.Size == 0) {
+      ++left;
+      sum += c.Value;
+    }
+    // One card left is safe when its value (the sum) is mostly out; more when no card adds up to them.
+    ch.IsSafe = left <= 0 || (left == 1 ? Seen(g, sum) >= 4 : sum > 10 || Seen(g, sum) >= 4);
   }
 }
 
@@ -207,9 +230,9 @@ void ScoreChoices(const Game& g, int code, CandidateEval& c) {
   // a seven only once the seven of coins is gone, coins and high primes late.
   double keep = 0;
   keep -= c.IsSevenOfCoins;
-  if (Card_Module::CardFile(code) == kSevenOfCoinsFile) keep -= 10;
+  if (IsSevenOfCoins(code)) keep -= 10;
   keep += c.KnownCount;
-  if (c.Value == 7 && !CardIsOut(g, kSevenOfCoinsFile)) keep -= 5;
+  if (c.Value == 7 && !SevenOfCoinsIsOut(g)) keep -= 5;
   if (CardSuit(code) == Card_Module::kCoinsSuit) keep -= 1;
   keep -= CardPrime(code) / 21.0;
   c.Keep = keep;
@@ -220,8 +243,12 @@ void ScoreChoices(const Game& g, int code, CandidateEval& c) {
 }
 
 int Decide(Game& g, std::span<const int> hand) {
-  const int n = std::min<int>(static_cast<int>(hand.size()), kMaxHand);
   CandidateEval c;
+  return Decide(g, hand, c);
+}
+
+int Decide(Game& g, std::span<const int> hand, CandidateEval& c) {
+  const int n = std::min<int>(static_cast<int>(hand.size()), kMaxHand);
   // Keeping the first strictly better score picks, in (card, choice) order, the first choice
   // that reaches the best score.
   float best = -100;

@@ -50,6 +50,9 @@ AiLevel LevelOf(const Game& g, int seat);
 // Scores every choice of every hand card against the current table; returns the index in `hand` of the
 // first best choice and copies that choice into CaptureList, CaptureCount and AceTakesAll.
 int Decide(Game& g, std::span<const int> hand);
+// Decide working in the caller's candidate space, for callers that decide many times in a row (the
+// stronger level's play-outs): what it holds on entry does not matter.
+int Decide(Game& g, std::span<const int> hand, CandidateEval& c);
 
 // Fills the candidate for hand card `i`: its value, what is known of its value, its capture choices and
 // whether each leaves a safe table.
@@ -72,5 +75,7 @@ bool IsCoins(int code);
 int CoinsTaken(const Game& g, const CaptureChoice& choice);
 // The card with this picture name lies in a captured pile or on the table.
 bool CardIsOut(const Game& g, std::string_view file);
+// CardIsOut for the seven of coins, the one card the choice asks about.
+bool SevenOfCoinsIsOut(const Game& g);
 
 }  // namespace quindora::VELMO_AI

@@ -17,6 +17,7 @@
 
 #include "platform/x11_window.h"
 
+#include "platform/file_headers.h"
 #include "platform/png_file.h"
 
 namespace quindora::modVBDX {
@@ -505,7 +506,18 @@ std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileNa
   const std::string name = fileName.string();
   std::optional<std::string> problem;
   if (bmp) {
-    if (SDL_SaveBMP(rgb, name.c_str()) != 0) problem = SDL_GetError();
+    // SDL writes the file into memory (a 24-bit BMP: headers, then rows padded to 4 bytes; room is left
+    // for its longest header), and the file is put in place whole, like the PNG.
+    std::vector<std::uint8_t> file(14 + 124 +
+                                   static_cast<std::size_t>(rgb->h) * BmpRowBytes(static_cast<std::size_t>(rgb->w), 24));
+    SDL_RWops* memory = SDL_RWFromMem(file.data(), static_cast<int>(file.size()));
+    if (memory == nullptr || SDL_SaveBMP_RW(rgb, memory, 0) != 0) {
+      problem = SDL_GetError();
+    } else {
+      file.resize(static_cast<std::size_t>(SDL_RWtell(memory)));
+      problem = ReplaceFileWith(fileName, file);
+    }
+    if (memory != nullptr) SDL_RWclose(memory);
   } else {
     problem = WritePng(fileName, static_cast<const std::uint8_t*>(rgb->pixels), rgb->w, rgb->h, rgb->pitch);
   }

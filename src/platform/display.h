@@ -129,7 +129,8 @@ class Display {
   void SetCaption(std::string_view text);
 
   // --screenshot, after the last frame's flip: writes the back buffer as PNG, or as BMP when the
-  // name ends in ".bmp". A failure names "SaveScreenshot".
+  // name ends in ".bmp". The file appears whole or not at all: a failure (which names "SaveScreenshot")
+  // leaves what was there before.
   [[nodiscard]] std::optional<Fault> SaveScreenshot(const std::filesystem::path& fileName) const;
 
   // Pointer mapping: the window's size (the back buffer's size while no window is open).

@@ -6,12 +6,6 @@
 namespace quindora {
 namespace {
 
-std::uint32_t LittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-  return value;
-}
-
 // BMP: a 14-byte file header ("BM", file size, two reserved words, pixel offset), then the info header,
 // which starts with its own length.
 constexpr std::size_t kBmpFileHeader = 14;
@@ -41,6 +35,12 @@ std::int64_t ConvertedBytes(const WaveFormat& format, std::int64_t dataBytes) {
 }
 
 }  // namespace
+
+std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+  return value;
+}
 
 std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg) {
   if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return std::nullopt;
@@ -74,20 +74,20 @@ std::optional<PictureSize> JpegFrameSize(std::span<const std::uint8_t> jpeg) {
 
 std::optional<BmpHeader> ReadBmpHeader(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kBmpFileHeader + 4 || bytes[0] != 'B' || bytes[1] != 'M') return std::nullopt;
-  const std::uint32_t infoSize = LittleEndian(bytes, 14, 4);
+  const std::uint32_t infoSize = ReadLittleEndian(bytes, 14, 4);
   BmpHeader header;
-  header.pixelOffset = LittleEndian(bytes, 10, 4);
+  header.pixelOffset = ReadLittleEndian(bytes, 10, 4);
   if (infoSize == kBmpCoreHeader) {
     if (bytes.size() < kBmpFileHeader + kBmpCoreHeader) return std::nullopt;
-    header.width = static_cast<std::int16_t>(LittleEndian(bytes, 18, 2));
-    header.height = static_cast<std::int16_t>(LittleEndian(bytes, 20, 2));
-    header.bitsPerPixel = static_cast<int>(LittleEndian(bytes, 24, 2));
+    header.width = static_cast<std::int16_t>(ReadLittleEndian(bytes, 18, 2));
+    header.height = static_cast<std::int16_t>(ReadLittleEndian(bytes, 20, 2));
+    header.bitsPerPixel = static_cast<int>(ReadLittleEndian(bytes, 24, 2));
   } else if (infoSize >= kBmpInfoHeader) {
     if (bytes.size() < kBmpFileHeader + kBmpInfoHeader) return std::nullopt;
-    header.width = static_cast<std::int32_t>(LittleEndian(bytes, 18, 4));
-    header.height = static_cast<std::int32_t>(LittleEndian(bytes, 22, 4));
-    header.bitsPerPixel = static_cast<int>(LittleEndian(bytes, 28, 2));
-    header.compression = LittleEndian(bytes, 30, 4);
+    header.width = static_cast<std::int32_t>(ReadLittleEndian(bytes, 18, 4));
+    header.height = static_cast<std::int32_t>(ReadLittleEndian(bytes, 22, 4));
+    header.bitsPerPixel = static_cast<int>(ReadLittleEndian(bytes, 28, 2));
+    header.compression = ReadLittleEndian(bytes, 30, 4);
   } else {
     return std::nullopt;
   }
@@ -111,7 +111,7 @@ std::optional<std::string> WaveProblem(std::span<const std::uint8_t> wav) {
   std::size_t at = 12;
   while (at + 8 <= wav.size()) {
     const std::string_view id = text(at);
-    const std::int64_t length = LittleEndian(wav, at + 4, 4);
+    const std::int64_t length = ReadLittleEndian(wav, at + 4, 4);
     const std::int64_t there = static_cast<std::int64_t>(wav.size() - at - 8);
     if (length > there) {
       return "its \"" + std::string(id) + "\" chunk claims " + std::to_string(length) + " bytes, but only " +
@@ -119,8 +119,8 @@ std::optional<std::string> WaveProblem(std::span<const std::uint8_t> wav) {
     }
     if (id == "fmt ") {
       if (length < 16) return std::string("its format chunk is too short");
-      format = WaveFormat{LittleEndian(wav, at + 8, 2), LittleEndian(wav, at + 10, 2),
-                          LittleEndian(wav, at + 12, 4), LittleEndian(wav, at + 20, 2)};
+      format = WaveFormat{ReadLittleEndian(wav, at + 8, 2), ReadLittleEndian(wav, at + 10, 2),
+                          ReadLittleEndian(wav, at + 12, 4), ReadLittleEndian(wav, at + 20, 2)};
       if (format->channels == 0 || format->rate == 0) {
         return std::string("its format claims no channels or a rate of 0");
       }

@@ -18,6 +18,10 @@ inline constexpr int kMaxPictureSide = 1024;
 // stereo: over a minute; the game's longest effect lasts about three seconds).
 inline constexpr std::int64_t kMaxSoundBytes = 16 * 1024 * 1024;
 
+// The unsigned little-endian number of `size` bytes (1 to 4) at `at`; the caller has checked that they lie
+// within `bytes`. Every binary format the game reads (BMP, WAV, the resource pack) stores its numbers so.
+std::uint32_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at, int size);
+
 // Width and height as a picture file's header gives them.
 struct PictureSize {
   int width = 0;
@@ -36,6 +40,11 @@ struct BmpHeader {
   std::uint32_t compression = 0;  // 0: plain rows
   std::uint32_t pixelOffset = 0;  // where the pixels start, from the file's first byte
 };
+
+// The bytes one stored row of a BMP takes: its pixels, padded to a multiple of 4.
+inline std::size_t BmpRowBytes(std::size_t width, int bitsPerPixel) {
+  return (width * static_cast<std::size_t>(bitsPerPixel) / 8 + 3) & ~std::size_t{3};
+}
 
 // The header of a BMP file (the 40-byte or longer info header, or the old 12-byte core header); nothing
 // when the bytes do not begin like a BMP or end inside its headers. The size is as claimed: the caller

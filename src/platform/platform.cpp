@@ -6,7 +6,22 @@
 #include <iostream>
 #include <string>
 
+#include "platform/errors.h"
+
 namespace quindora::modVBDX {
+namespace {
+
+// A message box's text, wrapped to fit the screen: the desktop's width once the display has been
+// opened, else the smallest screen the game plays on.
+std::string BoxText(std::string_view message) {
+  constexpr int kSmallestScreen = 800;
+  int width = kSmallestScreen;
+  SDL_DisplayMode mode;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0) width = mode.w;
+  return WrapText(message, MessageBoxColumns(width));
+}
+
+}  // namespace
 
 int Platform::ShutDown(std::string_view message) {
   display.ShowMouseCursor(true);
@@ -21,7 +36,7 @@ int Platform::ShutDown(std::string_view message) {
   const std::string text(message);
   std::cerr << text << '\n';
   // After the display is back, so the box is seen on the desktop, not behind a full-screen window.
-  if (canShowBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quindora", text.c_str(), nullptr);
+  if (canShowBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quindora", BoxText(text).c_str(), nullptr);
   return 1;
 }
 
@@ -39,7 +54,7 @@ void ShowMessageBox(Platform& platform, std::string_view text) {
   // The game hides the system cursor; the box needs one.
   const bool cursorHidden = SDL_WasInit(SDL_INIT_VIDEO) != 0 && !platform.display.CursorVisible();
   if (cursorHidden) SDL_ShowCursor(SDL_ENABLE);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quindora", message.c_str(), nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quindora", BoxText(message).c_str(), nullptr);
   if (cursorHidden) SDL_ShowCursor(SDL_DISABLE);
 }
 

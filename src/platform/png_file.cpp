@@ -1,10 +1,14 @@
 // A minimal PNG writer: the signature, one IHDR, the whole picture deflated into one IDAT, and IEND.
 #include "platform/png_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace quindora::modVBDX {
@@ -40,7 +44,47 @@ std::vector<std::uint8_t> FilteredRows(const std::uint8_t* pixels, int width, in
   return rows;
 }
 
+// Creates a file of a fresh name beside `fileName` (never one that exists, nor through a link planted at
+// it), with the permissions a new file gets; returns its descriptor or -1.
+int CreateTemporaryBeside(const std::filesystem::path& fileName, std::filesystem::path& temporary) {
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(entropy()));
+    temporary = fileName;
+    temporary += suffix;
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 }  // namespace
+
+std::optional<std::string> ReplaceFileWith(const std::filesystem::path& fileName,
+                                           std::span<const std::uint8_t> bytes) {
+  std::filesystem::path temporary;
+  const int fd = CreateTemporaryBeside(fileName, temporary);
+  if (fd < 0) return "Couldn't open " + fileName.string() + " for writing: " + std::strerror(errno);
+  std::size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failure = put < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && failure == 0) failure = errno;
+  if (failure == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) failure = errno;
+  if (failure != 0) {
+    ::unlink(temporary.c_str());
+    return "Error writing to " + fileName.string() + ": " + std::strerror(failure);
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> WritePng(const std::filesystem::path& fileName, const std::uint8_t* pixels,
                                     int width, int height, int pitch) {
@@ -64,12 +108,7 @@ std::optional<std::string> WritePng(const std::filesystem::path& fileName, const
   PutChunk(file, "IDAT", deflated);
   PutChunk(file, "IEND", {});
 
-  std::FILE* out = std::fopen(fileName.c_str(), "wb");
-  if (out == nullptr) return "Couldn't open " + fileName.string() + " for writing";
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed) return "Error writing to " + fileName.string();
-  return std::nullopt;
+  return ReplaceFileWith(fileName, file);
 }
 
 }  // namespace quindora::modVBDX

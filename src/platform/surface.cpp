@@ -64,7 +64,7 @@ bool ConvertBgr24Rows(const BmpHeader& header, std::span<const std::uint8_t> bmp
                       std::span<std::uint16_t> rows) {
   const auto width = static_cast<std::size_t>(header.width);
   const auto height = static_cast<std::size_t>(header.height);
-  const std::size_t stride = (width * 3 + 3) & ~std::size_t{3};
+  const std::size_t stride = BmpRowBytes(width, 24);
   if (header.pixelOffset > bmp.size() ||
       (height - 1) * stride + width * 3 > bmp.size() - header.pixelOffset) {
     return false;

@@ -1,8 +1,11 @@
 // The player's aids on the table: focus ring, hint marks, guides, the page of keys.
 #include "render/play_aids.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bitmap_font.h"
 #include "render/table_renderer.h"
@@ -24,6 +27,14 @@ constexpr int kScoreY = 8;
 constexpr int kReasonLeft = 221;
 constexpr int kReasonRight = 609;
 constexpr int kReasonY = 533;
+// The status line in two rows when it is longer than the strip: no more glyphs than fit in a row.
+constexpr int kStatusLeft = 214;
+constexpr int kStatusRight = 610;
+constexpr int kStatusRows[2] = {520, 545};
+constexpr std::size_t kStatusGlyphs = 23;
+// The sound-off mark: at the end of the bottom line, just before the clock.
+constexpr int kSoundOffX = 539;
+constexpr int kSoundOffY = 572;
 constexpr int kPauseSignX = 469;
 constexpr int kPauseSignY = 572;
 
@@ -110,11 +121,34 @@ void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
   Write(font, back, kScoreX, kScoreY + 83, Pad(4, game.MatchThey));
 }
 
-void DrawReason(const Game& game, Assets& assets, BackBuffer& back) {
-  if (game.Aids.SingleToTake == 0) return;
-  const std::string line = SingleCardReason(game.Aids.SingleToTake);
+// One row centred in the status strip.
+void WriteCentred(Assets& assets, BackBuffer& back, int left, int right, int y, std::string_view line) {
   const int width = static_cast<int>(line.size()) * kGlyphAdvance;
-  Write(assets.FontDeluxe, back, (kReasonLeft + kReasonRight - width) / 2, kReasonY, line);
+  Write(assets.FontDeluxe, back, (left + right - width) / 2, y, line);
+}
+
+// What the table waits for, on the strip between the lower hands. A line that fits is written where
+// the reason for a refused sum has always stood; a longer one in two rows.
+void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
+  if (game.Aids.SingleToTake != 0) {
+    WriteCentred(assets, back, kReasonLeft, kReasonRight, kReasonY, SingleCardReason(game.Aids.SingleToTake));
+    return;
+  }
+  const std::vector<std::string> rows = StatusRows(GuideStatusText(game.Aids));
+  if (rows.size() == 1) {
+    WriteCentred(assets, back, kStatusLeft, kStatusRight, kReasonY, rows[0]);
+    return;
+  }
+  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) {
+    WriteCentred(assets, back, kStatusLeft, kStatusRight, kStatusRows[i], rows[i]);
+  }
+}
+
+// All sound off: a mark of its own at the end of the bottom line; not while the pause sign stands
+// there (nothing sounds while the game is paused).
+void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
+  if (!game.Aids.SoundOff || game.Paused) return;
+  Write(assets.FontDeluxe, back, kSoundOffX, kSoundOffY, "Sound off");
 }
 
 // The page of keys: key names in one column, what they do in the next.
@@ -134,6 +168,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKeyLine
     {"Left click", "play, select, next hand"},
     {"Right click", "deselect a table card"},
 }};
+// The meanings start three glyphs after the longest key name, so that a clear gap parts the columns.
+constexpr int kKeysLeft = 60;
+constexpr int kMeaningsLeft = [] {
+  std::size_t longest = 0;
+  for (const auto& line : kKeyLines) longest = std::max(longest, line.first.size());
+  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
+}();
 constexpr std::string_view kKeysTitle = "KEYS";
 constexpr std::string_view kKeysFooter = "Any key or click goes back to the game";
 
@@ -146,15 +187,58 @@ std::string SingleCardReason(int value) {
   return "Single " + std::string(rank) + " must be taken";
 }
 
+std::string GuideStatusText(const PlayerAids& aids) {
+  switch (aids.Status) {
+    case GuideStatus::None:
+      return "";
+    case GuideStatus::YourTurn:
+      return "Your turn";
+    case GuideStatus::NoCapture:
+      return "No capture: play any card";
+    case GuideStatus::ChooseCards:
+      return "Choose the cards to take: " + std::to_string(aids.StatusSum) + " of " +
+             std::to_string(aids.StatusValue);
+    case GuideStatus::AceTakesTable:
+      return "Click a table card: the ace takes the table";
+    case GuideStatus::SingleMustGo:
+      return SingleCardReason(aids.SingleToTake);
+    case GuideStatus::SumTooHigh:
+      return std::to_string(aids.StatusSum) + " is more than " + std::to_string(aids.StatusValue);
+  }
+  return "";
+}
+
+std::vector<std::string> StatusRows(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() <= kStatusGlyphs) return {std::string(text)};
+  // Two rows as even as they can be, each within the strip; the first such break from the left.
+  std::size_t best = std::string_view::npos;
+  std::size_t bestLonger = text.size();
+  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+    const std::size_t longer = std::max(space, text.size() - space - 1);
+    if (longer <= kStatusGlyphs && longer < bestLonger) {
+      best = space;
+      bestLonger = longer;
+    }
+  }
+  if (best == std::string_view::npos) return {std::string(text)};  // an unbroken word: as it is
+  return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
+}
+
 void DrawPlayAids(const Game& game, Assets& assets, BackBuffer& back) {
   DrawHints(game, assets, back);
   const bool guides = game.Aids.Guides && game.GameState != "END OF MATCH";
   if (guides) DrawPlayedOutline(game, assets, back);
   DrawFocus(game, assets, back);
-  if (!guides) return;
+  if (!guides) {
+    // H's answer that no card captures is shown with the guides off too.
+    if (game.Aids.Status == GuideStatus::NoCapture) DrawStatus(game, assets, back);
+    return;
+  }
   DrawTurnMark(game, assets, back);
   DrawMatchScore(game, assets, back);
-  DrawReason(game, assets, back);
+  DrawStatus(game, assets, back);
+  DrawSoundOffMark(game, assets, back);
 }
 
 void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
@@ -165,8 +249,8 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   Write(font, back, screenMiddle - static_cast<int>(kKeysTitle.size()) * kGlyphAdvance / 2, 30, kKeysTitle);
   int y = 80;
   for (const auto& [key, meaning] : kKeyLines) {
-    Write(font, back, 60, y, key);
-    Write(font, back, 316, y, meaning);
+    Write(font, back, kKeysLeft, y, key);
+    Write(font, back, kMeaningsLeft, y, meaning);
     y += 30;
   }
   Write(font, back, screenMiddle - static_cast<int>(kKeysFooter.size()) * kGlyphAdvance / 2, 520,

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/back_buffer.h"
 #include "resources/assets.h"
@@ -24,5 +26,10 @@ void DrawPauseSign(const Game& game, Assets& assets, modVBDX::BackBuffer& back);
 // The line the guides show when a selection adds up to the played card with two or more cards while a
 // single card of that value lies on the table, e.g. "Single 7 must be taken".
 std::string SingleCardReason(int value);
+
+// The guides' status line as it reads ("" when it says nothing), e.g. "Choose the cards to take: 5 of 6".
+std::string GuideStatusText(const PlayerAids& aids);
+// A status text in one row, or broken at a space into two even rows that fit the strip (23 glyphs each).
+std::vector<std::string> StatusRows(std::string_view text);
 
 }  // namespace quindora

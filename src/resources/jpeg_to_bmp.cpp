@@ -34,8 +34,12 @@ struct JpegErrors {
   longjmp(errors->back, 1);
 }
 
-// Warnings (a damaged but readable stream) are not errors: the picture is decoded as far as it goes.
-void IgnoreWarning(j_common_ptr, int) {}
+// libjpeg only warns about corrupt or missing data (a file cut short, a damaged scan) and would fill the
+// rest of the picture with grey; a table drawn from half a picture is a broken pack, so every warning
+// ends the decoding like an error. Trace messages (level 0 and above) stay silent.
+void RefuseOnWarning(j_common_ptr decoder, int level) {
+  if (level < 0) JumpBack(decoder);
+}
 
 // The rows land straight in the surface, one at a time. Kept apart from DecodeJpeg so that no C++
 // object with a destructor lives in the frame that longjmp leaves.
@@ -56,7 +60,7 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) 
   SDL_Surface* volatile picture = nullptr;
   decoder.err = jpeg_std_error(&errors.library);
   errors.library.error_exit = JumpBack;
-  errors.library.emit_message = IgnoreWarning;
+  errors.library.emit_message = RefuseOnWarning;
   if (setjmp(errors.back) != 0) {
     jpeg_destroy_decompress(&decoder);
     SDL_FreeSurface(picture);
@@ -117,7 +121,7 @@ std::vector<std::uint8_t> Rgb24ToBmp(const SDL_Surface& picture) {
   if (picture.format->format != SDL_PIXELFORMAT_RGB24 || picture.w <= 0 || picture.h <= 0) return {};
   const std::size_t width = static_cast<std::size_t>(picture.w);
   const std::size_t height = static_cast<std::size_t>(picture.h);
-  const std::size_t row = (width * 3 + 3) & ~std::size_t{3};
+  const std::size_t row = BmpRowBytes(width, 24);
   constexpr std::size_t kHeaders = 14 + 40;
   std::vector<std::uint8_t> bmp(kHeaders + row * height);
   std::size_t at = 0;

@@ -12,7 +12,9 @@
 #include <span>
 #include <stdexcept>
 
+#include "platform/file_headers.h"
 #include "resources/file_handle.h"
+#include "resources/file_io.h"
 
 namespace quindora {
 namespace {
@@ -20,46 +22,13 @@ namespace {
 // Pieces of this size keep the copy's memory small whatever an entry's length.
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
-
 std::string PackError(const std::filesystem::path& pack, const std::string& what) {
   return "Resource pack " + Quoted(pack) + " " + what;
 }
 
-std::string SystemError() { return std::strerror(errno); }
-
-std::int32_t LittleEndian32(const unsigned char* bytes) {
-  const std::uint32_t value = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                              std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
-  return static_cast<std::int32_t>(value);
-}
-
-// Reads exactly size bytes at offset; returns how many arrived (fewer only at the end of the file), or -1.
-std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
-}
-
-bool WriteAll(int fd, const void* buffer, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd, static_cast<const char*>(buffer) + done, size - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+// The directory's and header's numbers are signed: a negative one marks a damaged pack.
+std::int32_t LittleEndian32(std::span<const unsigned char> bytes, std::size_t at) {
+  return static_cast<std::int32_t>(ReadLittleEndian(bytes, at, 4));
 }
 
 // The name field up to the first NUL, without trailing spaces.
@@ -80,10 +49,6 @@ template <typename Bytes>
 std::uint64_t Fnv1a(const Bytes& bytes, std::uint64_t digest) {
   for (const unsigned char byte : bytes) digest = (digest ^ byte) * 1099511628211ull;
   return digest;
-}
-
-std::string EntryLabel(std::int64_t id, const std::string& name) {
-  return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
 }
 
 }  // namespace
@@ -123,8 +88,8 @@ PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   if (std::memcmp(header.data(), "PACK", 4) != 0) {
     return {PackError(PAKpath, "is not a resource pack: it does not begin with \"PACK\".")};
   }
-  const std::int32_t dirOffset = LittleEndian32(&header[4]);
-  const std::int32_t dirLength = LittleEndian32(&header[8]);
+  const std::int32_t dirOffset = LittleEndian32(header, 4);
+  const std::int32_t dirLength = LittleEndian32(header, 8);
   const std::string where = " (directory at " + std::to_string(dirOffset) + ", " + std::to_string(dirLength) +
                             " bytes long, in a file of " + std::to_string(fileSize) + " bytes).";
   if (dirOffset < 0 || dirLength < 0) {
@@ -156,8 +121,8 @@ PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   for (std::size_t at = 0; at < directory.size(); at += kPakEntrySize) {
     PakEntry entry;
     entry.Name = EntryNameFromField(&directory[at]);
-    entry.FilePos = LittleEndian32(&directory[at + kPakNameSize]);
-    entry.FileLen = LittleEndian32(&directory[at + kPakNameSize + 4]);
+    entry.FilePos = LittleEndian32(directory, at + kPakNameSize);
+    entry.FileLen = LittleEndian32(directory, at + kPakNameSize + 4);
     const std::string label = EntryLabel(static_cast<std::int64_t>(entries.size()), entry.Name);
     if (entry.FilePos < 0 || entry.FileLen < 0) {
       return {PackError(PAKpath, "is damaged: " + label + " has a negative offset (" +
@@ -234,7 +199,8 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
   FileHandle target(::open(SaveToPath.c_str(), how, 0666));
   if (target.get() < 0) {
     return {"Cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
-            " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + "."};
+                " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + ".",
+            true};
   }
   std::int64_t copied = 0;
   // The kernel copies straight from the pack into the file, the data never passing through this process;
@@ -261,11 +227,11 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
       return {PackError(FileLoadedPath, "is truncated: " + EntryLabel(id, entry.Name) + " ends early.")};
     }
     if (!WriteAll(target.get(), chunk.data(), want)) {
-      return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + "."};
+      return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
     }
     copied += got;
   }
-  if (!target.Close()) return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + "."};
+  if (!target.Close()) return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
   return {};
 }
 

@@ -17,6 +17,9 @@ namespace quindora {
 // one sentence that names the pack (or folder) and what is wrong with it, fit to show the user.
 struct [[nodiscard]] PakStatus {
   std::string error;
+  // The fault lies with the folder written to (read-only, full, not a folder), not with the pack: the
+  // same pack may still be unpacked elsewhere.
+  bool folderFault = false;
   bool ok() const { return error.empty(); }
   explicit operator bool() const { return ok(); }
 };

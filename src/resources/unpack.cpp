@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "resources/file_handle.h"
+#include "resources/file_io.h"
 
 namespace quindora {
 namespace {
@@ -53,14 +54,6 @@ constexpr std::string_view kSessionLockName = "session.lock";
 // The background is one 800 x 600 picture: a file far beyond that is not ours to decode (its side is
 // checked against kMaxPictureSide from the frame header).
 constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
-
-std::string Quoted(const fs::path& path) { return "\"" + PrintableName(path.string()) + "\""; }
-
-std::string EntryLabel(std::int32_t id, const std::string& name) {
-  return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
-}
-
-std::string SystemError() { return std::strerror(errno); }
 
 // Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may not.
 std::optional<std::string> FileNameProblem(std::string_view file) {
@@ -111,14 +104,8 @@ bool RecordsOrigin(const fs::path& base, const std::string& origin) {
   FileHandle file(::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (file.get() < 0) return false;
   std::string recorded(origin.size() + 1, '\0');  // one byte more shows a longer record
-  std::size_t done = 0;
-  while (done < recorded.size()) {
-    const ssize_t got = ::read(file.get(), recorded.data() + done, recorded.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done == origin.size() && recorded.compare(0, done, origin) == 0;
+  const std::int64_t done = ReadAt(file.get(), recorded.data(), recorded.size(), 0);
+  return done == static_cast<std::int64_t>(origin.size()) && recorded.compare(0, origin.size(), origin) == 0;
 }
 
 // Removes a file, a link (not what it points to) or a whole folder tree; true when nothing is left.
@@ -135,25 +122,25 @@ bool RemovePath(const fs::path& path, std::string& error) {
 // Makes base exist as a real folder of this user that no one else may write to; missing folders on the way
 // are created private (0700), as the per-user cache folder should be.
 PakStatus PreparePrivateBase(const fs::path& base) {
-  if (base.empty()) return {"No folder was given to unpack the resources into."};
+  if (base.empty()) return {"No folder was given to unpack the resources into.", true};
   const fs::path absolute = fs::absolute(base);
   fs::path partial;
   for (const fs::path& part : absolute) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {"Cannot create the folder " + Quoted(partial) + ": " + SystemError() + "."};
+      return {"Cannot create the folder " + Quoted(partial) + ": " + SystemError() + ".", true};
     }
   }
   struct stat info {};
   if (::lstat(absolute.c_str(), &info) != 0) {
-    return {"Cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + "."};
+    return {"Cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + ".", true};
   }
-  if (!S_ISDIR(info.st_mode)) return {"The resource folder " + Quoted(absolute) + " is not a folder."};
+  if (!S_ISDIR(info.st_mode)) return {"The resource folder " + Quoted(absolute) + " is not a folder.", true};
   if (info.st_uid != ::geteuid()) {
-    return {"The resource folder " + Quoted(absolute) + " belongs to another user."};
+    return {"The resource folder " + Quoted(absolute) + " belongs to another user.", true};
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return {"The resource folder " + Quoted(absolute) + " may be written by other users."};
+    return {"The resource folder " + Quoted(absolute) + " may be written by other users.", true};
   }
   return {};
 }
@@ -268,15 +255,9 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
 
 PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) return {"Cannot create " + Quoted(path) + ": " + SystemError() + "."};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return {"Cannot write " + Quoted(path) + ": " + SystemError() + "."};
-    }
-    done += static_cast<std::size_t>(put);
+  if (file.get() < 0) return {"Cannot create " + Quoted(path) + ": " + SystemError() + ".", true};
+  if (!WriteAll(file.get(), bytes.data(), bytes.size()) || !file.Close()) {
+    return {"Cannot write " + Quoted(path) + ": " + SystemError() + ".", true};
   }
   return {};
 }
@@ -288,7 +269,7 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
   for (const std::string_view folder : kResourceFolders) {
     const fs::path path = into / folder;
     if (::mkdir(path.c_str(), 0700) != 0)
-      return {"Cannot create the folder " + Quoted(path) + ": " + SystemError() + "."};
+      return {"Cannot create the folder " + Quoted(path) + ": " + SystemError() + ".", true};
   }
   for (const UnpackStep& step : plan.steps) {
     const fs::path target = into / step.folder / step.file;
@@ -309,11 +290,14 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
   return {};
 }
 
-UnpackOutcome Failure(std::string error) {
+UnpackOutcome Failure(std::string error, bool folderFault = false) {
   UnpackOutcome outcome;
   outcome.error = std::move(error);
+  outcome.folderFault = folderFault;
   return outcome;
 }
+
+UnpackOutcome Failure(const PakStatus& status) { return Failure(status.error, status.folderFault); }
 
 }  // namespace
 
@@ -331,15 +315,16 @@ fs::path MarkerFile(const fs::path& base) { return ResourceRoot(base) / kMarkerF
 
 UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, const JpegToBmp& convert) {
   UnpackOutcome outcome;
-  if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared.error);
+  if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared);
   const BaseLock lock(base);
   if (!lock.locked())
-    return Failure("Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".");
+    return Failure("Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".", true);
 
-  if (!RemoveUnpackLeftovers(base, outcome.error)) return outcome;
+  std::string error;
+  if (!RemoveUnpackLeftovers(base, error)) return Failure(error, true);
 
   qvtPAK pak;
-  if (PakStatus opened = pak.OpenQ2Pak(PAKpath); !opened) return Failure(opened.error);
+  if (PakStatus opened = pak.OpenQ2Pak(PAKpath); !opened) return Failure(opened);
   // A complete set left by a run that ended early is reused only when it came from this very pack.
   const std::string origin = PackOrigin(pak);
   if (IsCompleteSet(base) && RecordsOrigin(base, origin)) {
@@ -347,16 +332,17 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
     return outcome;
   }
   UnpackPlan plan;
-  if (PakStatus planned = PlanUnpack(pak, plan); !planned) return Failure(planned.error);
+  if (PakStatus planned = PlanUnpack(pak, plan); !planned) return Failure(planned);
   outcome.warnings = std::move(plan.warnings);
 
   // Whatever lies at res/ now is not a complete set: it goes before the new set takes its place.
   const fs::path root = ResourceRoot(base);
-  if (!RemovePath(root, outcome.error)) return outcome;
+  if (!RemovePath(root, error)) return Failure(error, true);
 
   std::string pattern = (base / kUnpackFolderPrefix).string() + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Failure("Cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".");
+    return Failure("Cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".",
+                   true);
   }
   const fs::path unpacking = pattern;
   PakStatus written = WritePlan(pak, plan, unpacking, convert, outcome.backgroundBmp);
@@ -366,12 +352,12 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
                              std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
   }
   if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
-    written.error = "Cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".";
+    written = {"Cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".", true};
   }
   if (!written) {
     std::string ignored;
     RemovePath(unpacking, ignored);
-    return Failure(written.error);
+    return Failure(written);
   }
   return outcome;
 }
@@ -395,48 +381,128 @@ PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
   return {};
 }
 
+fs::path PrivateFolderParent() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && fs::path(runtime).is_absolute() && IsRealDirectory(runtime)) return runtime;
+  std::error_code error;
+  fs::path temporary = fs::temp_directory_path(error);
+  return error ? fs::path("/tmp") : temporary;
+}
+
 ResourceSession& ResourceSession::operator=(ResourceSession&& other) noexcept {
   if (this != &other) {
     End();
     lock_ = std::move(other.lock_);
     lockPath_ = std::move(other.lockPath_);
+    base_ = std::move(other.base_);
+    privateParent_ = std::move(other.privateParent_);
+    privateFolder_ = std::move(other.privateFolder_);
+    notice_ = std::move(other.notice_);
+    other.lockPath_.clear();
+    other.base_.clear();
+    other.privateFolder_.clear();
+    other.notice_.clear();
   }
   return *this;
 }
 
-ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::milliseconds patience) {
+ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::milliseconds patience,
+                                       const fs::path& privateParent) {
   ResourceSession session;
-  if (!PreparePrivateBase(base)) return session;
-  const fs::path path = base / kSessionLockName;
-  // Polled rather than blocking, so the wait has an end.
-  const auto giveUp = std::chrono::steady_clock::now() + patience;
-  for (;;) {
-    auto lock =
-        std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (lock->get() < 0) return session;
-    if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
-      // The game that held the lock removes the file before letting go: a lock on a file that is no
-      // longer at the path keeps nobody out, so open the one there now and try again.
-      struct stat held {};
-      struct stat there {};
-      if (::fstat(lock->get(), &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
-          held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
-        session.lock_ = std::move(lock);
-        session.lockPath_ = path;
-        return session;
+  session.privateParent_ = privateParent;
+  std::string why;
+  if (PakStatus prepared = PreparePrivateBase(base); !prepared) {
+    why = prepared.error;
+  } else {
+    const fs::path path = base / kSessionLockName;
+    // Polled rather than blocking, so the wait has an end.
+    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+      auto lock =
+          std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (lock->get() < 0) {
+        why = "Cannot create " + Quoted(path) + ": " + SystemError() + ".";
+        break;
       }
-    } else if (errno != EWOULDBLOCK && errno != EINTR) {
-      return session;
+      if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
+        // The game that held the lock removes the file before letting go: a lock on a file that is no
+        // longer at the path keeps nobody out, so open the one there now and try again.
+        struct stat held {};
+        struct stat there {};
+        if (::fstat(lock->get(), &held) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+            held.st_dev == there.st_dev && held.st_ino == there.st_ino) {
+          session.lock_ = std::move(lock);
+          session.lockPath_ = path;
+          session.base_ = base;
+          return session;
+        }
+      } else if (errno != EWOULDBLOCK && errno != EINTR) {
+        why = "Cannot lock " + Quoted(path) + ": " + SystemError() + ".";
+        break;
+      }
+      // Still held by another game after all this time: that game is alive (a lock goes with its
+      // process) and its set is its own, so this game takes a folder of its own, without a word.
+      if (std::chrono::steady_clock::now() >= giveUp) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (std::chrono::steady_clock::now() >= giveUp) return session;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (!why.empty()) session.notice_ = why;
+  std::string failure;
+  if (!session.MovePrivate(failure)) session.notice_ = failure;
+  return session;
+}
+
+bool ResourceSession::MovePrivate(std::string& why) {
+  if (lock_ != nullptr) {
+    ::unlink(lockPath_.c_str());
+    lock_.reset();
+  }
+  base_.clear();
+  std::string pattern = (privateParent_ / "quindora-XXXXXX").string();
+  if (privateParent_.empty() || ::mkdtemp(pattern.data()) == nullptr) {
+    why = (notice_.empty() ? std::string() : notice_ + " ") + "Cannot create a private folder in " +
+          Quoted(privateParent_) + " either: " + SystemError() + ".";
+    return false;
+  }
+  privateFolder_ = pattern;
+  base_ = privateFolder_;
+  return true;
+}
+
+UnpackOutcome ResourceSession::Unpack(const fs::path& PAKpath, const JpegToBmp& convert) {
+  if (base_.empty()) {
+    return Failure("No folder can be had for the unpacked pictures and sounds: " + notice_, true);
+  }
+  UnpackOutcome outcome = UnpackResources(PAKpath, base_, convert);
+  if (!outcome.ok() && outcome.folderFault && !isPrivate()) {
+    // A read-only or full cache folder is needed only while starting: a private folder serves as well.
+    notice_ = outcome.error;
+    std::string why;
+    if (!MovePrivate(why)) {
+      outcome.error += " " + why;
+      return outcome;
+    }
+    outcome = UnpackResources(PAKpath, base_, convert);
+  }
+  if (isPrivate() && !notice_.empty()) {
+    outcome.warnings.insert(outcome.warnings.begin(),
+                            notice_ + " The pictures and sounds are unpacked into the private folder " +
+                                Quoted(privateFolder_) + " instead, which goes when the game has loaded them.");
+  }
+  return outcome;
 }
 
 void ResourceSession::End() {
-  if (lock_ == nullptr) return;
-  ::unlink(lockPath_.c_str());  // while still locked, so no one can take a lock on a file about to go
-  lock_.reset();
+  if (lock_ != nullptr) {
+    ::unlink(lockPath_.c_str());  // while still locked, so no one can take a lock on a file about to go
+    lock_.reset();
+  }
+  if (!privateFolder_.empty()) {
+    std::string ignored;
+    RemovePath(privateFolder_, ignored);
+    privateFolder_.clear();
+  }
+  base_.clear();
 }
 
 }  // namespace quindora

@@ -46,6 +46,7 @@ using JpegToBmp = std::function<PictureConversion(std::span<const std::uint8_t> 
 // What UnpackResources did.
 struct [[nodiscard]] UnpackOutcome {
   std::string error;                  // empty on success; else one sentence naming the pack and the fault
+  bool folderFault = false;           // the fault is the folder's (read-only, full, ...), not the pack's
   bool reused = false;                // a complete set was already there and the pack was not read
   std::vector<std::string> warnings;  // entries that were skipped, one sentence each
   // The bytes written as res/Bitmaps/Back_800x600.bmp when this unpack converted them from the JPEG, so
@@ -66,26 +67,52 @@ UnpackOutcome UnpackResources(const std::filesystem::path& PAKpath, const std::f
 // (then it also clears what an interrupted unpack left). Symbolic links are removed, never followed.
 PakStatus RemoveResourceFolders(const std::filesystem::path& base, bool ForceCleanup = false);
 
-// Held by a starting game from before it unpacks until it has loaded and removed the unpacked set, so a
-// second game started at the same moment waits instead of loading from folders the first one removes.
-// Other games are kept out through a lock file in base, which goes when the session ends.
+// Where a game whose shared folder is busy or unusable makes a private folder: $XDG_RUNTIME_DIR when it
+// names a folder, else the system's temporary folder.
+std::filesystem::path PrivateFolderParent();
+
+// One starting game's claim on a set of unpacked files, from before it unpacks until it has loaded them
+// and removed them. Each game's set is its own, whatever the timing:
+// - The shared per-user folder `base` is the game's while it holds the lock file there (a second game
+//   started at the same moment waits up to `patience` for it); nobody else unpacks, reuses or removes a
+//   set in it meanwhile.
+// - A game that cannot have it in time (another live game keeps it: it stalled while loading), or whose
+//   `base` cannot be used (not a folder, read-only, full), unpacks into a private folder of its own
+//   instead, made like mkdtemp (a fresh name, mode 0700) and removed whole when the session ends.
+// A game that stalls therefore keeps no later start from running, and never loses its set to one.
 class ResourceSession {
  public:
   ResourceSession() = default;
-  ResourceSession(ResourceSession&& other) noexcept = default;
+  // A moved-from session holds nothing, so its end removes nothing.
+  ResourceSession(ResourceSession&& other) noexcept { *this = std::move(other); }
   ResourceSession& operator=(ResourceSession&& other) noexcept;
   ~ResourceSession() { End(); }
 
-  // Creates base if needed (private to the user) and waits at most `patience` for another game's session
-  // to end. A session that could not be had is not held, and the game goes on without it: a game that
-  // hangs while loading must not keep every later start from running.
-  static ResourceSession Begin(const std::filesystem::path& base, std::chrono::milliseconds patience);
+  static ResourceSession Begin(const std::filesystem::path& base, std::chrono::milliseconds patience,
+                               const std::filesystem::path& privateParent = PrivateFolderParent());
+
+  // UnpackResources into Base(). When the fault lies with the shared folder (it cannot be written), the
+  // session moves to a private folder and unpacks there; the outcome's warnings then say so.
+  UnpackOutcome Unpack(const std::filesystem::path& PAKpath, const JpegToBmp& convert);
+
+  // The folder this game's res/ lies in; empty when no folder at all could be had.
+  const std::filesystem::path& Base() const { return base_; }
+  // Whether this game holds the shared folder (else its folder is private, or there is none).
   bool held() const { return lock_ != nullptr; }
+  bool isPrivate() const { return !privateFolder_.empty(); }
+  // Releases the shared folder, or removes the private one with everything in it.
   void End();
 
  private:
+  // Gives up the shared folder (when held) and makes a private one; false, with `why`, when it cannot.
+  bool MovePrivate(std::string& why);
+
   std::unique_ptr<FileHandle> lock_;
   std::filesystem::path lockPath_;
+  std::filesystem::path base_;
+  std::filesystem::path privateParent_;
+  std::filesystem::path privateFolder_;
+  std::string notice_;  // why a private folder is used, when the shared one could not be
 };
 
 }  // namespace quindora

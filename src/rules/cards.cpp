@@ -9,78 +9,11 @@
 namespace quindora::Card_Module {
 namespace {
 
-constexpr int kCodeCount = 52;  // codes 0..51 name a card; the tables run a little past them
+using card_tables::kCodeCount;
+using card_tables::kRankText;
+using card_tables::kSuitLetter;
+
 constexpr int kFileEntries = 56;
-constexpr int kTableEntries = 55;
-
-constexpr std::array<std::string_view, 13> kRankText = {"A", "2", "3",  "4", "5", "6", "7",
-                                                        "8", "9", "10", "J", "Q", "K"};
-constexpr std::array<char, 4> kSuitLetter = {'C', 'D', 'H', 'S'};
-
-// Capture value and prime points follow from the first character of the picture name.
-struct ValuePrime {
-  int Value;
-  int Prime;
-};
-constexpr ValuePrime ByFirstCharacter(char c) {
-  switch (c) {
-    case 'A':
-      return {1, 16};
-    case '2':
-      return {2, 12};
-    case '3':
-      return {3, 13};
-    case '4':
-      return {4, 14};
-    case '5':
-      return {5, 15};
-    case '6':
-      return {6, 18};
-    case '7':
-      return {7, 21};
-    case 'J':
-      return {8, 10};
-    case 'Q':
-      return {9, 10};
-    case 'K':
-      return {10, 10};
-    default:
-      return {15, 0};  // eights, nines and tens: not in the pack
-  }
-}
-
-// The suit number of the scoring tables differs from the suit order inside a code.
-constexpr int SuitNumber(char letter) {
-  switch (letter) {
-    case 'H':
-      return 1;
-    case 'S':
-      return 2;
-    case 'D':
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-struct NumberTables {
-  std::array<int, kTableEntries> Value{};
-  std::array<int, kTableEntries> Prime{};
-  std::array<int, kTableEntries> Suit{};
-};
-
-constexpr NumberTables BuildNumberTables() {
-  NumberTables t;
-  for (int code = 0; code < kCodeCount; ++code) {
-    const std::string_view rank = kRankText[code / 4];
-    const ValuePrime vp = ByFirstCharacter(rank[0]);
-    t.Value[code] = vp.Value;
-    t.Prime[code] = vp.Prime;
-    t.Suit[code] = SuitNumber(kSuitLetter[code % 4]);
-  }
-  return t;
-}
-constexpr NumberTables kNumbers = BuildNumberTables();
 
 const std::array<std::string, kFileEntries>& FileTable() {
   static const std::array<std::string, kFileEntries> files = [] {
@@ -92,8 +25,6 @@ const std::array<std::string, kFileEntries>& FileTable() {
   }();
   return files;
 }
-
-constexpr bool InTable(int code) { return code >= 0 && code < kTableEntries; }
 
 // Int(Rnd * n) kept inside 0..n-1 even if the generator misbehaves.
 int DrawBelow(Services& s, int n) {
@@ -112,11 +43,6 @@ const std::string& CardFile(int code) {
   static const std::string kNone;
   return code >= 0 && code < kFileEntries ? FileTable()[code] : kNone;
 }
-
-int CardValue(int code) { return InTable(code) ? kNumbers.Value[code] : 0; }
-int CardPrime(int code) { return InTable(code) ? kNumbers.Prime[code] : 0; }
-int CardSuit(int code) { return InTable(code) ? kNumbers.Suit[code] : 0; }
-bool InPack(int code) { return code >= 0 && code < kCodeCount && kNumbers.Value[code] != 15; }
 
 void Shuffle(Game& g, Services& s) {
   g.DeckOrder.fill(kNoCard);

@@ -33,6 +33,8 @@ struct CardRecord {
   bool Taken = false;
   int Slot = 0;
   bool Selected = false;
+
+  bool operator==(const CardRecord&) const = default;
 };
 
 // A place on the table where a card may lie.
@@ -126,6 +128,17 @@ struct TableLayout {
 
 // What the player's aids show: the keyboard focus, the hint's marks, the guides and the help page. They
 // change no rule and nothing of the table; all of it stays off until a new key or option is used.
+// What the guides' status line says the table waits for, newest state first: see SettleAids.
+enum class GuideStatus : std::uint8_t {
+  None,
+  YourTurn,       // "Your turn"
+  NoCapture,      // "No capture: play any card" (after H, guides or not)
+  ChooseCards,    // "Choose the cards to take", with the selection's sum of the played card's value
+  AceTakesTable,  // "Click a table card: the ace takes the table"
+  SingleMustGo,   // a sum adds up while a single card of that value lies on the table
+  SumTooHigh,     // the selection adds up to more than the played card
+};
+
 struct PlayerAids {
   // The keyboard focus: shown once a play key was used, hidden again when the pointer moves. It lies on
   // hand place FocusHand of seat 0 on the user's turn, on table entry FocusTable during the user's
@@ -148,8 +161,19 @@ struct PlayerAids {
   int PlayedSeen = 0;            // PlayedCount when LastPlayedCode was noted
   int SingleToTake = 0;  // the selection adds up but a single card of this value must be taken (0: no)
 
+  // The guides' status line: H found no card that captures on this turn of the user (shown with or without
+  // the guides, until the turn ends); all sound is off (a small mark at the line's end).
+  bool NoCaptureNoted = false;
+  bool SoundOff = false;
+  GuideStatus Status = GuideStatus::None;
+  int StatusSum = 0;    // the selected cards' sum, during the capture choice
+  int StatusValue = 0;  // the played card's value, during the capture choice
+
   // The page of keys over the table; the game stands still while it shows.
   bool HelpShown = false;
+  // Escape closed the page of keys and is still held: it leaves the game only once released and
+  // pressed again.
+  bool EscapeClosedHelp = false;
 };
 
 // How the computer players of a side choose: the one-move evaluation, or the stronger level that plays
@@ -260,6 +284,9 @@ struct Game {
 
   // Added to the game: keys, hints and guides.
   PlayerAids Aids;
+  // No one watches this game (the simulator): nothing shows the aids, so their bookkeeping is skipped, and
+  // frames in which only cards fly may be covered at once instead of one by one.
+  bool Headless = false;
 };
 
 }  // namespace quindora

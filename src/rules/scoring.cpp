@@ -40,8 +40,6 @@ void Score(TeamScore& t, const PileSummary& mine, const PileSummary& theirs) {
   t.SevenOfCoins = mine.SevenOfCoins ? 1 : 0;
   t.CoinsCount = mine.Coins;
   t.CoinsPoint = PointIfAhead(mine.Coins, theirs.Coins);
-  // The flag lives until the next turn starts and scoring runs once inside that window.
-  if (t.SweepFlag[0]) t.Sweeps += 1;
   t.CardsPoint = PointIfAhead(mine.Count, theirs.Count);
   t.PrimeTotal = mine.PrimeTotal;
   t.PrimePoint = PointIfAhead(mine.PrimeTotal, theirs.PrimeTotal);
@@ -50,11 +48,23 @@ void Score(TeamScore& t, const PileSummary& mine, const PileSummary& theirs) {
 
 }  // namespace
 
-void ScoreHand(Game& g) {
+void CountSweeps(Game& g) {
+  // The flag lives until the next turn starts and scoring runs once inside that window.
+  for (TeamScore* t : {&g.WeScore, &g.TheyScore}) {
+    if (t->SweepFlag[0]) t->Sweeps += 1;
+  }
+}
+
+void ScorePiles(Game& g) {
   const PileSummary we = Summarise(g.WeCodes, g.WeCount);
   const PileSummary they = Summarise(g.TheyCodes, g.TheyCount);
   Score(g.WeScore, we, they);
   Score(g.TheyScore, they, we);
+}
+
+void ScoreHand(Game& g) {
+  CountSweeps(g);
+  ScorePiles(g);
 }
 
 void EndHand(Game& g, Services& s) {

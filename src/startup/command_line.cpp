@@ -194,6 +194,9 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
 
 std::string_view ProgramVersion() { return QUINDORA_VERSION; }
 
+// The second line after a bad argument, as GNU programs put it.
+constexpr std::string_view kTryHelp = "Try 'quindora --help' for more information.";
+
 std::string UsageText() {
   return "Usage: quindora [options]\n"
          "With no option the options window opens; the options preset its choices.\n"
@@ -291,7 +294,8 @@ std::optional<int> EarlyExit(const CommandLine& parsed, std::ostream& out, std::
       out << "quindora " << ProgramVersion() << "\n";
       return 0;
     case CommandLine::Action::Error:
-      err << "quindora: " << parsed.Error << "\n" << UsageText();
+      // The error alone, with where to read more: a screenful of usage would scroll it away.
+      err << "quindora: " << parsed.Error << "\n" << kTryHelp << "\n";
       return 2;
   }
   return 2;

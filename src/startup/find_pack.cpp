@@ -1,6 +1,9 @@
 // Finding the resource pack: on the command line, beside the program, or where an install puts it.
 #include "startup/find_pack.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -29,18 +32,45 @@ PackSearch NotFound(const std::vector<fs::path>& looked) {
 
 }  // namespace
 
-fs::path ProgramFolder(std::string_view argv0) {
+ProgramOrigin ThisProgram(std::string_view argv0) {
+  ProgramOrigin origin;
   std::error_code error;
-  const fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (!error && self.has_parent_path()) return self.parent_path();
-  // Without /proc the best guess is argv0; a bare name was found on PATH, so it says nothing.
-  const fs::path given(argv0);
-  if (!given.has_parent_path()) return fs::current_path(error);
-  const fs::path absolute = fs::absolute(given, error);
-  return error ? given.parent_path() : absolute.parent_path();
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error && self.is_absolute()) origin.SelfLink = std::move(self);
+  origin.Argv0 = std::string(argv0);
+  if (const char* path = std::getenv("PATH")) origin.SearchPath = path;
+  return origin;
 }
 
-PackSearch FindPackFrom(const fs::path& programFolder, std::string_view explicitPath) {
+std::optional<fs::path> ProgramFolderFrom(const ProgramOrigin& origin) {
+  if (origin.SelfLink && origin.SelfLink->has_parent_path()) return origin.SelfLink->parent_path();
+  std::error_code error;
+  if (origin.Argv0.find('/') != std::string::npos) {
+    const fs::path absolute = fs::absolute(origin.Argv0, error);
+    if (error) return std::nullopt;
+    return absolute.lexically_normal().parent_path();
+  }
+  if (origin.Argv0.empty() || !origin.SearchPath) return std::nullopt;
+  // A bare name was found on PATH by whoever started the program: look where a shell looks.
+  std::string_view entries = *origin.SearchPath;
+  for (;;) {
+    const std::size_t colon = entries.find(':');
+    const std::string_view entry = entries.substr(0, colon);
+    const fs::path folder = entry.empty() ? fs::path(".") : fs::path(entry);
+    const fs::path candidate = folder / origin.Argv0;
+    if (fs::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+      const fs::path absolute = fs::absolute(folder, error);
+      if (error) return std::nullopt;
+      return absolute.lexically_normal();
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    entries.remove_prefix(colon + 1);
+  }
+}
+
+std::optional<fs::path> ProgramFolder(std::string_view argv0) { return ProgramFolderFrom(ThisProgram(argv0)); }
+
+PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::string_view explicitPath) {
   if (!explicitPath.empty()) {
     const fs::path chosen(explicitPath);
     if (IsPackFile(chosen)) return PackSearch{chosen, {}};
@@ -49,18 +79,18 @@ PackSearch FindPackFrom(const fs::path& programFolder, std::string_view explicit
     return PackSearch{std::nullopt, "cannot open the resource pack " + chosen.string() + ": " + why +
                                         " (given with --pack)"};
   }
+  if (!programFolder) {
+    return PackSearch{std::nullopt, "cannot find the resource pack " + std::string(PakFileName) +
+                                        ": the program's own folder cannot be found (use --pack FILE)"};
+  }
   const std::vector<fs::path> candidates = {
-      programFolder / PakFileName,
-      (programFolder / ".." / "share" / "quindora" / PakFileName).lexically_normal(),
+      *programFolder / PakFileName,
+      (*programFolder / ".." / "share" / "quindora" / PakFileName).lexically_normal(),
   };
   for (const fs::path& candidate : candidates) {
     if (IsPackFile(candidate)) return PackSearch{candidate, {}};
   }
   return NotFound(candidates);
-}
-
-PackSearch FindPack(std::string_view argv0, std::string_view explicitPath) {
-  return FindPackFrom(ProgramFolder(argv0), explicitPath);
 }
 
 }  // namespace quindora

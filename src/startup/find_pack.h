@@ -13,14 +13,29 @@ struct PackSearch {
   std::string Error;                          // otherwise: every place looked at
 };
 
-// The folder holding the running program: the folder of /proc/self/exe, else the folder of argv0.
-std::filesystem::path ProgramFolder(std::string_view argv0);
+// What the system tells about the running program, from which its folder is found.
+struct ProgramOrigin {
+  std::optional<std::filesystem::path> SelfLink;  // what /proc/self/exe points to, when it can be read
+  std::string Argv0;                              // the name the program was started by
+  std::optional<std::string> SearchPath;          // $PATH, when set
+};
+
+// The origin of this process: /proc/self/exe, argv0 and $PATH.
+ProgramOrigin ThisProgram(std::string_view argv0);
+
+// The folder holding the program: the folder of SelfLink; else of Argv0 when it names a path (it has a
+// '/'); else of the first file of that name on SearchPath that may be run, looked for as a shell looks
+// (an empty entry is the current folder). Nothing when none of these tells: then the current folder is
+// not a stand-in, since what lies there was not installed with the program.
+std::optional<std::filesystem::path> ProgramFolderFrom(const ProgramOrigin& origin);
+
+// ProgramFolderFrom(ThisProgram(argv0)).
+std::optional<std::filesystem::path> ProgramFolder(std::string_view argv0);
 
 // Looks for the pack in this order: explicitPath when not empty (and nowhere else then),
-// res078.pak in programFolder, then programFolder/../share/quindora/res078.pak.
-PackSearch FindPackFrom(const std::filesystem::path& programFolder, std::string_view explicitPath);
-
-// FindPackFrom with the running program's folder.
-PackSearch FindPack(std::string_view argv0, std::string_view explicitPath);
+// res078.pak in programFolder, then programFolder/../share/quindora/res078.pak. Without a program folder
+// only explicitPath can give a pack.
+PackSearch FindPackFrom(const std::optional<std::filesystem::path>& programFolder,
+                        std::string_view explicitPath);
 
 }  // namespace quindora

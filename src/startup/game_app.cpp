@@ -84,6 +84,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
+  game_.Aids.SoundOff = settings_.Mute;  // what the guides say of the sound, from the start
   // Every computer seat plays at the chosen level; in the demonstration seat 0 too, for its side.
   game_.SideLevel = {settings_.Level, settings_.Level};
   game_.AiSeed = VELMO_AI::AiSeedForRun(services_.Seed);
@@ -93,6 +94,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   // Failures are reported in the order of the steps: the pack, then the devices, sounds and pictures.
   PreparedFiles prepared = PrepareFiles(packPath, base_, settings_.DeckName);
   resourceSession_ = std::move(prepared.session);
+  base_ = resourceSession_.Base();  // where this game's set lies: loaded from and removed there only
   for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
   if (!prepared.unpacked.ok()) {
     resourceSession_.End();

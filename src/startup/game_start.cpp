@@ -14,11 +14,13 @@ using modVBDX::Fault;
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
   PreparedFiles prepared;
-  // Another game's loading takes well under a second; one that takes longer is not waited for.
+  // Another game's loading takes well under a second; past this wait, or when the shared folder cannot
+  // be used, this game's set goes into a private folder of its own (the session's Base()).
   prepared.session = ResourceSession::Begin(base, std::chrono::seconds(10));
-  prepared.unpacked = UnpackResources(packPath, base, ConvertJpegToBmp);
+  prepared.unpacked = prepared.session.Unpack(packPath, ConvertJpegToBmp);
   if (prepared.unpacked.ok()) {
-    prepared.picturesFault = LoadGraphics(prepared.assets, base, deckName, prepared.unpacked.backgroundBmp);
+    prepared.picturesFault =
+        LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
   }
   return prepared;

@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
   if (settings.Simulate) return Simulate(settings);
 
   // Nothing can be played without the pack: said before the options window, not after it.
-  const PackSearch pack = FindPack(argc > 0 ? argv[0] : "quindora", settings.PackPath);
+  // Where the program lies, found once: without it, neither a pack nor the options module is taken from
+  // whatever folder happens to be current.
+  const auto programFolder = ProgramFolder(argc > 0 ? argv[0] : "");
+  const PackSearch pack = FindPackFrom(programFolder, settings.PackPath);
   if (!pack.Path) return CannotStart(settings, pack.Error);
   const auto base = DefaultResourceBase();
   if (!base) {
@@ -68,7 +71,7 @@ int main(int argc, char** argv) {
     DeckPreviews previews;
     if (previewPack.OpenQ2Pak(*pack.Path).ok()) previews = LoadDeckPreviews(previewPack);
     const OptionsWindowResult chosen =
-        ShowOptionsWindowFromModule(ProgramFolder(argc > 0 ? argv[0] : "quindora"), settings, previews);
+        ShowOptionsWindowFromModule(programFolder, settings, previews);
     switch (chosen.How) {
       case OptionsWindowResult::Ending::Quit:
         return 0;

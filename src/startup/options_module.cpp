@@ -7,12 +7,20 @@
 
 namespace quindora {
 
-std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder) {
-  return {programFolder / kOptionsModuleName,
-          (programFolder / ".." / "lib" / "games" / "quindora" / kOptionsModuleName).lexically_normal()};
+std::vector<std::filesystem::path> OptionsModuleCandidates(
+    const std::optional<std::filesystem::path>& programFolder) {
+  if (programFolder) {
+    return {*programFolder / kOptionsModuleName,
+            (*programFolder / ".." / "lib" / "games" / "quindora" / kOptionsModuleName).lexically_normal()};
+  }
+  const std::filesystem::path configured =
+      std::filesystem::path(QUINDORA_INSTALL_PREFIX) / "lib" / "games" / "quindora" / kOptionsModuleName;
+  const std::filesystem::path debian = std::filesystem::path("/usr/lib/games/quindora") / kOptionsModuleName;
+  if (configured.lexically_normal() == debian) return {debian};
+  return {configured.lexically_normal(), debian};
 }
 
-OptionsWindowResult ShowOptionsWindowFromModule(const std::filesystem::path& programFolder,
+OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesystem::path>& programFolder,
                                                 const Settings& defaults, const DeckPreviews& previews) {
   OptionsWindowResult failed;
   failed.How = OptionsWindowResult::Ending::NoModule;

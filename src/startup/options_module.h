@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,12 +18,15 @@ inline constexpr const char* kOptionsEntryName = "QuindoraShowOptionsWindow";
 using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews);
 
 // Where the module may lie, in the order looked at: beside the program (the build tree), then in
-// ../lib/games/quindora (an install: from bin/ or from Debian's /usr/games).
-std::vector<std::filesystem::path> OptionsModuleCandidates(const std::filesystem::path& programFolder);
+// ../lib/games/quindora (an install: from bin/ or from Debian's /usr/games). When the program's folder
+// cannot be known, only where an install puts it: the configured prefix's lib/games/quindora and the
+// Debian package's /usr/lib/games/quindora, never a folder that merely happens to be current.
+std::vector<std::filesystem::path> OptionsModuleCandidates(
+    const std::optional<std::filesystem::path>& programFolder);
 
 // Loads the module from the first candidate that exists and shows the window. A module that cannot be
 // found or loaded ends as NoModule, with an Error that says where it was looked for and why it failed.
-OptionsWindowResult ShowOptionsWindowFromModule(const std::filesystem::path& programFolder,
+OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesystem::path>& programFolder,
                                                 const Settings& defaults, const DeckPreviews& previews);
 
 }  // namespace quindora

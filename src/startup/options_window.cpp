@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <numbers>
 #include <string_view>
 
@@ -58,8 +60,8 @@ constexpr const char* kBrowserNotice = "Please use your installed Web browser to
 constexpr const char* kRulesText =
     "THE PLAYERS AND THE CARDS\n"
     "Four players in two partnerships: you (bottom left) and your partner (top right) against the two "
-    "opponents. The pack has 40 cards: ace to seven and the three court cards of four suits, diamonds "
-    "standing for coins. Values: ace 1, two to seven as marked, jack 8, queen 9, king 10.\n"
+    "opponents. The pack has 40 cards: ace to seven and the three court cards of four suits, batons, "
+    "coins, cups and swords. Values: ace 1, two to seven as marked, jack 8, queen 9, king 10.\n"
     "\n"
     "THE DEAL\n"
     "Every player gets three cards and four cards are laid face up on the table. When all hands are "
@@ -96,8 +98,13 @@ constexpr const char* kRulesText =
     "20 with the same score, hands are played until one side leads.";
 
 constexpr const char* kRulesSource = "Source: the rules as Quindora plays them, written by its developers.";
-constexpr const char* kRulesLinkText = "More about fishing card games";
-constexpr const char* kRulesLinkUri = "https://quindora.invalid/rules";
+// The rules are also in the README installed with the game, in its section "Rules".
+constexpr const char* kRulesSection = "rules";
+
+// The stronger level's help, like every other choice of the Options tab.
+constexpr const char* kStrongPlayersHelp =
+    "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
+    "match.";
 
 constexpr std::array<const char*, 6> kCredits = {
     "Quindora",
@@ -248,6 +255,40 @@ GtkWidget* TabPage() {
   return page;
 }
 
+// Hard-wrapped text as paragraphs: the lines of a paragraph joined by blanks, paragraphs kept apart by
+// their blank lines. A text view then wraps each paragraph at its own width, instead of breaking every
+// hard-wrapped line that is a little too long for it into a full line and a one-word line.
+std::string JoinWrappedLines(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  bool inParagraph = false;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (line.empty()) {
+      out += inParagraph ? "\n\n" : "\n";
+      inParagraph = false;
+    } else {
+      if (inParagraph) out += ' ';
+      out += line;
+      inParagraph = true;
+    }
+    start = end + 1;
+  }
+  if (inParagraph) out += '\n';
+  return out;
+}
+
+// Where the README lies once the game is installed: beside the program's share folder, as the pack
+// (bin/ or games/ next to share/doc/quindora). Read from the running program's own path.
+std::filesystem::path InstalledReadme() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path prefix = error ? std::filesystem::path("/usr") : program.parent_path().parent_path();
+  return prefix / "share" / "doc" / "quindora" / "README.md";
+}
+
 class frmStartup {
  public:
   frmStartup(const Settings& defaults, const DeckPreviews& previews, const OptionsWindowHooks& hooks)
@@ -290,6 +331,7 @@ class frmStartup {
     gtk_window_set_default_size(GTK_WINDOW(window_), 640, 540);
     gtk_window_set_icon_name(GTK_WINDOW(window_), "quindora");
     g_signal_connect(window_, "destroy", G_CALLBACK(&frmStartup::OnDestroy), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(&frmStartup::OnKeyPress), this);
 
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(content), 10);
@@ -371,7 +413,11 @@ class frmStartup {
     GtkWidget* page = TabPage();
     gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(kRulesText, "rules-text", false), TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(page), WrappedLabel(kRulesSource, "rules-source"), FALSE, FALSE, 0);
-    GtkWidget* link = Named(gtk_link_button_new_with_label(kRulesLinkUri, kRulesLinkText), "rules-link");
+    const std::string readme = InstalledReadme().string();
+    const std::string uri = "file://" + readme + "#" + kRulesSection;
+    const std::string caption = "The rules in the README: " + readme + ", section \"Rules\"";
+    GtkWidget* link = Named(gtk_link_button_new_with_label(uri.c_str(), caption.c_str()), "rules-link");
+    gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(link))), TRUE);
     gtk_widget_set_halign(link, GTK_ALIGN_START);
     g_signal_connect(link, "activate-link", G_CALLBACK(&frmStartup::OnLinkActivated), this);
     gtk_box_pack_start(GTK_BOX(page), link, FALSE, FALSE, 0);
@@ -391,7 +437,8 @@ class frmStartup {
 
   GtkWidget* LicenceTab() {
     GtkWidget* page = TabPage();
-    gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(kLicenceText, "licence-text", true), TRUE, TRUE, 0);
+    const std::string licence = JoinWrappedLines(kLicenceText);
+    gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(licence.c_str(), "licence-text", true), TRUE, TRUE, 0);
     return page;
   }
 
@@ -419,7 +466,7 @@ class frmStartup {
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
     AddGuidesBox(page);
-    gtk_box_pack_start(GTK_BOX(page), StrongPlayersOption(), FALSE, FALSE, 0);
+    AddStrongPlayersOption(page);
     return page;
   }
 
@@ -436,10 +483,14 @@ class frmStartup {
   }
 
   // The stronger computer level, for every computer seat; off unless the command line chose it.
-  GtkWidget* StrongPlayersOption() {
+  void AddStrongPlayersOption(GtkWidget* page) {
     strongPlayers_ = Named(gtk_check_button_new_with_label("Stronger computer players"), "strong-players");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(strongPlayers_), defaults_.Level == AiLevel::Strong);
-    return strongPlayers_;
+    GtkWidget* label = WrappedLabel(kStrongPlayersHelp, "strong-players-help");
+    gtk_widget_set_margin_start(label, 26);
+    gtk_widget_set_margin_bottom(label, 10);
+    gtk_box_pack_start(GTK_BOX(page), strongPlayers_, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
   }
 
   GtkWidget* BottomRow() {
@@ -532,6 +583,13 @@ class frmStartup {
     if (form->CloseEndsProgram) form->result_.How = OptionsWindowResult::Ending::Quit;
     form->window_ = nullptr;
     if (form->loop_ != nullptr) g_main_loop_quit(form->loop_);
+  }
+
+  // Escape closes the window as its close box does.
+  static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Escape) return FALSE;
+    gtk_window_close(GTK_WINDOW(window));
+    return TRUE;
   }
 
   static gboolean OnShownIdle(gpointer self) {

@@ -66,6 +66,11 @@ void AddAids(Fnv& f, const Game& g) {
   f.Add(a.LastPlayedCode);
   f.Add(a.SingleToTake);
   f.Add(a.HelpShown);
+  f.Add(a.NoCaptureNoted);
+  f.Add(a.SoundOff);
+  f.Add(a.Status);
+  f.Add(a.StatusSum);
+  f.Add(a.StatusValue);
   f.Add(g.Paused);
 }
 

@@ -193,7 +193,8 @@ def check_bad_arguments(game, env):
         log(f"{' '.join(args)}: exit {status}: {lines[0] if lines else ''}")
         check(status == 2, f"{args}: exit status {status}, not 2")
         check(lines and lines[0].startswith("quindora: "), f"{args}: no one-line error first: {err!r}")
-        check("Usage: quindora [options]" in err, f"{args}: no usage text")
+        check(lines[1:] == ["Try 'quindora --help' for more information."],
+              f"{args}: not the error and the pointer to --help alone: {err!r}")
         check("Traceback" not in err and "runtime error" not in err, f"{args}: {err}")
 
 

@@ -334,8 +334,9 @@ class ColourRange:
 
 
 # Places of the 800 x 600 table that only the felt shows in play: the left and right edges beside
-# the hands and piles, and the strip between the lowest table places and the credit line.
-FELT_ONLY = [(0, 165, 4, 415), (792, 165, 800, 415), (230, 527, 600, 566)]
+# the hands and piles, and a band right of the table places (the strip between the lower hands holds
+# the guides' status line).
+FELT_ONLY = [(0, 165, 4, 415), (792, 165, 800, 415), (586, 220, 606, 400)]
 
 
 def felt_range(image, regions=FELT_ONLY):

@@ -80,9 +80,10 @@ def play_the_turn_by_keys(keys, table):
     log("Enter played the king; the capture choice waits")
     unselected = keys.look()
 
-    # The focus came along from the hand: Space selects the seven at once, Right goes to the two, Down to
-    # the ace; seven + two + ace make the king's ten and are taken.
-    keys.press("space", "Right", "space")
+    # The focus came along from the hand and lies on the topmost table card, the three; Tab goes on in
+    # reading order to the seven, Space selects it, Right goes to the two, Down to the ace; seven + two +
+    # ace make the king's ten and are taken.
+    keys.press("Tab", "space", "Right", "space")
     image = keys.look()
     for place in (SEVEN_CUPS, TWO_COINS):
         check(changed(unselected, image, card_area(place)) >= 100, f"table card {place} is not framed")

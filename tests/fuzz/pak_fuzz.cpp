@@ -1,5 +1,7 @@
-// libFuzzer target: any bytes as a resource pack go through the reader and the unpacker, which must
-// refuse or unpack them without crashing and without writing anywhere but the unpack folder.
+// libFuzzer target for everything the game reads from its pack: the first input byte chooses what the rest
+// is handed to (a whole pack to the reader and unpacker, a BMP or WAV header to its reader, a JPEG to the
+// real decoder), each of which must refuse or take the bytes without crashing, leaking, or writing
+// anywhere but the unpack folder.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/file_headers.h"
+#include "resources/jpeg_to_bmp.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
 
@@ -40,12 +43,6 @@ void Require(bool condition, const char* what) {
     std::fprintf(stderr, "pak_fuzz: %s\n", what);
     std::abort();
   }
-}
-
-// Stands in for SDL's decoder: fails on some inputs, succeeds with a few bytes on others.
-quindora::PictureConversion FakeConversion(std::span<const std::uint8_t> jpeg) {
-  if (jpeg.size() % 3 == 0) return {{}, "undecodable"};
-  return {std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + std::min<std::size_t>(jpeg.size(), 16)), ""};
 }
 
 // Every path under root is the pack, the copy target, or lies in base (nothing escaped).
@@ -80,7 +77,7 @@ void CheckReader(const Workspace& space, std::size_t size) {
 }
 
 void CheckUnpacker(const Workspace& space) {
-  const quindora::UnpackOutcome outcome = quindora::UnpackResources(space.pack, space.base, FakeConversion);
+  const quindora::UnpackOutcome outcome = quindora::UnpackResources(space.pack, space.base, quindora::ConvertJpegToBmp);
   Require(!outcome.reused, "a set was reused although every run cleans up");
   if (outcome) {
     Require(fs::is_regular_file(fs::symlink_status(quindora::MarkerFile(space.base))),
@@ -93,19 +90,53 @@ void CheckUnpacker(const Workspace& space) {
   Require(fs::is_empty(space.base), "something was left in the unpack folder");
 }
 
+void CheckBmpHeader(std::span<const std::uint8_t> bytes) {
+  const std::optional<quindora::BmpHeader> header = quindora::ReadBmpHeader(bytes);
+  if (header) Require(header->height >= 0, "a BMP header gave a negative height");
+}
+
+void CheckJpeg(std::span<const std::uint8_t> jpeg) {
+  // As the unpacker does: the frame header decides before anything is decoded.
+  const std::optional<quindora::PictureSize> size = quindora::JpegFrameSize(jpeg);
+  if (!size || size->width > quindora::kMaxPictureSide || size->height > quindora::kMaxPictureSide) return;
+  const quindora::PictureConversion converted = quindora::ConvertJpegToBmp(jpeg);
+  Require(converted.error.empty() != converted.bmp.empty(), "a conversion gave both or neither a BMP and an error");
+  if (!converted.bmp.empty()) {
+    const std::optional<quindora::BmpHeader> header = quindora::ReadBmpHeader(converted.bmp);
+    Require(header && header->width == size->width && header->height == size->height,
+            "the BMP made of a JPEG does not have the JPEG's size");
+  }
+}
+
+// What the first byte chooses.
+enum Target : std::uint8_t { kPack, kBmpHeader, kWaveHeader, kJpeg, kTargets };
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Workspace space;
-  {
-    std::ofstream out(space.pack, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (size == 0) return 0;
+  const std::span<const std::uint8_t> rest(data + 1, size - 1);
+  switch (static_cast<Target>(data[0] % kTargets)) {
+    case kPack: {
+      static const Workspace space;
+      {
+        std::ofstream out(space.pack, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(rest.data()), static_cast<std::streamsize>(rest.size()));
+      }
+      CheckReader(space, rest.size());
+      CheckUnpacker(space);
+      break;
+    }
+    case kBmpHeader:
+      CheckBmpHeader(rest);
+      break;
+    case kWaveHeader:
+      (void)quindora::WaveProblem(rest);
+      break;
+    case kJpeg:
+    case kTargets:
+      CheckJpeg(rest);
+      break;
   }
-  // The header readers that stand between a pack's pictures and sounds and the decoders.
-  (void)quindora::JpegFrameSize(std::span(data, size));
-  (void)quindora::ReadBmpHeader(std::span(data, size));
-  (void)quindora::WaveProblem(std::span(data, size));
-  CheckReader(space, size);
-  CheckUnpacker(space);
   return 0;
 }

@@ -117,6 +117,13 @@ class EngineTest : public ::testing::Test {
 
   bool InPhase(std::string_view phase) const { return g.GameState == phase; }
 
+  // How many times the pack was shuffled so far: once for every hand dealt.
+  int ShuffleSounds() const {
+    return static_cast<int>(
+        std::count_if(s.Sounds.begin(), s.Sounds.end(),
+                      [](const FakeServices::Played& p) { return p.sound == Sound::Shuffle; }));
+  }
+
   bool AnyMovingHand(int seat) const {
     for (const CardRecord& c : g.HandCards[seat]) {
       if (c.Moving) return true;

@@ -13,12 +13,6 @@ class FrameLogicTest : public EngineTest {
     in.KeyDown[code] = true;
     return in;
   }
-
-  int ShuffleSounds() const {
-    return static_cast<int>(
-        std::count_if(s.Sounds.begin(), s.Sounds.end(),
-                      [](const FakeServices::Played& p) { return p.sound == Sound::Shuffle; }));
-  }
 };
 
 TEST_F(FrameLogicTest, EscapeAsksToLeaveBeforeAnythingElse) {

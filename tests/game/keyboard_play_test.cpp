@@ -166,13 +166,23 @@ TEST_F(KeyboardPlayTest, GTogglesTheGuides) {
   EXPECT_FALSE(g.Aids.Guides);
 }
 
+// The platform switches the sound on M; the game keeps the state, for the guides' mark.
+TEST_F(KeyboardPlayTest, MKeepsTheSoundStateInTheGame) {
+  Steps({GM::kKeyM});
+  EXPECT_TRUE(g.Aids.SoundOff);
+  Frame(Keys({}));
+  EXPECT_TRUE(g.Aids.SoundOff) << "held or not, one press";
+  Steps({GM::kKeyM});
+  EXPECT_FALSE(g.Aids.SoundOff);
+}
+
 TEST_F(KeyboardPlayTest, ASumIsTakenByKeys) {
-  // Places 0, 1, 2: the 2 left of the played king, the 3 above it, the 5 right of it.
+  // Places 0, 1, 2: the 2 left of the played 7, the 3 above it, the 5 right of it.
   Choice({"2C", "3C", "5C"}, "7H");
   Steps({GM::kKeySpace});
   EXPECT_THAT(Selected(), ElementsAre()) << "the first key only shows the focus";
-  EXPECT_EQ(g.Aids.FocusTable, 0);
-  Steps({GM::kKeySpace, GM::kKeyRight});
+  EXPECT_EQ(g.Aids.FocusTable, 1) << "on the topmost card";
+  Steps({GM::kKeyLeft, GM::kKeySpace, GM::kKeyRight});
   EXPECT_THAT(Selected(), ElementsAre(0));
   EXPECT_EQ(g.Aids.FocusTable, 2);
   Steps({GM::kKeySpace});
@@ -181,16 +191,17 @@ TEST_F(KeyboardPlayTest, ASumIsTakenByKeys) {
 
 TEST_F(KeyboardPlayTest, SpaceDeselectsAndTabGoesRound) {
   Choice({"2C", "3C", "5C"}, "7H");
+  // On screen: the 3 on top, then the 2 and the 5 left and right of the played card.
   Steps({GM::kKeyTab, GM::kKeyTab, GM::kKeySpace});
-  EXPECT_THAT(Selected(), ElementsAre(1));
+  EXPECT_THAT(Selected(), ElementsAre(0));
   Steps({GM::kKeySpace});
   EXPECT_THAT(Selected(), ElementsAre());
   GM::InputSnapshot back = Keys({GM::kKeyTab});
   back.KeyDown[GM::kKeyLeftShift] = true;
   Frame(back);
-  EXPECT_EQ(g.Aids.FocusTable, 0);
+  EXPECT_EQ(g.Aids.FocusTable, 1);
   Steps({GM::kKeyTab, GM::kKeyTab, GM::kKeyTab});
-  EXPECT_EQ(g.Aids.FocusTable, 0) << "Tab goes round";
+  EXPECT_EQ(g.Aids.FocusTable, 1) << "Tab goes round";
 }
 
 TEST_F(KeyboardPlayTest, ARefusedSumNamesTheSingleCardAndTheSingleIsTakenByKeys) {
@@ -200,9 +211,9 @@ TEST_F(KeyboardPlayTest, ARefusedSumNamesTheSingleCardAndTheSingleIsTakenByKeys)
   EXPECT_EQ(g.CaptureCount, 0);
   EXPECT_EQ(g.Aids.SingleToTake, 7);
   Steps({GM::kKeySpace, GM::kKeyTab});
-  EXPECT_EQ(g.Aids.SingleToTake, 0) << "3 alone does not add up";
-  Steps({GM::kKeyLeft, GM::kKeyLeft, GM::kKeySpace, GM::kKeyRight, GM::kKeyRight, GM::kKeySpace});
-  EXPECT_THAT(Captured(), ElementsAre(2)) << "the 4 and the 3 deselected, the 7 taken";
+  EXPECT_EQ(g.Aids.SingleToTake, 0) << "4 alone does not add up";
+  Steps({GM::kKeyUp, GM::kKeySpace, GM::kKeyRight, GM::kKeyRight, GM::kKeySpace});
+  EXPECT_THAT(Captured(), ElementsAre(2)) << "the 3 and the 4 deselected, the 7 taken";
 }
 
 TEST_F(KeyboardPlayTest, TheAcesModeAceTakesTheTableOnTheFirstKey) {
@@ -218,19 +229,24 @@ TEST_F(KeyboardPlayTest, MouseAndKeysMix) {
   Frame();
   EXPECT_THAT(Selected(), ElementsAre(2));
   Frame(Keys({GM::kKeySpace}, 0, 0));  // the pointer went back to (0, 0): the focus shows first
+  Frame(Keys({GM::kKeyLeft}, 0, 0));   // from the 3 on top to the 2
   Frame(Keys({GM::kKeySpace}, 0, 0));
   EXPECT_THAT(Captured(), ElementsAre(0, 2));
 }
 
 TEST_F(KeyboardPlayTest, EnterOnTheScorePageDealsOneHand) {
   g.GameState = GM::Phase::EndOfMatch;
+  const int before = ShuffleSounds();
   Frame(Keys({GM::kKeyEnter}));
   EXPECT_TRUE(InPhase(GM::Phase::DealingCards));
+  EXPECT_EQ(ShuffleSounds(), before + 1);
   GM::InputSnapshot held;
   held.KeyDown[GM::kKeyEnter] = true;
-  const int deckPos = g.DeckPos;
   for (int n = 0; n < 5; ++n) Frame(held);
-  EXPECT_GE(g.DeckPos, deckPos) << "still the same deal";
+  GM::InputSnapshot again;  // released and pressed again between two frames, while the cards are dealt
+  again.KeyPressed[GM::kKeyEnter] = true;
+  Frame(again);
+  EXPECT_EQ(ShuffleSounds(), before + 1) << "still the same deal";
   EXPECT_EQ(g.PlayedCount, 0);
   EXPECT_TRUE(InPhase(GM::Phase::DealingCards));
 }
@@ -254,11 +270,30 @@ TEST_F(KeyboardPlayTest, ThePageOfKeysHoldsTheGameAndAnyPressClosesIt) {
   Frame(ClickHand(0));
   EXPECT_FALSE(g.Aids.HelpShown);
   EXPECT_FALSE(g.ClickTaken) << "the click that closes the page plays nothing";
-  GM::InputSnapshot escape;
-  escape.KeyPressed[GM::kKeyF1] = true;
-  Frame(escape);
-  escape.KeyPressed[GM::kKeyEscape] = true;
-  EXPECT_EQ(GM::RunFrame(g, s, escape), GM::FrameRequest::Exit) << "Escape leaves at any time";
+}
+
+// While the page of keys shows, Escape is one of the keys that go back to the game; held on, it does
+// not leave the game too. Elsewhere it leaves at once, as ever.
+TEST_F(KeyboardPlayTest, EscapeClosesThePageOfKeysAndLeavesOnlyFromTheTable) {
+  GM::InputSnapshot held;
+  held.KeyDown[GM::kKeyEscape] = true;
+  GM::InputSnapshot again = held;  // released and pressed again between two frames
+  again.KeyPressed[GM::kKeyEscape] = true;
+
+  Frame(Keys({GM::kKeyF1}));
+  ASSERT_TRUE(g.Aids.HelpShown);
+  EXPECT_EQ(GM::RunFrame(g, s, Keys({GM::kKeyEscape})), GM::FrameRequest::None);
+  EXPECT_FALSE(g.Aids.HelpShown);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(GM::RunFrame(g, s, held), GM::FrameRequest::None) << "still held";
+  EXPECT_EQ(GM::RunFrame(g, s, again), GM::FrameRequest::Exit) << "a new press while held";
+
+  Frame(Keys({GM::kKeyF1}));
+  EXPECT_EQ(GM::RunFrame(g, s, Keys({GM::kKeyEscape})), GM::FrameRequest::None);
+  Frame();  // released
+  EXPECT_EQ(GM::RunFrame(g, s, held), GM::FrameRequest::Exit) << "pressed again on the table";
+
+  g.GameState = GM::Phase::EndOfMatch;
+  EXPECT_EQ(GM::RunFrame(g, s, Keys({GM::kKeyEscape})), GM::FrameRequest::Exit) << "on the score page";
 }
 
 TEST_F(KeyboardPlayTest, TheHintMarksStayUntilTheChoiceIsMade) {

@@ -116,11 +116,39 @@ TEST_F(PlayerAidsTest, ArrowsGoToTheNearestCardThatWayAndTabGoesRound) {
     EXPECT_EQ(GM::TableFocusToward(g, m.from, m.dx, m.dy), m.to)
         << "from " << m.from << " by (" << m.dx << ", " << m.dy << ")";
   }
-  EXPECT_EQ(GM::StepTableFocus(g, 3, 1), 0);
-  EXPECT_EQ(GM::StepTableFocus(g, 0, -1), 3);
-  g.TableCards[1].Visible = false;
-  EXPECT_EQ(GM::StepTableFocus(g, 0, 1), 2) << "a hidden card is passed over";
-  EXPECT_EQ(GM::StepTableFocus(g, -1, 1), 0);
+  // On screen: 1 on top, then 0 and 2, then 3.
+  EXPECT_EQ(GM::StepTableFocus(g, 3, 1), 1);
+  EXPECT_EQ(GM::StepTableFocus(g, 1, -1), 3);
+  g.TableCards[2].Visible = false;
+  EXPECT_EQ(GM::StepTableFocus(g, 0, 1), 3) << "a hidden card is passed over";
+  EXPECT_EQ(GM::StepTableFocus(g, -1, 1), 1);
+  EXPECT_EQ(GM::StepTableFocus(g, -1, -1), 3);
+}
+
+// Tab reads the table as the player does, whatever order the cards were laid in: rows top to bottom,
+// each row left to right, even when the random spread of a laid card puts a card of a row a little
+// higher than its left neighbour.
+TEST_F(PlayerAidsTest, TabFollowsTheCardsOnScreen) {
+  // Places 0..8: (195, 203) (336, 39) (477, 203) (336, 359) (336, 203) (477, 359) (195, 359) (477, 39)
+  // (195, 39); the played card lies on place 9.
+  Choice({"AC", "2C", "3C", "4C", "5C", "6C", "7C", "JC", "QC"}, "KH");
+  g.TableCards[0].Y += 8;  // the left card of the middle row, the lowest of its row
+  g.TableCards[2].Y += 3;
+  g.TableCards[7].X += 12;
+  g.TableCards[8].Y += 8;
+  const std::vector<int> screen = {8, 1, 7, 0, 4, 2, 6, 3, 5};
+  EXPECT_THAT(GM::TableScreenOrder(g), ElementsAreArray(screen));
+  std::vector<int> forward, backward;
+  for (int i = GM::StepTableFocus(g, -1, 1); forward.size() < screen.size(); i = GM::StepTableFocus(g, i, 1)) {
+    forward.push_back(i);
+  }
+  for (int i = GM::StepTableFocus(g, -1, -1); backward.size() < screen.size();
+       i = GM::StepTableFocus(g, i, -1)) {
+    backward.insert(backward.begin(), i);
+  }
+  EXPECT_THAT(forward, ElementsAreArray(screen));
+  EXPECT_THAT(backward, ElementsAreArray(screen));
+  EXPECT_EQ(GM::StepTableFocus(g, 5, 1), 8) << "round to the top";
 }
 
 TEST_F(PlayerAidsTest, SettlingNotesTheSingleCardARefusedSumMustLeave) {
@@ -134,6 +162,57 @@ TEST_F(PlayerAidsTest, SettlingNotesTheSingleCardARefusedSumMustLeave) {
   g.TableCards[1].Selected = false;
   GM::SettleAids(g);
   EXPECT_EQ(g.Aids.SingleToTake, 0) << "3 alone does not add up";
+}
+
+// What the status line says the table waits for, by state: the choice's running sum against the played
+// card, the aces-mode ace, and why a selection is refused.
+TEST_F(PlayerAidsTest, TheStatusNamesWhatTheTableWaitsFor) {
+  struct StatusCase {
+    const char* name;
+    bool acesMode;
+    std::vector<std::string_view> table;
+    std::string_view played;
+    std::vector<int> selected;
+    GuideStatus status;
+    int sum;
+  };
+  const std::vector<StatusCase> cases = {
+      {"nothing chosen yet", true, {"2C", "3C", "5C"}, "6H", {}, GuideStatus::ChooseCards, 0},
+      {"a running sum", true, {"2C", "3C", "5C"}, "6H", {1}, GuideStatus::ChooseCards, 3},
+      {"more than the card", true, {"2C", "QC", "5C"}, "6H", {1}, GuideStatus::SumTooHigh, 9},
+      {"a single card must go", true, {"3C", "4C", "7C"}, "7H", {0, 1}, GuideStatus::SingleMustGo, 7},
+      {"the aces-mode ace", true, {"3C", "4C"}, "AH", {}, GuideStatus::AceTakesTable, 0},
+      {"an ordinary ace", false, {"AC", "4C"}, "AH", {}, GuideStatus::ChooseCards, 0},
+  };
+  for (const StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewGame(false, c.acesMode);
+    Choice(c.table, c.played);
+    for (int i : c.selected) g.TableCards[i].Selected = true;
+    GM::SettleAids(g);
+    EXPECT_EQ(g.Aids.Status, c.status);
+    EXPECT_EQ(g.Aids.StatusSum, c.sum);
+    EXPECT_EQ(g.Aids.StatusValue, Card_Module::CardValue(Code(c.played)));
+  }
+}
+
+// On the user's turn: "Your turn", until H finds no card that captures; a new turn starts afresh.
+TEST_F(PlayerAidsTest, TheTurnsStatusAndHsAnswer) {
+  Position({{{"2C", "3C"}, {}, {}, {}}}, {"KD"}, 0, 4);
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::YourTurn);
+  GM::InputSnapshot h;
+  h.KeyPressed[GM::kKeyH] = true;
+  GM::RunFrame(g, s, h);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::NoCapture);
+  EXPECT_TRUE(g.Aids.NoCaptureNoted);
+  Position({{{"2C", "3C"}, {}, {}, {}}}, {"KD"}, 1, 4);
+  GM::SettleAids(g);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::None) << "another seat's turn";
+  EXPECT_FALSE(g.Aids.NoCaptureNoted);
+  Position({{{"2C", "KC"}, {}, {}, {}}}, {"KD"}, 0, 4);
+  GM::RunFrame(g, s, h);
+  EXPECT_EQ(g.Aids.Status, GuideStatus::YourTurn) << "the king can capture: H marks it instead";
 }
 
 TEST_F(PlayerAidsTest, HintMarksGoWhenTheirChoiceIsMade) {

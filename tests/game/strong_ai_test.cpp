@@ -3,8 +3,10 @@
 #include "game/strong_ai.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
+#include <set>
 
 #include "engine_fixture.h"
 #include "game/seat0_players.h"
@@ -57,7 +59,10 @@ std::vector<Game> MixedPositions() {
 }
 
 // The same game as far as `seat` can tell: the cards it has not seen are dealt again at random among the
-// other hands (keeping their sizes) and the stock, pictures and codes alike.
+// other hands (keeping their sizes) and the stock, pictures and codes alike, and the record of the deal
+// (the stock order and its card records, the dealt part before DeckPos included) tells the new story: a
+// player that read the record would find each hidden card where the look-alike game holds it, and so
+// choose differently in the two games.
 Game UnseenDealtAgain(const Game& g, int seat, std::uint64_t seed) {
   Game h = g;
   std::vector<int> hidden;
@@ -66,23 +71,40 @@ Game UnseenDealtAgain(const Game& g, int seat, std::uint64_t seed) {
       hidden.insert(hidden.end(), g.HandCodes[s].begin(), g.HandCodes[s].begin() + g.HandCount[s]);
   }
   for (int i = g.DeckPos; i < kPackSize; ++i) hidden.push_back(g.DeckCards[i].Code);
+  std::vector<int> dealtAgain = hidden;
   std::mt19937_64 engine(seed);
-  std::shuffle(hidden.begin(), hidden.end(), engine);
-  std::size_t next = 0;
+  std::shuffle(dealtAgain.begin(), dealtAgain.end(), engine);
+  // Each hidden card's place now holds the card dealt again into it.
+  std::map<int, int> replaced;
+  for (std::size_t k = 0; k < hidden.size(); ++k) replaced[hidden[k]] = dealtAgain[k];
+  const auto now = [&](int code) {
+    const auto it = replaced.find(code);
+    return it == replaced.end() ? code : it->second;
+  };
   for (int s = 0; s < 4; ++s) {
     if (s == seat) continue;
     int k = 0;
     for (CardRecord& c : h.HandCards[s]) {
       if (!c.Visible) continue;
-      c.Code = hidden[next++];
+      c.Code = now(c.Code);
       h.HandCodes[s][k++] = c.Code;
     }
   }
-  for (int i = g.DeckPos; i < kPackSize; ++i) {
-    h.DeckCards[i].Code = hidden[next];
-    h.DeckOrder[i] = hidden[next++];
-  }
+  for (CardRecord& c : h.DeckCards) c.Code = now(c.Code);
+  for (int& code : h.DeckOrder) code = now(code);
   return h;
+}
+
+// Whether the deal record of `g` agrees with its hands: every card in a hand is among the cards dealt
+// from the stock so far.
+bool RecordDealsTheHands(const Game& g) {
+  const std::set<int> dealt(g.DeckOrder.begin(), g.DeckOrder.begin() + g.DeckPos);
+  for (int s = 0; s < 4; ++s) {
+    for (int k = 0; k < g.HandCount[s]; ++k) {
+      if (!dealt.contains(g.HandCodes[s][k])) return false;
+    }
+  }
+  return true;
 }
 
 struct Played {
@@ -106,6 +128,8 @@ TEST(StrongAi, ChoosesAlikeInGamesThatLookAlikeToItsSeat) {
     const int seat = g.CurrentSeat;
     const Game h = UnseenDealtAgain(g, seat, 100 + g.PlayedCount);
     ASSERT_EQ(VELMO_AI::ViewOf(g, seat), VELMO_AI::ViewOf(h, seat));
+    ASSERT_TRUE(RecordDealsTheHands(g));
+    ASSERT_TRUE(RecordDealsTheHands(h)) << "the deal record still tells where the hidden cards were";
     if (g.HandCodes != h.HandCodes || g.DeckOrder != h.DeckOrder) ++otherwiseDifferent;
     SCOPED_TRACE("played " + std::to_string(g.PlayedCount) + ", seat " + std::to_string(seat));
     EXPECT_EQ(StrongChoiceIn(g, seat, 21), StrongChoiceIn(h, seat, 21));
@@ -255,6 +279,59 @@ INSTANTIATE_TEST_SUITE_P(
                       StrongSoakCase{"StrongTheyVelmo", false, AiLevel::Normal, AiLevel::Strong},
                       StrongSoakCase{"AllStrongVelmo", false, AiLevel::Strong, AiLevel::Strong}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The stronger level wins more: seeded hands against the normal level, each side strong in turn ----
+
+struct StrengthCase {
+  const char* name;
+  bool acesMode;
+};
+
+class StrengthTest : public EngineTest, public ::testing::WithParamInterface<StrengthCase> {
+ protected:
+  // Points of the strong and of the normal side over `hands` hands, the strong side on `strongSide`
+  // (0: seats 0 and 2, 1: seats 1 and 3).
+  std::array<int, 2> PlayHands(int strongSide, int hands, std::uint64_t seed) {
+    NewGame(false, GetParam().acesMode, seed);
+    g.SideLevel = {strongSide == 0 ? AiLevel::Strong : AiLevel::Normal,
+                   strongSide == 1 ? AiLevel::Strong : AiLevel::Normal};
+    g.AiSeed = seed * 7 + 1;
+    GM::ComputerSeat0 seat0;
+    std::array<int, 2> points{};
+    for (int hand = 0; hand < hands; ++hand) {
+      while (!InPhase(GM::Phase::EndOfMatch)) {
+        GM::InputSnapshot in;
+        seat0.Act(g, in);
+        Frame(in);
+        if (InPhase(GM::Phase::Paused)) s.Now = std::max(s.Now, g.PauseStart + g.PauseLength + 1);
+      }
+      const int we = g.WeScore.Total, they = g.TheyScore.Total;
+      points[0] += strongSide == 0 ? we : they;
+      points[1] += strongSide == 0 ? they : we;
+      Frame(Click(GM::kLeftButton, 400, 300));
+    }
+    return points;
+  }
+};
+
+// A few dozen seeded hands are enough to tell the levels apart by a wide margin: over these the
+// stronger side scores at least a fifth more points than the normal side (over hundreds of hands, about
+// 1.6 times as many). Each side plays strong half of the time, so the seats' own luck evens out.
+TEST_P(StrengthTest, TheStrongerLevelOutscoresTheNormalLevel) {
+  std::array<int, 2> total{};
+  for (int strongSide = 0; strongSide < 2; ++strongSide) {
+    const std::array<int, 2> points = PlayHands(strongSide, 24, 40 + strongSide);
+    total[0] += points[0];
+    total[1] += points[1];
+  }
+  RecordProperty("strong_points", total[0]);
+  RecordProperty("normal_points", total[1]);
+  EXPECT_GE(total[0] * 5, total[1] * 6) << "strong " << total[0] << " points, normal " << total[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StrengthTest,
+                         ::testing::Values(StrengthCase{"Quindora", true}, StrengthCase{"Velmo", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quindora::testing

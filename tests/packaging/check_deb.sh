@@ -26,6 +26,7 @@ fail() {
 expected=(
   usr/games/quindora
   usr/share/quindora/res078.pak
+  usr/share/quindora/res078-2x.pak
   usr/lib/games/quindora/libquindora-options.so
   usr/share/applications/quindora.desktop
   usr/share/icons/hicolor/scalable/apps/quindora.svg
@@ -33,6 +34,7 @@ expected=(
   usr/share/man/man6/quindora.6.gz
   usr/share/doc/quindora/copyright
   usr/share/doc/quindora/changelog.gz
+  usr/share/doc/quindora/README.md
 )
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
 needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0)

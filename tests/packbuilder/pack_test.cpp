@@ -1,4 +1,7 @@
-// Checks the resource pack the builder writes: every file the game loads, in the right format and size.
+// Checks the resource packs the builder writes: every file the game loads, in the right format and size,
+// and the larger pack beside it: the same pictures at twice the size.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,32 +118,69 @@ int PixelsKeyedByAccident(const Bmp& bmp) {
                                         [](std::uint32_t c) { return c != kMagenta && To565(c) == 0xF81F; }));
 }
 
+// The table background, decoded as the game's unpacker does; a picture with a problem when it is no JPEG.
+Bmp DecodeJpeg(const Bytes& b) {
+  Bmp image;
+  SDL_Surface* decoded = IMG_Load_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1);
+  SDL_Surface* rgb = decoded ? SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
+  if (!rgb) {
+    image.problem = std::string("not a JPEG: ") + IMG_GetError();
+  } else {
+    image.width = rgb->w;
+    image.height = rgb->h;
+    for (int y = 0; y < rgb->h; ++y) {
+      const auto* row =
+          static_cast<const std::uint8_t*>(rgb->pixels) + static_cast<std::ptrdiff_t>(y) * rgb->pitch;
+      for (int x = 0; x < rgb->w; ++x)
+        image.rgb.push_back(row[3 * x] << 16 | row[3 * x + 1] << 8 | row[3 * x + 2]);
+    }
+  }
+  SDL_FreeSurface(rgb);
+  SDL_FreeSurface(decoded);
+  return image;
+}
+
+bool IsBmpName(const std::string& name) {
+  return name.size() > 4 && (name.ends_with(".bmp") || name.ends_with(".BMP"));
+}
+bool IsPictureName(const std::string& name) { return IsBmpName(name) || name.ends_with(".jpg"); }
+
+Bmp DecodePicture(const std::string& name, const Bytes& b) {
+  return IsBmpName(name) ? ParseBmp(b) : DecodeJpeg(b);
+}
+
 class PackTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     first_ = new Bytes(ReadFile(PACK_RUN1));
     second_ = new Bytes(ReadFile(PACK_RUN2));
     pack_ = new Pack(ParsePack(*first_));
+    large_ = new Pack(ParsePack(ReadFile(PACK_2X)));
   }
   static void TearDownTestSuite() {
     delete first_;
     delete second_;
     delete pack_;
+    delete large_;
   }
   static const Pack& pack() { return *pack_; }
-  static const Bytes& File(const std::string& name) {
+  static const Pack& large() { return *large_; }
+  static const Bytes& File(const std::string& name) { return FileOf(*pack_, name); }
+  static const Bytes& FileOf(const Pack& pack, const std::string& name) {
     static const Bytes kEmpty;
-    const auto it = pack_->files.find(name);
-    return it == pack_->files.end() ? kEmpty : it->second;
+    const auto it = pack.files.find(name);
+    return it == pack.files.end() ? kEmpty : it->second;
   }
   static Bytes* first_;
   static Bytes* second_;
   static Pack* pack_;
+  static Pack* large_;  // drawn at twice the size
 };
 
 Bytes* PackTest::first_ = nullptr;
 Bytes* PackTest::second_ = nullptr;
 Pack* PackTest::pack_ = nullptr;
+Pack* PackTest::large_ = nullptr;
 
 struct DeckCase {
   const char* folder;
@@ -352,28 +394,33 @@ TEST_F(PackTest, PointerTipIsOnTheHotSpot) {
   EXPECT_EQ(bmp.at(31, 0), kMagenta);
 }
 
+// Both packs: 20 cells a row of 19 x 27 pixels (38 x 54 at twice the size), every printable character.
 TEST_F(PackTest, FontSheetsHoldEveryPrintableCharacterWithinTheAdvance) {
-  for (const char* name : {"fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp", "fntFonts_fntDeluxe.bmp"}) {
-    const Bmp bmp = ParseBmp(File(name));
-    ASSERT_EQ(bmp.problem, "") << name;
-    ASSERT_EQ(bmp.width, 380) << name;
-    ASSERT_EQ(bmp.height, 135) << name;
-    EXPECT_EQ(PixelsKeyedByAccident(bmp), 0) << name;
-    for (int code = 32; code < 132; ++code) {
-      const int n = code - 32, cx = (n % 20) * 19, cy = (n / 20) * 27;
-      int ink = 0, spill = 0;
-      for (int y = 0; y < 27; ++y) {
-        for (int x = 0; x < 19; ++x) {
-          const bool opaque = bmp.at(cx + x, cy + y) != kMagenta;
-          (x < 17 ? ink : spill) += opaque;
+  for (const auto& [pack, s] : {std::pair<const Pack*, int>{pack_, 1}, {large_, 2}}) {
+    for (const char* name :
+         {"fntFonts_fntHandParker.bmp", "fntFonts_fntDigit.bmp", "fntFonts_fntDeluxe.bmp"}) {
+      SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(s));
+      const Bmp bmp = ParseBmp(FileOf(*pack, name));
+      ASSERT_EQ(bmp.problem, "");
+      ASSERT_EQ(bmp.width, 380 * s);
+      ASSERT_EQ(bmp.height, 135 * s);
+      EXPECT_EQ(PixelsKeyedByAccident(bmp), 0);
+      for (int code = 32; code < 132; ++code) {
+        const int n = code - 32, cx = (n % 20) * 19 * s, cy = (n / 20) * 27 * s;
+        int ink = 0, spill = 0;
+        for (int y = 0; y < 27 * s; ++y) {
+          for (int x = 0; x < 19 * s; ++x) {
+            const bool opaque = bmp.at(cx + x, cy + y) != kMagenta;
+            (x < 17 * s ? ink : spill) += opaque;
+          }
         }
-      }
-      // Columns 17 and 18 are covered by the next character, so they stay empty.
-      EXPECT_EQ(spill, 0) << name << " code " << code;
-      if (code == 32 || code > 126) {
-        EXPECT_EQ(ink, 0) << name << " code " << code;
-      } else {
-        EXPECT_GT(ink, 3) << name << " code " << code << " is blank";
+        // The last two columns (four at twice the size) are covered by the next character: kept empty.
+        EXPECT_EQ(spill, 0) << "code " << code;
+        if (code == 32 || code > 126) {
+          EXPECT_EQ(ink, 0) << "code " << code;
+        } else {
+          EXPECT_GT(ink, 3 * s * s) << "code " << code << " is blank";
+        }
       }
     }
   }
@@ -443,6 +490,184 @@ TEST_F(PackTest, SoundsAreStereo16BitAt22050HzWithSensibleLengthsAndLevels) {
   }
 }
 
+// FNV-1a, 64 bits: enough to notice any changed byte of an entry.
+std::uint64_t Fnv1a64(const Bytes& bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The standard pack is the one every existing table and screenshot is checked against: drawing it larger
+// must not touch it. The record lists "digest name" per entry in directory order.
+TEST_F(PackTest, StandardPackMatchesItsRecordedDigests) {
+  ASSERT_EQ(pack().problem, "");
+  std::ostringstream now;
+  for (const std::string& name : pack().names) {
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(Fnv1a64(File(name))));
+    now << digest << ' ' << name << '\n';
+  }
+  std::ifstream recorded_file(STANDARD_DIGESTS);
+  ASSERT_TRUE(recorded_file) << "no record " << STANDARD_DIGESTS;
+  const std::string recorded(std::istreambuf_iterator<char>(recorded_file), {});
+  if (recorded != now.str()) {
+    std::ofstream(STANDARD_DIGESTS_NOW) << now.str();
+    // A change of the standard art that was meant (or fonts and cairo of another release drawing a
+    // little differently) is recorded by copying the new listing over the record.
+    ADD_FAILURE() << "the standard pack's entries changed; compare " << STANDARD_DIGESTS_NOW << " with "
+                  << STANDARD_DIGESTS;
+  }
+}
+
+// Every picture and font sheet of the standard pack, under the same name and in the same order, in the
+// same format at exactly twice the width and height; no sounds (the standard pack keeps them).
+TEST_F(PackTest, LargePackHoldsEveryPictureAtTwiceTheSize) {
+  ASSERT_EQ(large().problem, "");
+  std::vector<std::string> expected;
+  for (const std::string& name : pack().names) {
+    if (name.rfind("Sounds_", 0) != 0) expected.push_back(name);
+  }
+  ASSERT_EQ(large().names, expected);
+  for (const std::string& name : expected) {
+    SCOPED_TRACE(name);
+    if (!IsPictureName(name)) {
+      EXPECT_EQ(FileOf(large(), name), File(name)) << "a marker entry differs";
+      continue;
+    }
+    const Bmp small = DecodePicture(name, File(name)), big = DecodePicture(name, FileOf(large(), name));
+    ASSERT_EQ(small.problem, "");
+    ASSERT_EQ(big.problem, "");
+    EXPECT_EQ(big.width, 2 * small.width);
+    EXPECT_EQ(big.height, 2 * small.height);
+  }
+}
+
+struct Likeness {
+  double key_disagreement = 0;  // share of the picture's pixels whose transparency the two disagree on
+  double mean_difference = 0;   // per channel, over pixels opaque in both
+  double worst_tile = 0;        // the same in the worst 8 x 8 tile, so a local fault is not averaged away
+};
+
+// The larger picture box-filtered down by 2 against the standard one. A standard pixel is transparent
+// where at least two of its four larger pixels are; disagreement counts only clear cases (three or four
+// of the other kind), as an edge may fairly fall either way.
+Likeness CompareHalved(const Bmp& small, const Bmp& big) {
+  constexpr int kTile = 8;
+  const int tiles_x = (small.width + kTile - 1) / kTile;
+  std::vector<double> tile_difference(static_cast<std::size_t>(tiles_x) *
+                                      ((small.height + kTile - 1) / kTile));
+  std::vector<int> tile_channels(tile_difference.size());
+  long disagree = 0, channels = 0;
+  double difference = 0;
+  for (int y = 0; y < small.height; ++y) {
+    for (int x = 0; x < small.width; ++x) {
+      int keyed = 0, r = 0, g = 0, b = 0;
+      for (int d = 0; d < 4; ++d) {
+        const std::uint32_t c = big.at(2 * x + d % 2, 2 * y + d / 2);
+        keyed += c == kMagenta;
+        r += c >> 16;
+        g += (c >> 8) & 255;
+        b += c & 255;
+      }
+      const std::uint32_t c = small.at(x, y);
+      const bool small_keyed = c == kMagenta;
+      if (small_keyed ? keyed <= 1 : keyed >= 3) ++disagree;
+      if (!small_keyed && keyed == 0) {
+        const double d = std::abs(r / 4.0 - (c >> 16)) + std::abs(g / 4.0 - ((c >> 8) & 255)) +
+                         std::abs(b / 4.0 - (c & 255));
+        difference += d;
+        channels += 3;
+        const std::size_t tile = static_cast<std::size_t>(y / kTile) * tiles_x + x / kTile;
+        tile_difference[tile] += d;
+        tile_channels[tile] += 3;
+      }
+    }
+  }
+  const double area = static_cast<double>(small.width) * small.height;
+  double worst = 0;
+  for (std::size_t t = 0; t < tile_difference.size(); ++t) {
+    // Tiles with only a few opaque pixels (a glyph's edge) say little.
+    if (tile_channels[t] >= 3 * kTile * kTile / 4)
+      worst = std::max(worst, tile_difference[t] / tile_channels[t]);
+  }
+  return {disagree / area, channels ? difference / channels : 0.0, worst};
+}
+
+// How closely a halved larger picture must match. Text is hinted to each picture's own pixel grid, so
+// letters and the pips placed under them (card indices, the score sheet's heading, the font sheets) may
+// sit half a standard pixel apart: their worst tile is left out (the clock's digits are drawn as shapes,
+// not text, and held to the tighter limits). Measured today: within 2.4 levels on the whole, 5 in the
+// worst tile of a picture without text, and no clear transparency disagreement; the two lettered font
+// sheets, all thin strokes matted at their edges, 15 levels and 2 % of the sheet.
+struct LikenessLimit {
+  double key_disagreement, mean_difference, worst_tile;
+};
+
+LikenessLimit LimitFor(const std::string& name) {
+  constexpr double kAny = 255;
+  if (name == "fntFonts_fntHandParker.bmp" || name == "fntFonts_fntDeluxe.bmp") return {0.03, 20, kAny};
+  const std::string file = name.substr(name.find('_') + 1);
+  const bool card_face = file.size() == 6 && file.ends_with(".BMP");  // "KH.BMP"
+  if (card_face || file == "Scorepage_800x600.bmp") return {0.002, 4, kAny};
+  return {0.002, 3, 8};
+}
+
+// Same art, finer detail: halved, the larger picture is the standard one but for a little edge detail.
+TEST_F(PackTest, LargePicturesAreTheStandardArtHalvedDown) {
+  for (const std::string& name : pack().names) {
+    if (!IsPictureName(name)) continue;
+    SCOPED_TRACE(name);
+    const Bmp small = DecodePicture(name, File(name)), big = DecodePicture(name, FileOf(large(), name));
+    ASSERT_EQ(small.problem, "");
+    ASSERT_EQ(big.problem, "");
+    ASSERT_EQ(big.width, 2 * small.width);
+    ASSERT_EQ(big.height, 2 * small.height);
+    const Likeness l = CompareHalved(small, big);
+    const LikenessLimit limit = LimitFor(name);
+    EXPECT_LE(l.key_disagreement, limit.key_disagreement);
+    EXPECT_LE(l.mean_difference, limit.mean_difference);
+    EXPECT_LE(l.worst_tile, limit.worst_tile);
+  }
+}
+
+// How far an opaque pixel next to a transparent one leans towards magenta: red and blue both above green,
+// as a colour blended with the key would be. 0 for greys, greens, and colours short of red or blue.
+int LeanTowardsKey(std::uint32_t c) {
+  const int r = c >> 16, g = (c >> 8) & 255, b = c & 255;
+  return std::max(0, std::min(r, b) - g);
+}
+
+int MostMagentaEdge(const Bmp& bmp) {
+  int most = 0;
+  for (int y = 0; y < bmp.height; ++y) {
+    for (int x = 0; x < bmp.width; ++x) {
+      if (bmp.at(x, y) == kMagenta) continue;
+      const bool edge =
+          (x > 0 && bmp.at(x - 1, y) == kMagenta) || (x + 1 < bmp.width && bmp.at(x + 1, y) == kMagenta) ||
+          (y > 0 && bmp.at(x, y - 1) == kMagenta) || (y + 1 < bmp.height && bmp.at(x, y + 1) == kMagenta);
+      if (edge) most = std::max(most, LeanTowardsKey(bmp.at(x, y)));
+    }
+  }
+  return most;
+}
+
+// No pink fringe at either size: every pixel is the exact key or an art colour that stays visible in
+// RGB565, and the art pixels along a transparent edge are the art's own colours, not blends with magenta.
+// The pack's edges lean at most 2 levels that way today; a pixel half blended with the key leans 100 or
+// more.
+TEST_F(PackTest, KeyedEdgesAreHardInBothPacks) {
+  for (const auto& [pack, s] : {std::pair<const Pack*, int>{pack_, 1}, {large_, 2}}) {
+    for (const std::string& name : pack->names) {
+      if (!IsBmpName(name)) continue;
+      SCOPED_TRACE(name + " at scale " + std::to_string(s));
+      const Bmp bmp = ParseBmp(FileOf(*pack, name));
+      ASSERT_EQ(bmp.problem, "");
+      EXPECT_EQ(PixelsKeyedByAccident(bmp), 0);
+      EXPECT_LT(MostMagentaEdge(bmp), 40);
+    }
+  }
+}
+
 // Runs the builder with `args`; returns its exit status.
 int RunBuilder(const std::string& args) {
   const std::string command = std::string("\"") + PACKBUILDER_EXE + "\" " + args + " >/dev/null 2>&1";
@@ -455,6 +680,12 @@ TEST(PackBuilderCommandLine, RefusesBadArgumentsWithStatus2) {
   EXPECT_EQ(RunBuilder("--bogus"), 2);
   EXPECT_EQ(RunBuilder("--out"), 2);
   EXPECT_EQ(RunBuilder("--help"), 0);
+  // The scale is a whole number from 1 to 4, nothing else.
+  for (const char* scale : {"0", "5", "-2", "2.5", "2x", "\" 2\""}) {
+    EXPECT_EQ(RunBuilder(std::string("--out never-written.pak --scale ") + scale), 2) << scale;
+  }
+  EXPECT_EQ(RunBuilder("--out never-written.pak --scale"), 2);
+  EXPECT_FALSE(std::filesystem::exists("never-written.pak"));
 }
 
 TEST(PackBuilderCommandLine, UnwritableTargetFailsAndLeavesNothing) {

@@ -4,9 +4,13 @@
 #include <SDL_image.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +42,50 @@ TEST(ErrorMessage, HasTheGameLayout) {
             "Error in function DirectX() \r\nError Number: -2005532292\r\nNo display");
   EXPECT_EQ(ErrorMessage("clsDXBitmapFont.CreateSpriteFromFile", 7, ""),
             "Error in function clsDXBitmapFont.CreateSpriteFromFile() \r\nError Number: 7\r\n");
+}
+
+// A message box is as wide as its longest line, so its text is wrapped: at spaces, after the '/' of a
+// path, and through a word only when it is longer than a whole line.
+TEST(WrapText, BreaksLongLinesAtSpacesAndBetweenFolders) {
+  const struct {
+    const char* text;
+    std::size_t columns;
+    const char* wrapped;
+  } cases[] = {
+      {"short enough", 20, "short enough"},
+      {"", 10, ""},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly9! next", 9, "exactly9!\nnext"},
+      {"spaces    between   words", 8, "spaces\nbetween\nwords"},
+      {"/usr/share/quindora/res078.pak", 12, "/usr/share/\nquindora/\nres078.pak"},
+      {"looked at /home/me/games/bin/res078.pak, /x", 20, "looked at /home/me/\ngames/bin/\nres078.pak, /x"},
+      {"abcdefghijkl", 5, "abcde\nfghij\nkl"},
+      {"Error in function X() \r\nError Number: 7\r\nno way", 12,
+       "Error in\nfunction X()\r\nError\nNumber: 7\r\nno way"},
+      {"kept\n\nbreaks", 6, "kept\n\nbreaks"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.columns), c.wrapped) << c.text;
+}
+
+// The missing-pack message of an ordinary install path was one line of about 1157 pixels on a screen of
+// 1024: wrapped, its box fits any screen the game plays on.
+TEST(WrapText, TheMissingPackMessageFitsTheScreen) {
+  const std::string message =
+      "quindora: cannot find the resource pack res078.pak; looked at /home/player/.local/opt/quindora-2.0.0/"
+      "bin/res078.pak, /home/player/.local/opt/quindora-2.0.0/share/quindora/res078.pak (use --pack FILE)";
+  for (const int screen : {800, 1024, 1920}) {
+    const std::size_t columns = MessageBoxColumns(screen);
+    EXPECT_LE(static_cast<int>(columns) * 7, screen * 2 / 3) << screen;
+    std::size_t longest = 0;
+    std::size_t from = 0;
+    const std::string wrapped = WrapText(message, columns);
+    for (std::size_t end; (end = wrapped.find('\n', from)) != std::string::npos; from = end + 1) {
+      longest = std::max(longest, end - from);
+    }
+    longest = std::max(longest, wrapped.size() - from);
+    EXPECT_LE(longest, columns) << screen;
+    EXPECT_NE(wrapped.find("res078.pak"), std::string::npos);
+  }
 }
 
 TEST(Display, OpensWindowedAndFullScreenAndShowsFrames) {
@@ -250,6 +298,50 @@ TEST(Display, ScreenshotHoldsTheBackBuffer) {
   const auto fault = platform.display.SaveScreenshot(folder / "no" / "such" / "folder.png");
   ASSERT_TRUE(fault.has_value());
   EXPECT_THAT(fault->Message, StartsWith("Error in function SaveScreenshot() \r\n"));
+  fs::remove_all(folder);
+}
+
+// A screenshot that cannot be written whole (here a file size limit stops it partway) leaves no part of
+// itself: the file that was there before, or none.
+TEST(Display, AFailedScreenshotLeavesNoPartialFile) {
+  const fs::path folder = fs::temp_directory_path() / ("quindora_partial_shot_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  std::mt19937 noise(3);  // noise does not compress: the PNG too is far above the limit
+  const Surface picture = testing::MakePicture(800, 600, [&](int, int) { return static_cast<Uint16>(noise()); });
+  BltClipped(picture, platform.display.Back(), WholeSurface, 0, 0, false);
+
+  constexpr rlim_t kLimit = 64 * 1024;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit limited = old;
+  limited.rlim_cur = kLimit;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const struct {
+    const char* name;
+    const char* before;  // nullptr: no file there
+  } cases[] = {{"new.png", nullptr}, {"new.bmp", nullptr}, {"old.png", "earlier shot"}, {"old.bmp", "earlier"}};
+  for (const auto& shot : cases) {
+    const fs::path path = folder / shot.name;
+    if (shot.before) std::ofstream(path) << shot.before;
+    const auto fault = platform.display.SaveScreenshot(path);
+    EXPECT_TRUE(fault.has_value()) << shot.name;
+    if (shot.before) {
+      std::ifstream in(path);
+      const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_TRUE(kept == shot.before) << shot.name << " holds " << kept.size() << " bytes";
+    } else {
+      EXPECT_FALSE(fs::exists(path)) << shot.name;
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  std::vector<std::string> left;
+  for (const auto& item : fs::directory_iterator(folder)) left.push_back(item.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_THAT(left, ::testing::ElementsAre("old.bmp", "old.png")) << "no temporary file stays behind";
   fs::remove_all(folder);
 }
 

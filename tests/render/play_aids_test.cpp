@@ -161,6 +161,65 @@ TEST_F(PlayAidsTest, GuidesShowTurnPlayedCardScoreAndReason) {
   EXPECT_EQ(At(15, 420 - 4 - 1), kTurnColour) << "above the user's hand";
 }
 
+// The guides' status line: each state's text where it stands, one row centred on the strip between
+// the lower hands, two rows when it is longer than the strip holds.
+TEST_F(PlayAidsTest, TheStatusLineSaysWhatTheTableWaitsFor) {
+  struct Case {
+    GuideStatus status;
+    int sum, value;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {GuideStatus::YourTurn, 0, 0, {"Your turn"}},
+      {GuideStatus::NoCapture, 0, 0, {"No capture:", "play any card"}},
+      {GuideStatus::ChooseCards, 5, 6, {"Choose the cards", "to take: 5 of 6"}},
+      {GuideStatus::AceTakesTable, 0, 1, {"Click a table card:", "the ace takes the table"}},
+      {GuideStatus::SumTooHigh, 12, 6, {"12 is more than 6"}},
+  };
+  game_.Aids.Guides = true;
+  for (const Case& c : cases) {
+    game_.Aids.Status = c.status;
+    game_.Aids.StatusSum = c.sum;
+    game_.Aids.StatusValue = c.value;
+    Draw();
+    const int firstRow = c.rows.size() == 1 ? 533 : 520;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      const int n = static_cast<int>(c.rows[i].size());
+      const int x = (214 + 610 - n * 17) / 2;
+      EXPECT_EQ(ReadText(x, firstRow + 25 * static_cast<int>(i), n, kDeluxeBase), c.rows[i]) << c.rows[0];
+    }
+  }
+}
+
+// With the guides off the status line says nothing (the table is exactly as without it), but for H's
+// answer that no card captures; the sound-off mark stands at the end of the bottom line with the
+// guides, not while the pause sign does.
+TEST_F(PlayAidsTest, WithoutTheGuidesOnlyHsAnswerShows) {
+  Draw();
+  const std::vector<std::uint16_t> plain = Pixels();
+  for (GuideStatus status : {GuideStatus::YourTurn, GuideStatus::ChooseCards, GuideStatus::AceTakesTable,
+                             GuideStatus::SumTooHigh}) {
+    game_.Aids.Status = status;
+    game_.Aids.StatusSum = 3;
+    game_.Aids.StatusValue = 6;
+    game_.Aids.SoundOff = true;
+    Draw();
+    EXPECT_EQ(Pixels(), plain) << static_cast<int>(status);
+  }
+  game_.Aids.Status = GuideStatus::NoCapture;
+  Draw();
+  EXPECT_EQ(ReadText((214 + 610 - 11 * 17) / 2, 520, 11, kDeluxeBase), "No capture:");
+  EXPECT_NE(ReadText(539, 572, 9, kDeluxeBase), "Sound off");
+
+  game_.Aids.Guides = true;
+  Draw();
+  EXPECT_EQ(ReadText(539, 572, 9, kDeluxeBase), "Sound off");
+  game_.Paused = true;
+  Draw();
+  EXPECT_EQ(ReadText(469, 572, 6, kDeluxeBase), "PAUSED");
+  EXPECT_NE(ReadText(539, 572, 9, kDeluxeBase), "Sound off") << "the pause sign stands there";
+}
+
 TEST_F(PlayAidsTest, NoTurnMarkWhileDealingAndNoGuidesOnTheScorePage) {
   game_.Aids.Guides = true;
   for (const char* phase : {"DEALING CARDS", "DEAL 4", "END OF MATCH"}) {
@@ -197,6 +256,38 @@ TEST_F(PlayAidsTest, ThePageOfKeysCoversTheTableButNotTheClock) {
   EXPECT_EQ(ReadText(60, 80, 6, kDeluxeBase), "Escape");
   EXPECT_EQ(ReadText(700, 572, 5, kDigitBase), "10:30");
   EXPECT_NE(ReadText(469, 572, 6, kDeluxeBase), "PAUSED") << "the page says it all";
+}
+
+// Every key name on the page ends well before its meaning begins: at least two glyphs of felt between.
+TEST_F(PlayAidsTest, ThePageOfKeysKeepsAGapBetweenItsColumns) {
+  game_.Aids.HelpShown = true;
+  Draw();
+  int rows = 0;
+  for (int y = 80; y < 520; y += 30) {
+    if (At(60, y) == kFeltColour) break;
+    ++rows;
+    int x = 60;
+    while (At(x + 19, y) != kFeltColour) x += 17;  // a glyph follows, past the cell of the last one
+    const int keyEnd = x + 19;
+    int meaning = keyEnd;
+    while (meaning < 800 && At(meaning, y) == kFeltColour) ++meaning;
+    SCOPED_TRACE(ReadText(60, y, (keyEnd - 60) / 17, kDeluxeBase));
+    EXPECT_LT(meaning, 800) << "a meaning follows";
+    EXPECT_GE(meaning - keyEnd, 2 * 17);
+    EXPECT_LE(meaning + 23 * 17, 800) << "the longest meaning fits on the page";
+  }
+  EXPECT_EQ(rows, 14);
+}
+
+TEST(StatusRows, BreakAtSpacesToFitTheStrip) {
+  const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"Your turn", {"Your turn"}},
+      {"Click a table card: the ace takes the table", {"Click a table card:", "the ace takes the table"}},
+      {"No capture: play any card", {"No capture:", "play any card"}},
+      {"an-unbroken-word-longer-than-a-row", {"an-unbroken-word-longer-than-a-row"}},
+  };
+  for (const auto& [text, rows] : cases) EXPECT_EQ(StatusRows(text), rows) << text;
 }
 
 TEST(SingleCardReason, NamesTheRank) {

@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +43,23 @@ std::string TinyJpeg(const fs::path& scratch, int width, int height) {
   SDL_FillRect(picture.get(), nullptr, SDL_MapRGB(picture->format, 20, 120, 40));
   const fs::path file = scratch / "tiny.jpg";
   if (IMG_SaveJPG(picture.get(), file.c_str(), 90) != 0) return {};
+  std::string bytes = ReadFile(file);
+  fs::remove(file);
+  return bytes;
+}
+
+// A picture of noise, so that no block is flat and the scan data fills most of the file, as a JPEG.
+std::string NoiseJpeg(const fs::path& scratch, int width, int height, std::uint32_t seed) {
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
+  if (!picture) return {};
+  auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
+  for (int i = 0; i < picture->pitch * height; ++i) {
+    seed = seed * 1103515245 + 12345;
+    pixels[i] = static_cast<std::uint8_t>((seed >> 16) & 0x3F) + static_cast<std::uint8_t>(i % 160);
+  }
+  const fs::path file = scratch / "noise.jpg";
+  if (IMG_SaveJPG(picture.get(), file.c_str(), 85) != 0) return {};
   std::string bytes = ReadFile(file);
   fs::remove(file);
   return bytes;
@@ -263,6 +283,12 @@ TEST_F(UnpackTest, ABadBackgroundJpegIsRefused) {
               HasSubstr("claims a picture of 40000 x 40000 pixels"));
   EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", corrupt}})).error,
               HasSubstr("cannot be turned into a BMP"));
+  // Cut to a tenth: libjpeg would only warn and grey out the rest of the table.
+  const std::string whole = NoiseJpeg(scratch.path(), 200, 150, 5);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_THAT(Unpack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", whole.substr(0, whole.size() / 10)}}))
+                  .error,
+              AllOf(HasSubstr("cannot be turned into a BMP"), HasSubstr("Premature end of JPEG file")));
   EXPECT_FALSE(fs::exists(ResourceRoot(base)));
 }
 
@@ -510,29 +536,149 @@ TEST_F(UnpackTest, RemoveResourceFoldersWithoutABaseFolderIsHarmless) {
   EXPECT_FALSE(fs::exists(base));
 }
 
-// Sets or unsets one environment variable for the life of the object.
-// Two games starting at once: the second waits for the first to finish with its set, but not forever.
-TEST(ResourceSessionTest, KeepsASecondGameOutUntilTheFirstIsDone) {
+// Two games starting at once: the second waits for the first to finish with its set, but not forever;
+// past its patience it takes a private folder of its own.
+TEST(ResourceSessionTest, KeepsASecondGameOutOfTheSharedFolderUntilTheFirstIsDone) {
   testing::ScratchFolder scratch;
   const fs::path base = scratch.path() / "cache" / "quindora";
-  ResourceSession first = ResourceSession::Begin(base, std::chrono::milliseconds(0));
+  const fs::path runtime = scratch.path() / "runtime";
+  fs::create_directories(runtime);
+  ResourceSession first = ResourceSession::Begin(base, std::chrono::milliseconds(0), runtime);
   ASSERT_TRUE(first.held());
+  EXPECT_EQ(first.Base(), base);
   EXPECT_EQ(Permissions(base), 0700u);
 
   // flock locks belong to each opening of the file, so a second session in this process is kept out too.
-  EXPECT_FALSE(ResourceSession::Begin(base, std::chrono::milliseconds(30)).held());
+  {
+    const ResourceSession second = ResourceSession::Begin(base, std::chrono::milliseconds(30), runtime);
+    EXPECT_FALSE(second.held());
+    ASSERT_TRUE(second.isPrivate());
+    EXPECT_EQ(second.Base().parent_path(), runtime);
+    EXPECT_EQ(Permissions(second.Base()), 0700u);
+  }
+  EXPECT_TRUE(fs::is_empty(runtime)) << "a private folder goes with its session";
   first.End();
   EXPECT_FALSE(first.held());
-  EXPECT_TRUE(ResourceSession::Begin(base, std::chrono::milliseconds(0)).held());
+  EXPECT_TRUE(ResourceSession::Begin(base, std::chrono::milliseconds(0), runtime).held());
   EXPECT_TRUE(fs::is_empty(base)) << "an ended session leaves nothing behind";
 }
 
-TEST(ResourceSessionTest, ABaseThatCannotBeMadeGivesNoSessionAndNoFailure) {
+// The first game stalls after unpacking, longer than the second waits: each game loads from a set that
+// is its own, and whichever finishes first removes only its own set.
+TEST(ResourceSessionTest, AGameThatStallsKeepsItsSetAndTheOtherGameItsOwn) {
   testing::ScratchFolder scratch;
+  const fs::path base = scratch.path() / "cache" / "quindora";
+  const fs::path runtime = scratch.path() / "runtime";
+  fs::create_directories(runtime);
+  const fs::path pack = scratch.path() / "res078.pak";
+  WriteFile(pack, BuildPack(GoodEntries()));
+  const auto unpacked = [](const fs::path& folder) {
+    std::set<std::string> files = Snapshot(ResourceRoot(folder));
+    std::erase_if(files, [](const std::string& file) { return file.starts_with("pack-origin"); });
+    return files;
+  };
+
+  for (const bool firstEndsFirst : {true, false}) {
+    ResourceSession first = ResourceSession::Begin(base, std::chrono::milliseconds(0), runtime);
+    const UnpackOutcome firstSet = first.Unpack(pack, ConvertJpegToBmp);
+    ASSERT_TRUE(firstSet) << firstSet.error;
+    ResourceSession second = ResourceSession::Begin(base, std::chrono::milliseconds(20), runtime);
+    const UnpackOutcome secondSet = second.Unpack(pack, ConvertJpegToBmp);
+    ASSERT_TRUE(secondSet) << secondSet.error;
+    EXPECT_FALSE(secondSet.reused) << "the set of a game that is still loading is never reused";
+    EXPECT_THAT(secondSet.warnings, IsEmpty()) << "waiting for another game is no fault";
+    ASSERT_NE(first.Base(), second.Base());
+
+    ResourceSession& ending = firstEndsFirst ? first : second;
+    ResourceSession& loading = firstEndsFirst ? second : first;
+    const fs::path loadingBase = loading.Base();
+    ASSERT_TRUE(RemoveResourceFolders(ending.Base()));
+    ending.End();
+    EXPECT_EQ(unpacked(loadingBase), GoodSet()) << (firstEndsFirst ? "second" : "first") << " game's set";
+    ASSERT_TRUE(RemoveResourceFolders(loading.Base()));
+    loading.End();
+    EXPECT_TRUE(fs::is_empty(runtime));
+    EXPECT_TRUE(fs::is_empty(base));
+  }
+}
+
+// A cache folder that cannot be used is needed only while starting: the game unpacks into a private
+// folder instead, says so, and removes it when done. Tests run as root, whom permissions do not stop,
+// so the folder is made unusable by a file standing where it should be.
+TEST(ResourceSessionTest, AnUnusableCacheFolderGivesWayToAPrivateFolder) {
+  testing::ScratchFolder scratch;
+  const fs::path runtime = scratch.path() / "runtime";
+  fs::create_directories(runtime);
+  const fs::path pack = scratch.path() / "res078.pak";
+  WriteFile(pack, BuildPack(GoodEntries()));
   WriteFile(scratch.path() / "file", "not a folder");
-  EXPECT_FALSE(
-      ResourceSession::Begin(scratch.path() / "file" / "quindora", std::chrono::milliseconds(0)).held());
-  EXPECT_FALSE(ResourceSession::Begin(fs::path(), std::chrono::milliseconds(0)).held());
+  for (const fs::path& base : {scratch.path() / "file", scratch.path() / "file" / "quindora"}) {
+    ResourceSession session = ResourceSession::Begin(base, std::chrono::milliseconds(0), runtime);
+    EXPECT_FALSE(session.held());
+    ASSERT_TRUE(session.isPrivate()) << base;
+    const UnpackOutcome outcome = session.Unpack(pack, ConvertJpegToBmp);
+    ASSERT_TRUE(outcome) << outcome.error;
+    ASSERT_THAT(outcome.warnings, ::testing::SizeIs(1));
+    EXPECT_THAT(outcome.warnings[0], AllOf(HasSubstr(base.string()), HasSubstr("private folder")));
+    EXPECT_TRUE(fs::is_regular_file(MarkerFile(session.Base())));
+    EXPECT_EQ(Permissions(session.Base()), 0700u);
+    session.End();
+    EXPECT_TRUE(fs::is_empty(runtime)) << base;
+  }
+  EXPECT_EQ(ReadFile(scratch.path() / "file"), "not a folder");
+
+  // A broken pack is the pack's fault: no private folder helps, and none is made.
+  WriteFile(pack, "PACK broken");
+  ResourceSession session = ResourceSession::Begin(scratch.path() / "cache", std::chrono::milliseconds(0), runtime);
+  ASSERT_TRUE(session.held());
+  EXPECT_FALSE(session.Unpack(pack, ConvertJpegToBmp));
+  EXPECT_FALSE(session.isPrivate());
+  EXPECT_TRUE(fs::is_empty(runtime));
+}
+
+// A full or read-only cache folder, made for real in a private mount namespace (as root): writing the set
+// fails there, and the game unpacks into a private folder instead.
+TEST(ResourceSessionTest, AFullOrReadOnlyCacheFolderGivesWayToAPrivateFolder) {
+  testing::ScratchFolder scratch;
+  const fs::path runtime = scratch.path() / "runtime";
+  const fs::path mounted = scratch.path() / "mounted";
+  fs::create_directories(runtime);
+  fs::create_directories(mounted);
+  const fs::path pack = scratch.path() / "res078.pak";
+  std::vector<TestEntry> entries = GoodEntries();
+  entries.emplace_back("Grafop_big.bmp", std::string(256 * 1024, 'x'));  // more than the mount holds
+  WriteFile(pack, BuildPack(entries));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 77: no mount namespace here (not root); 0: both cases fell back; 1: a case failed.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    for (const bool readOnly : {false, true}) {
+      if (::mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) _exit(77);
+      const fs::path base = mounted / "quindora";
+      ::mkdir(base.c_str(), 0700);
+      if (readOnly && ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) _exit(77);
+      ResourceSession session = ResourceSession::Begin(base, std::chrono::milliseconds(0), runtime);
+      const UnpackOutcome outcome = session.Unpack(pack, ConvertJpegToBmp);
+      const bool fellBack = outcome.ok() && session.isPrivate() && outcome.warnings.size() == 1 &&
+                            fs::is_regular_file(MarkerFile(session.Base()));
+      session.End();
+      const bool emptyAfter = fs::is_empty(runtime) && !fs::exists(ResourceRoot(base));
+      ::umount(mounted.c_str());
+      if (!fellBack || !emptyAfter) {
+        std::fprintf(stderr, "%s: %s %s\n", readOnly ? "read-only" : "full", outcome.error.c_str(),
+                     outcome.warnings.empty() ? "" : outcome.warnings[0].c_str());
+        _exit(1);
+      }
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount namespace can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's lines above";
 }
 
 class ScopedEnv {
@@ -597,19 +743,11 @@ TEST(Rgb24ToBmpTest, WritesTheBytesSdlWrites) {
 // end inside a block and noise that leaves no block flat.
 TEST(ConvertJpegToBmpTest, DecodesAsSdlImageDid) {
   testing::ScratchFolder scratch;
-  std::uint32_t noise = 777;
   for (const auto& [width, height] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{333, 201}}) {
-    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> picture(
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24), SDL_FreeSurface);
-    ASSERT_NE(picture, nullptr);
-    auto* pixels = static_cast<std::uint8_t*>(picture->pixels);
-    for (int i = 0; i < picture->pitch * height; ++i) {
-      noise = noise * 1103515245 + 12345;
-      pixels[i] = static_cast<std::uint8_t>((noise >> 16) & 0x3F) + static_cast<std::uint8_t>(i % 160);
-    }
+    const std::string jpeg = NoiseJpeg(scratch.path(), width, height, 777);
+    ASSERT_FALSE(jpeg.empty()) << IMG_GetError();
     const fs::path file = scratch.path() / "noise.jpg";
-    ASSERT_EQ(IMG_SaveJPG(picture.get(), file.c_str(), 85), 0) << IMG_GetError();
-    const std::string jpeg = ReadFile(file);
+    WriteFile(file, jpeg);
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> before(IMG_Load(file.c_str()), SDL_FreeSurface);
     ASSERT_NE(before, nullptr) << IMG_GetError();
     const PictureConversion converted =
@@ -619,7 +757,8 @@ TEST(ConvertJpegToBmpTest, DecodesAsSdlImageDid) {
   }
 }
 
-// A JPEG that libjpeg gives up on is reported with libjpeg's reason; the process goes on.
+// A JPEG that libjpeg gives up on, or only warns about, is reported with libjpeg's reason; the process
+// goes on.
 TEST(ConvertJpegToBmpTest, ABrokenJpegGivesLibjpegsReason) {
   testing::ScratchFolder scratch;
   const std::string jpeg = TinyJpeg(scratch.path(), 4, 4);
@@ -627,14 +766,22 @@ TEST(ConvertJpegToBmpTest, ABrokenJpegGivesLibjpegsReason) {
   ASSERT_NE(frame, std::string::npos);
   std::string precision = jpeg;
   precision[frame + 4] = 7;
+  // Damaged scan data, which libjpeg only warns about: cut short, or a marker in its middle.
+  const std::string noise = NoiseJpeg(scratch.path(), 200, 150, 99);
+  ASSERT_GT(noise.size(), 4000u);
+  std::string marked = noise;
+  marked.replace(noise.size() / 2, 2, "\xFF\xD5");
   const struct {
     std::string bytes;
     const char* reason;
   } cases[] = {
       {"", "JPEG"},
       {"not a picture", "Not a JPEG file"},
-      {jpeg.substr(0, frame), "no image"},
+      {jpeg.substr(0, frame), "Premature end of JPEG file"},
       {precision, "precision 7"},
+      {noise.substr(0, noise.size() / 10), "Premature end of JPEG file"},
+      {noise.substr(0, noise.size() - 2), "Premature end of JPEG file"},
+      {marked, "Corrupt JPEG data"},
   };
   for (const auto& broken : cases) {
     const PictureConversion converted =

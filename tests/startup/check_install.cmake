@@ -16,9 +16,10 @@ endforeach()
 
 set(expected share/applications/quindora.desktop share/icons/hicolor/scalable/apps/quindora.svg
   share/metainfo/invalid.quindora.quindora.metainfo.xml share/man/man6/quindora.6.gz share/doc/quindora/copyright
-  share/doc/quindora/changelog.gz)
+  share/doc/quindora/changelog.gz share/doc/quindora/README.md)
 if(WITH_GAME)
-  list(APPEND expected bin/quindora share/quindora/res078.pak lib/games/quindora/libquindora-options.so)
+  list(APPEND expected bin/quindora share/quindora/res078.pak share/quindora/res078-2x.pak
+    lib/games/quindora/libquindora-options.so)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})

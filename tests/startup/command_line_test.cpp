@@ -219,6 +219,7 @@ TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
       {{"--help"}, 0, UsageText(), ""},
       {{"--version"}, 0, "quindora 2.0.0\n", ""},
       {{"--frames", "x"}, 2, "", "quindora: --frames needs a whole number from 1 to 2147483647, not \"x\""},
+      {{"--bogus"}, 2, "", "quindora: unknown option --bogus"},
   };
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.Args));
@@ -228,7 +229,8 @@ TEST(CommandLine, EarlyExitPrintsWhereAndWhatItShould) {
     if (c.ErrTop.empty()) {
       EXPECT_EQ(err.str(), "");
     } else {
-      EXPECT_EQ(err.str(), c.ErrTop + "\n" + UsageText());
+      // The one-line error and where to read more; no usage to scroll the error away.
+      EXPECT_EQ(err.str(), c.ErrTop + "\nTry 'quindora --help' for more information.\n");
     }
   }
 }

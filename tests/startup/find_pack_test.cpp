@@ -94,10 +94,45 @@ TEST_F(FindPackTest, ExplicitFolderIsNotAPack) {
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
-  const fs::path folder = ProgramFolder("ignored-when-proc-is-there");
+  const std::optional<fs::path> folder = ProgramFolder("ignored-when-proc-is-there");
   const fs::path self = fs::read_symlink("/proc/self/exe");
-  EXPECT_EQ(folder, self.parent_path());
-  EXPECT_TRUE(fs::exists(folder / self.filename()));
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, self.parent_path());
+  EXPECT_TRUE(fs::exists(*folder / self.filename()));
+}
+
+// Without /proc the folder comes from argv0, and a bare name from PATH as a shell finds it; when neither
+// tells, there is no folder, never the current one (where a stray pack or module may lie).
+TEST_F(FindPackTest, WithoutProcTheFolderIsFoundAsAShellFindsTheProgram) {
+  const fs::path other = prefix_ / "other";
+  fs::create_directories(other);
+  std::ofstream(other / "quindora") << "not runnable";
+  fs::permissions(other / "quindora", fs::perms::owner_read | fs::perms::owner_write);
+  std::ofstream(bin() / "quindora") << "#!/bin/sh";
+  fs::permissions(bin() / "quindora", fs::perms::owner_all);
+  const std::string path = "/no/such/folder:" + other.string() + ":" + bin().string();
+  const struct {
+    const char* what;
+    ProgramOrigin origin;
+    std::optional<fs::path> folder;
+  } cases[] = {
+      {"the link wins", {fs::path("/opt/q/bin/quindora"), "quindora", path}, fs::path("/opt/q/bin")},
+      {"a path in argv0", {std::nullopt, (bin() / "quindora").string(), ""}, bin()},
+      {"a path with dots", {std::nullopt, (bin() / ".." / "bin" / "quindora").string(), ""}, bin()},
+      {"a bare name on PATH", {std::nullopt, "quindora", path}, bin()},
+      {"a bare name not on PATH", {std::nullopt, "quindora", "/no/such/folder:" + other.string()}, std::nullopt},
+      {"a bare name without PATH", {std::nullopt, "quindora", std::nullopt}, std::nullopt},
+      {"no name at all", {std::nullopt, "", path}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgramFolderFrom(c.origin), c.folder) << c.what;
+}
+
+TEST_F(FindPackTest, WithoutAProgramFolderOnlyAnExplicitPackIsTaken) {
+  const PackSearch none = FindPackFrom(std::nullopt, "");
+  EXPECT_FALSE(none.Path);
+  EXPECT_THAT(none.Error, HasSubstr("the program's own folder cannot be found (use --pack FILE)"));
+  Touch(beside());
+  EXPECT_EQ(FindPackFrom(std::nullopt, beside().string()).Path, beside());
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ TEST(OptionsModule, LooksBesideTheProgramThenInTheInstallsLibFolder) {
                           fs::path("/usr/lib/games/quindora/libquindora-options.so")));
 }
 
+// A program whose folder cannot be found loads the module only from where an install puts it.
+TEST(OptionsModule, WithoutTheProgramsFolderOnlyTheInstalledPlacesAreTried) {
+  const std::vector<fs::path> candidates = OptionsModuleCandidates(std::nullopt);
+  EXPECT_THAT(candidates, ::testing::Contains(fs::path("/usr/lib/games/quindora/libquindora-options.so")));
+  for (const fs::path& candidate : candidates) {
+    EXPECT_TRUE(candidate.is_absolute()) << candidate;
+    EXPECT_THAT(candidate.string(), ::testing::EndsWith("/lib/games/quindora/libquindora-options.so"));
+  }
+}
+
 TEST(OptionsModule, ABrokenInstallSaysWhatIsMissingOrWrong) {
   std::string pattern = (fs::temp_directory_path() / "quindora-module-test-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

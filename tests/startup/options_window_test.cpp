@@ -320,6 +320,9 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
       {"slow-animation-help", "Click for slower and finer card animation. Useful in faster computers."},
       {"show-guides", "Show guides on the table"},
       {"strong-players", "Stronger computer players"},
+      {"strong-players-help",
+       "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
+       "match."},
       {"exit", "Exit"},
       {"version", "Version 2.0.0"},
   };
@@ -349,6 +352,48 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
   EXPECT_EQ(page, 0);
   EXPECT_THAT(licence, ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 The Quindora developers\n"));
   EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
+  EXPECT_THAT(rules, ::testing::Not(::testing::HasSubstr("diamond"))) << "the cards show coins";
+  // The licence's hard-wrapped lines come as whole paragraphs, which the view wraps at its own width:
+  // every line of text is followed by a blank line or the end.
+  std::size_t start = 0;
+  while (start < licence.size()) {
+    const std::size_t end = licence.find('\n', start);
+    if (end == std::string::npos) break;
+    if (end > start) {
+      EXPECT_TRUE(end + 1 == licence.size() || licence[end + 1] == '\n')
+          << "a paragraph broken after: " << licence.substr(start, end - start);
+    }
+    start = end + 1;
+  }
+  EXPECT_THAT(licence, ::testing::HasSubstr("a copy of this software and associated documentation files"));
+}
+
+// Escape closes the window as its close box does: the program ends.
+TEST(OptionsWindow, EscapeClosesTheWindow) {
+  const OptionsWindowResult result = Drive(Settings{}, [&](GtkWidget* window) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.keyval = GDK_KEY_Escape;
+    gtk_widget_event(window, event);
+    gdk_event_free(event);
+  });
+  EXPECT_EQ(result.How, Ending::Quit);
+}
+
+// The rules link names the README installed with the game, at its rules section.
+TEST(OptionsWindow, TheRulesLinkNamesTheInstalledReadme) {
+  std::string uri, caption;
+  Drive(Settings{}, [&](GtkWidget* window) {
+    if (GtkWidget* link = Get(window, "rules-link")) {
+      uri = gtk_link_button_get_uri(GTK_LINK_BUTTON(link));
+      caption = gtk_button_get_label(GTK_BUTTON(link));
+    }
+    Click(window, "exit");
+  });
+  EXPECT_THAT(uri, ::testing::StartsWith("file:///"));
+  EXPECT_THAT(uri, ::testing::EndsWith("/share/doc/quindora/README.md#rules"));
+  EXPECT_THAT(caption, ::testing::HasSubstr("/share/doc/quindora/README.md"));
+  EXPECT_THAT(caption, ::testing::HasSubstr("\"Rules\""));
 }
 
 // The Keys tab keeps its three texts first and lists the keys added to the game below them; the

@@ -35,8 +35,8 @@ void StarPath(cairo_t* cr, double cx, double cy, double outer, double inner) {
 
 }  // namespace
 
-Picture DrawFocusFrame(const DeckStyle& d) {
-  Canvas c(d.width + 2 * kFocusMargin, d.height + 2 * kFocusMargin);
+Picture DrawFocusFrame(const DeckStyle& d, int scale) {
+  Canvas c(d.width + 2 * kFocusMargin, d.height + 2 * kFocusMargin, scale);
   cairo_t* cr = c.cr();
   // A dark edge round an amber band: it reads on the felt and on the cards it crosses alike.
   RingPath(cr, d, kFocusMargin, kFocusMargin, kPlayedMargin);
@@ -48,8 +48,8 @@ Picture DrawFocusFrame(const DeckStyle& d) {
   return FlattenKeyed(c);
 }
 
-Picture DrawPlayedOutline(const DeckStyle& d) {
-  Canvas c(d.width + 2 * kPlayedMargin, d.height + 2 * kPlayedMargin);
+Picture DrawPlayedOutline(const DeckStyle& d, int scale) {
+  Canvas c(d.width + 2 * kPlayedMargin, d.height + 2 * kPlayedMargin, scale);
   cairo_t* cr = c.cr();
   RingPath(cr, d, kPlayedMargin, kPlayedMargin, 0);
   SetColour(cr, Hex(0xf2f6ff));
@@ -57,8 +57,8 @@ Picture DrawPlayedOutline(const DeckStyle& d) {
   return FlattenKeyed(c);
 }
 
-Picture DrawHintMark() {
-  Canvas c(kHintMarkSide, kHintMarkSide);
+Picture DrawHintMark(int scale) {
+  Canvas c(kHintMarkSide, kHintMarkSide, scale);
   cairo_t* cr = c.cr();
   const double mid = kHintMarkSide / 2.0;
   cairo_arc(cr, mid, mid, mid - 0.5, 0, 2 * kPi);
@@ -76,8 +76,8 @@ Picture DrawHintMark() {
   return FlattenKeyed(c);
 }
 
-Picture DrawTurnMark() {
-  Canvas c(kTurnMarkSide, kTurnMarkSide);
+Picture DrawTurnMark(int scale) {
+  Canvas c(kTurnMarkSide, kTurnMarkSide, scale);
   cairo_t* cr = c.cr();
   const double mid = kTurnMarkSide / 2.0;
   cairo_arc(cr, mid, mid, mid - 0.5, 0, 2 * kPi);

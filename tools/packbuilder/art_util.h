@@ -33,7 +33,8 @@ inline void AddStop(cairo_pattern_t* p, double offset, Colour c, double alpha = 
   cairo_pattern_add_color_stop_rgba(p, offset, c.r, c.g, c.b, alpha);
 }
 
-// Line width in user units that comes out as `px` device pixels under the current transform.
+// Line width in user units that comes out as `px` pixels of the standard pack under the current
+// transform (cairo leaves a canvas's device scale out of this, so a larger canvas widens it alike).
 inline double DevicePx(cairo_t* cr, double px) {
   double dx = px, dy = 0;
   cairo_device_to_user_distance(cr, &dx, &dy);
@@ -60,7 +61,7 @@ inline void EllipsePath(cairo_t* cr, double cx, double cy, double rx, double ry)
   cairo_restore(cr);
 }
 
-// Fills the current path with `fill`, then strokes it `px` device pixels wide with `ink`.
+// Fills the current path with `fill`, then strokes it `px` pixels wide with `ink`.
 inline void FillAndStroke(cairo_t* cr, Colour fill, Colour ink, double px) {
   SetColour(cr, fill);
   cairo_fill_preserve(cr);

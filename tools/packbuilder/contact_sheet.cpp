@@ -1,4 +1,6 @@
 // A review picture of the whole pack: mock tables composed as the game draws them, then every picture.
+// A pack drawn at a larger scale gets a sheet of the same layout at that scale, its pictures pixel for
+// pixel.
 #include "contact_sheet.h"
 
 #include <algorithm>
@@ -11,16 +13,18 @@ namespace packbuilder {
 
 namespace {
 
-// Writes text with a font sheet the way the game does: one cell per character, 17 pixels apart.
+// Writes text with a font sheet the way the game does: one cell per character, 17 pixels apart (at the
+// standard size; the target's scale multiplies both).
 void BitmapText(const Picture& font, Canvas& target, int x, int y, const std::string& text) {
+  const int cell_w = kFontCellW * target.scale(), cell_h = kFontCellH * target.scale();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int n = static_cast<unsigned char>(text[i]) - kFontFirstCode;
     if (n < 0 || n > kFontLastCode - kFontFirstCode) continue;
-    Picture cell{kFontCellW, kFontCellH, {}};
-    cell.pixels.reserve(kFontCellW * kFontCellH);
-    const int sx = (n % kFontColumns) * kFontCellW, sy = (n / kFontColumns) * kFontCellH;
-    for (int py = 0; py < kFontCellH; ++py) {
-      for (int px = 0; px < kFontCellW; ++px) cell.pixels.push_back(font.at(sx + px, sy + py));
+    Picture cell{cell_w, cell_h, {}};
+    cell.pixels.reserve(static_cast<std::size_t>(cell_w) * cell_h);
+    const int sx = (n % kFontColumns) * cell_w, sy = (n / kFontColumns) * cell_h;
+    for (int py = 0; py < cell_h; ++py) {
+      for (int px = 0; px < cell_w; ++px) cell.pixels.push_back(font.at(sx + px, sy + py));
     }
     BlitKeyed(cell, target, x + static_cast<int>(i) * kFontAdvance, y);
   }
@@ -44,8 +48,8 @@ void Label(Canvas& c, double x, double y, const std::string& text, double size =
 
 // The table as the game draws it mid-hand: stock, three hidden hands, the user's hand, table cards
 // (one selected, two overlapping), clock, credit line and pointer.
-void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int oy, double scale = 1.0) {
-  Canvas table(800, 600);
+void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int oy, double zoom = 1.0) {
+  Canvas table(800, 600, art.scale);
   BlitOpaque(art.felt, table, 0, 0);
   const DeckStyle& s = *deck.style;
   const bool grafop = s.folder == "Grafop";
@@ -69,7 +73,7 @@ void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int o
   BlitKeyed(art.pointer, table, 262 - 16, 470 - 16);
   cairo_save(c.cr());
   cairo_translate(c.cr(), ox, oy);
-  cairo_scale(c.cr(), scale, scale);
+  cairo_scale(c.cr(), zoom, zoom);
   cairo_set_source_surface(c.cr(), table.surface(), 0, 0);
   cairo_paint(c.cr());
   cairo_restore(c.cr());
@@ -77,7 +81,7 @@ void MockTable(const PackArt& art, const DeckArt& deck, Canvas& c, int ox, int o
 
 // The score page at the end of a match, texts at the game's positions.
 void MockScorePage(const PackArt& art, Canvas& c, int ox, int oy) {
-  Canvas page(800, 600);
+  Canvas page(800, 600, art.scale);
   BlitOpaque(art.felt, page, 0, 0);
   BlitKeyed(art.score_sheet, page, kScoreSheetX, kScoreSheetY);
   for (int y : kHorzLineYs) BlitKeyed(art.horz_rule, page, kHorzLineX, y);
@@ -101,7 +105,7 @@ void MockScorePage(const PackArt& art, Canvas& c, int ox, int oy) {
 }
 
 void Swatch(Canvas& c, const Picture& p, int x, int y, Rgb under) {
-  Canvas tile(p.width, p.height);
+  Canvas tile(p.width / c.scale(), p.height / c.scale(), c.scale());
   cairo_set_source_rgb(tile.cr(), under.r / 255.0, under.g / 255.0, under.b / 255.0);
   cairo_paint(tile.cr());
   BlitKeyed(p, tile, 0, 0);
@@ -110,7 +114,7 @@ void Swatch(Canvas& c, const Picture& p, int x, int y, Rgb under) {
 }
 
 void Zoomed(Canvas& c, const Picture& p, int x, int y, int zoom, Rgb under) {
-  Canvas tile(p.width, p.height);
+  Canvas tile(p.width / c.scale(), p.height / c.scale(), c.scale());
   cairo_set_source_rgb(tile.cr(), under.r / 255.0, under.g / 255.0, under.b / 255.0);
   cairo_paint(tile.cr());
   BlitKeyed(p, tile, 0, 0);
@@ -130,17 +134,20 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   constexpr int kDeckBlockH = 4 * 165 + 40;
   constexpr int kMocksH = 620 + 310;
   const int height = 40 + kMocksH + 3 * kDeckBlockH;
-  Canvas c(kW, height);
+  const int s = art.scale;
+  Canvas c(kW, height, s);
   cairo_set_source_rgb(c.cr(), 0.16, 0.17, 0.16);
   cairo_paint(c.cr());
-  Label(c, 14, 28, "Quindora resource pack - mock tables (as drawn by the game, through RGB565)");
+  Label(c, 14, 28,
+        std::string("Quindora resource pack") + (s == 1 ? "" : " at " + std::to_string(s) + "x") +
+            " - mock tables (as drawn by the game, through RGB565)");
   MockTable(art, art.decks[0], c, 10, 40);
   MockScorePage(art, c, 830, 40);
   // The other two decks on the table, at half size, then the fonts and the pointer.
   MockTable(art, art.decks[1], c, 10, 650, 0.5);
   MockTable(art, art.decks[2], c, 420, 650, 0.5);
-  const Rgb paper = ScoreSheetPaper(art.score_sheet);
-  const Rgb felt = AverageColour(art.felt, 5, 572, 400, 27);
+  const Rgb paper = ScoreSheetPaper(art.score_sheet, s);
+  const Rgb felt = AverageColour(art.felt, 5 * s, 572 * s, 400 * s, 27 * s);
   Swatch(c, art.hand_font, 840, 652, paper);
   Swatch(c, art.digit_font, 1240, 652, felt);
   Swatch(c, art.deluxe_font, 840, 800, felt);
@@ -154,8 +161,8 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   const Rgb under{58, 63, 58};
   for (const DeckArt& deck : art.decks) {
     Label(c, 14, y + 20,
-          deck.style->folder + "  (" + std::to_string(deck.style->width) + " x " +
-              std::to_string(deck.style->height) +
+          deck.style->folder + "  (" + std::to_string(deck.style->width * s) + " x " +
+              std::to_string(deck.style->height * s) +
               "): 40 faces, back, selection frame, focus ring, played outline");
     int i = 0;
     auto place = [&](const Picture& p) {

@@ -432,8 +432,8 @@ std::string CardFileName(int rank, Suit suit) {
   return name + ".BMP";
 }
 
-Picture DrawCardFace(const DeckStyle& d, int rank, Suit suit) {
-  Canvas canvas(d.width, d.height);
+Picture DrawCardFace(const DeckStyle& d, int rank, Suit suit, int scale) {
+  Canvas canvas(d.width, d.height, scale);
   cairo_t* cr = canvas.cr();
   PaintPaper(cr, d);
   cairo_save(cr);
@@ -568,8 +568,8 @@ void PaintBackEmblem(cairo_t* cr, const DeckStyle& d, double cx, double cy, doub
 
 }  // namespace
 
-Picture DrawCardBack(const DeckStyle& d) {
-  Canvas canvas(d.width, d.height);
+Picture DrawCardBack(const DeckStyle& d, int scale) {
+  Canvas canvas(d.width, d.height, scale);
   cairo_t* cr = canvas.cr();
   PaintPaper(cr, d);
   const double m = 4.5;
@@ -618,8 +618,8 @@ Picture DrawCardBack(const DeckStyle& d) {
   return FlattenKeyed(canvas);
 }
 
-Picture DrawSelectionFrame(const DeckStyle& d) {
-  Canvas canvas(d.width, d.height);
+Picture DrawSelectionFrame(const DeckStyle& d, int scale) {
+  Canvas canvas(d.width, d.height, scale);
   cairo_t* cr = canvas.cr();
   // Three rings from the outside in: dark edge, bright blue, pale glow.
   CardOutlinePath(cr, d, 0);

@@ -45,10 +45,11 @@ inline constexpr int kPackRanks[] = {1, 2, 3, 4, 5, 6, 7, 11, 12, 13};
 // The card's picture file name: rank text + suit letter + ".BMP" ("AC.BMP", "7D.BMP", "KS.BMP").
 std::string CardFileName(int rank, Suit suit);
 
-Picture DrawCardFace(const DeckStyle& deck, int rank, Suit suit);
-Picture DrawCardBack(const DeckStyle& deck);
+// Each picture at `scale` times the deck's size (1 for the standard pack).
+Picture DrawCardFace(const DeckStyle& deck, int rank, Suit suit, int scale = 1);
+Picture DrawCardBack(const DeckStyle& deck, int scale = 1);
 // The frame over a selected table card: the card's outline, transparent inside.
-Picture DrawSelectionFrame(const DeckStyle& deck);
+Picture DrawSelectionFrame(const DeckStyle& deck, int scale = 1);
 
 // The figure of a jack, queen or king holding its suit symbol, fitted into the box (x, y, w, h).
 void DrawCourtFigure(cairo_t* cr, const DeckStyle& deck, int rank, Suit suit, double x, double y, double w,

@@ -19,8 +19,8 @@ constexpr double kInkRight = kFontAdvance - 0.5;
 
 using GlyphPainter = std::function<void(cairo_t*, char)>;
 
-Canvas PaintSheet(const GlyphPainter& paint) {
-  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows);
+Canvas PaintSheet(int scale, const GlyphPainter& paint) {
+  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows, scale);
   cairo_t* cr = sheet.cr();
   for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
     const int n = code - kFontFirstCode;
@@ -60,8 +60,8 @@ void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_l
 
 }  // namespace
 
-Picture DrawHandwritingFont(Rgb paper) {
-  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+Picture DrawHandwritingFont(Rgb paper, int scale) {
+  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 31);
     GlyphPath(cr, ch, 19, kInkRight - 1.0, 0.5, 26.5);
@@ -75,8 +75,8 @@ Picture DrawHandwritingFont(Rgb paper) {
   return FlattenOnMatte(sheet, paper, 48);
 }
 
-Picture DrawDeluxeFont(Rgb felt) {
-  const Canvas sheet = PaintSheet([](cairo_t* cr, char ch) {
+Picture DrawDeluxeFont(Rgb felt, int scale) {
+  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
     cairo_select_font_face(cr, "URW Bookman", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 24);
     GlyphPath(cr, ch, 20, kInkRight - 2.6, 1.8, 25.8);
@@ -363,10 +363,12 @@ void DigitGlyphPath(cairo_t* cr, char ch) {
 
 }  // namespace
 
-Picture DrawDigitFont(Rgb felt) {
-  constexpr int kW = kFontCellW * kFontColumns, kH = kFontCellH * kFontRows;
+Picture DrawDigitFont(Rgb felt, int scale) {
+  // The glow is worked out pixel by pixel, so its sizes are in this sheet's own pixels.
+  const int kW = kFontCellW * kFontColumns * scale, kH = kFontCellH * kFontRows * scale;
+  const int cell_w = kFontCellW * scale, cell_h = kFontCellH * scale, advance = kFontAdvance * scale;
   // Lit segments alone, to blur into a glow.
-  const Canvas lit = PaintSheet([](cairo_t* cr, char ch) {
+  const Canvas lit = PaintSheet(scale, [](cairo_t* cr, char ch) {
     DigitGlyphPath(cr, ch);
     SetColour(cr, Hex(0xffffff));
     cairo_fill(cr);
@@ -376,19 +378,24 @@ Picture DrawDigitFont(Rgb felt) {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) glow[y * kW + x] = (lit.Row(y)[x] >> 24) / 255.0;
   }
+  // Two passes of a 3 x 3 box at the standard size. A larger sheet widens the box to `scale` pixels
+  // each side and takes the number of passes that keeps the glow's spread the same in table units
+  // (a box of radius r spreads r(r + 1) / 3 square pixels a pass): 2 at scale 1, 3 at 2 to 4.
+  const int radius = scale;
+  const int passes = static_cast<int>(std::lround(4.0 * scale / (scale + 1)));
   std::vector<double> blurred = glow;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < passes; ++pass) {
     std::vector<double> tmp = blurred;
     for (int y = 0; y < kH; ++y) {
       for (int x = 0; x < kW; ++x) {
         double s = 0;
         int n = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
+        for (int dy = -radius; dy <= radius; ++dy) {
+          for (int dx = -radius; dx <= radius; ++dx) {
             const int sx = x + dx, sy = y + dy;
             // Keep each cell's glow inside its own cell.
-            if (sx < 0 || sy < 0 || sx >= kW || sy >= kH || sx / kFontCellW != x / kFontCellW ||
-                sy / kFontCellH != y / kFontCellH || sx % kFontCellW >= kFontAdvance) {
+            if (sx < 0 || sy < 0 || sx >= kW || sy >= kH || sx / cell_w != x / cell_w ||
+                sy / cell_h != y / cell_h || sx % cell_w >= advance) {
               continue;
             }
             s += tmp[sy * kW + sx];
@@ -399,14 +406,14 @@ Picture DrawDigitFont(Rgb felt) {
       }
     }
   }
-  Canvas sheet(kW, kH);
+  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows, scale);
   sheet.Flush();
   const Colour glow_colour = Hex(0xff8a1c);
   for (int y = 0; y < kH; ++y) {
     std::uint32_t* row = sheet.MutableRow(y);
     for (int x = 0; x < kW; ++x) {
       const double a = std::min(1.0, blurred[y * kW + x] * 0.9);
-      if (x % kFontCellW >= kFontAdvance) continue;
+      if (x % cell_w >= advance) continue;
       const auto p = [a](double c) { return static_cast<std::uint32_t>(std::lround(c * a * 255)); };
       row[x] = (p(1.0) << 24) | (p(glow_colour.r) << 16) | (p(glow_colour.g) << 8) | p(glow_colour.b);
     }

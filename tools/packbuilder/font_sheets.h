@@ -6,6 +6,8 @@
 namespace packbuilder {
 
 // Sheet layout the game's font reader expects: 19 x 27 cells, 20 to a row, cell n holds code n + 32.
+// A sheet drawn at a larger scale multiplies the cells and every glyph's place in them, so shown at the
+// standard size it lines up with the standard sheet.
 inline constexpr int kFontCellW = 19;
 inline constexpr int kFontCellH = 27;
 inline constexpr int kFontColumns = 20;
@@ -15,10 +17,10 @@ inline constexpr int kFontFirstCode = 32;
 inline constexpr int kFontLastCode = 126;
 
 // Ink matted on the score sheet's `paper`.
-Picture DrawHandwritingFont(Rgb paper);
+Picture DrawHandwritingFont(Rgb paper, int scale = 1);
 // Lit segments with a soft glow, matted against `felt` (the felt under the clock).
-Picture DrawDigitFont(Rgb felt);
+Picture DrawDigitFont(Rgb felt, int scale = 1);
 // Gilded letters with a dark edge, matted against `felt` (the felt under the credit line).
-Picture DrawDeluxeFont(Rgb felt);
+Picture DrawDeluxeFont(Rgb felt, int scale = 1);
 
 }  // namespace packbuilder

@@ -19,16 +19,29 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: packbuilder --out FILE [--contact-sheet FILE.png]\n"
-    "       packbuilder --contact-sheet FILE.png\n"
+    "usage: packbuilder --out FILE [--scale N] [--contact-sheet FILE.png]\n"
+    "       packbuilder --contact-sheet FILE.png [--scale N]\n"
     "  --out FILE             write the resource pack (res078.pak) to FILE\n"
+    "  --scale N              draw every picture and font sheet N times the size, N from 1 to 4\n"
+    "                         (default 1: the standard pack the game loads; res078-2x.pak is --scale 2,\n"
+    "                         and a pack drawn larger than 1 holds no sounds)\n"
     "  --contact-sheet FILE   write a PNG showing mock tables and every picture of the pack\n"
     "  --help                 show this help\n";
+
+// Past 4 the felt alone is 3200 x 2400 and no screen needs it.
+constexpr int kMaxScale = 4;
 
 struct Options {
   std::string out;
   std::string contact_sheet;
+  int scale = 1;
 };
+
+// A whole number from 1 to kMaxScale, written plainly (no sign, no spaces, no trailing text).
+std::optional<int> ParseScale(std::string_view text) {
+  if (text.size() != 1 || text[0] < '1' || text[0] > '0' + kMaxScale) return std::nullopt;
+  return text[0] - '0';
+}
 
 // nullopt after printing the reason: the caller exits with status 2.
 std::optional<Options> ParseArgs(int argc, char** argv, bool& help) {
@@ -38,6 +51,16 @@ std::optional<Options> ParseArgs(int argc, char** argv, bool& help) {
     if (arg == "--help" || arg == "-h") {
       help = true;
       return o;
+    }
+    if (arg == "--scale") {
+      const std::optional<int> scale = i + 1 < argc ? ParseScale(argv[i + 1]) : std::nullopt;
+      if (!scale) {
+        std::fprintf(stderr, "packbuilder: --scale needs a whole number from 1 to %d\n%s", kMaxScale, kUsage);
+        return std::nullopt;
+      }
+      o.scale = *scale;
+      ++i;
+      continue;
     }
     std::string* target = arg == "--out" ? &o.out : arg == "--contact-sheet" ? &o.contact_sheet : nullptr;
     if (!target) {
@@ -86,7 +109,7 @@ bool WriteFileAtomically(const std::string& path, const packbuilder::Bytes& byte
 }
 
 int Run(const Options& options) {
-  const packbuilder::PackArt art = packbuilder::DrawPackArt();
+  const packbuilder::PackArt art = packbuilder::DrawPackArt(options.scale);
   std::string error;
   if (!options.out.empty()) {
     const auto entries = packbuilder::PackEntries(art, error);

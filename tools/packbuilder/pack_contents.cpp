@@ -10,17 +10,17 @@ namespace packbuilder {
 namespace {
 
 // Rank texts in card-code order: aces first, kings last; the suits inside each rank in C, D, H, S order.
-DeckArt DrawDeck(const DeckStyle& style) {
+DeckArt DrawDeck(const DeckStyle& style, int scale) {
   DeckArt deck;
   deck.style = &style;
   for (int rank : kPackRanks) {
     for (Suit suit : kAllSuits)
-      deck.faces.emplace_back(CardFileName(rank, suit), DrawCardFace(style, rank, suit));
+      deck.faces.emplace_back(CardFileName(rank, suit), DrawCardFace(style, rank, suit, scale));
   }
-  deck.back = DrawCardBack(style);
-  deck.frame = DrawSelectionFrame(style);
-  deck.focus_frame = DrawFocusFrame(style);
-  deck.played_outline = DrawPlayedOutline(style);
+  deck.back = DrawCardBack(style, scale);
+  deck.frame = DrawSelectionFrame(style, scale);
+  deck.focus_frame = DrawFocusFrame(style, scale);
+  deck.played_outline = DrawPlayedOutline(style, scale);
   return deck;
 }
 
@@ -28,23 +28,26 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 }  // namespace
 
-PackArt DrawPackArt() {
+PackArt DrawPackArt(int scale) {
   PackArt art;
-  art.felt = DrawFelt();
-  art.score_sheet = DrawScoreSheet(art.felt);
-  const Rgb paper = ScoreSheetPaper(art.score_sheet);
-  art.horz_rule = DrawHorizontalRule(paper);
-  art.vert_rule = DrawVerticalRule(paper);
-  art.pointer = DrawPointer();
-  art.hand_font = DrawHandwritingFont(paper);
+  art.scale = scale;
+  art.felt = DrawFelt(scale);
+  art.score_sheet = DrawScoreSheet(art.felt, scale);
+  const Rgb paper = ScoreSheetPaper(art.score_sheet, scale);
+  art.horz_rule = DrawHorizontalRule(paper, scale);
+  art.vert_rule = DrawVerticalRule(paper, scale);
+  art.pointer = DrawPointer(scale);
+  art.hand_font = DrawHandwritingFont(paper, scale);
   // The clock sits at the bottom right, the credit line at the bottom left: each font is matted
   // against the felt it is drawn on.
-  art.digit_font = DrawDigitFont(AverageColour(art.felt, 700, 572, 100, 27));
-  art.deluxe_font = DrawDeluxeFont(AverageColour(art.felt, 5, 572, 400, 27));
-  for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style));
-  art.hint_mark = DrawHintMark();
-  art.turn_mark = DrawTurnMark();
-  art.sounds = SynthesiseSounds();
+  const int s = scale;
+  art.digit_font = DrawDigitFont(AverageColour(art.felt, 700 * s, 572 * s, 100 * s, 27 * s), scale);
+  art.deluxe_font = DrawDeluxeFont(AverageColour(art.felt, 5 * s, 572 * s, 400 * s, 27 * s), scale);
+  for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style, scale));
+  art.hint_mark = DrawHintMark(scale);
+  art.turn_mark = DrawTurnMark(scale);
+  // The sounds do not depend on the screen: the standard pack carries them for every size.
+  if (scale == 1) art.sounds = SynthesiseSounds();
   return art;
 }
 

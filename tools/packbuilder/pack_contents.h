@@ -22,15 +22,17 @@ struct DeckArt {
 };
 
 struct PackArt {
+  int scale = 1;  // pixels of each picture per pixel of the standard pack
   Picture felt;
   Picture score_sheet, horz_rule, vert_rule, pointer;
   Picture hand_font, digit_font, deluxe_font;
   Picture hint_mark, turn_mark;  // the player's aids, added to the game
   std::vector<DeckArt> decks;
-  std::vector<SoundFile> sounds;
+  std::vector<SoundFile> sounds;  // only in the standard pack; a larger pack leaves them to it
 };
 
-PackArt DrawPackArt();
+// Every picture at `scale` times its standard size; the sounds only at scale 1.
+PackArt DrawPackArt(int scale = 1);
 
 // The pack's entries in directory order; nullopt with a reason when an encoder fails.
 std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string& error);

@@ -10,17 +10,22 @@
 
 namespace packbuilder {
 
-Canvas::Canvas(int width, int height)
-    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
-      cr_(cairo_create(surface_)),
-      width_(width),
-      height_(height) {}
+Canvas::Canvas(int width, int height, int scale)
+    : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale)),
+      width_(width * scale),
+      height_(height * scale),
+      scale_(scale) {
+  // Set before the context exists: the context takes the surface's device transform when it is made.
+  if (scale != 1) cairo_surface_set_device_scale(surface_, scale, scale);
+  cr_ = cairo_create(surface_);
+}
 
 Canvas::Canvas(Canvas&& other) noexcept
     : surface_(std::exchange(other.surface_, nullptr)),
       cr_(std::exchange(other.cr_, nullptr)),
       width_(other.width_),
-      height_(other.height_) {}
+      height_(other.height_),
+      scale_(other.scale_) {}
 
 Canvas& Canvas::operator=(Canvas&& other) noexcept {
   if (this != &other) {
@@ -30,6 +35,7 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
     cr_ = std::exchange(other.cr_, nullptr);
     width_ = other.width_;
     height_ = other.height_;
+    scale_ = other.scale_;
   }
   return *this;
 }
@@ -212,6 +218,8 @@ std::optional<Bytes> EncodeJpeg(const Picture& picture, int quality, std::string
 }
 
 void BlitKeyed(const Picture& picture, Canvas& target, int x, int y, bool through565) {
+  x *= target.scale();
+  y *= target.scale();
   target.Flush();
   for (int py = 0; py < picture.height; ++py) {
     const int ty = y + py;
@@ -234,6 +242,8 @@ void BlitKeyed(const Picture& picture, Canvas& target, int x, int y, bool throug
 }
 
 void BlitOpaque(const Picture& picture, Canvas& target, int x, int y) {
+  x *= target.scale();
+  y *= target.scale();
   target.Flush();
   for (int py = 0; py < picture.height; ++py) {
     const int ty = y + py;

@@ -22,9 +22,13 @@ struct Rgb {
 inline constexpr Rgb kKeyColour{255, 0, 255};
 
 // An ARGB cairo image surface with its drawing context; everything is drawn on one of these first.
+// The art is designed in pixels of the standard pack; a canvas of scale s holds s x s surface pixels
+// for each of them, and cairo's device scale makes every path, line width and font follow, so the same
+// drawing code gives the larger picture.
 class Canvas {
  public:
-  Canvas(int width, int height);
+  // `width` x `height` in the standard pack's pixels; the surface is `scale` times that each way.
+  Canvas(int width, int height, int scale = 1);
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
   Canvas(Canvas&&) noexcept;
@@ -33,8 +37,10 @@ class Canvas {
 
   cairo_t* cr() const { return cr_; }
   cairo_surface_t* surface() const { return surface_; }
+  // Size of the surface in its own pixels (the drawing size times the scale).
   int width() const { return width_; }
   int height() const { return height_; }
+  int scale() const { return scale_; }
 
   // Premultiplied ARGB pixel, after flushing pending drawing.
   std::uint32_t PixelAt(int x, int y) const;
@@ -51,6 +57,7 @@ class Canvas {
   cairo_t* cr_ = nullptr;
   int width_ = 0;
   int height_ = 0;
+  int scale_ = 1;
 };
 
 // A finished picture as the game sees it: opaque RGB pixels, with kKeyColour where it is transparent.
@@ -86,7 +93,8 @@ Bytes EncodeBmp24(const Picture& picture);
 // JPEG through SDL_image; nullopt (with the reason in `error`) when the encoder fails.
 std::optional<Bytes> EncodeJpeg(const Picture& picture, int quality, std::string& error);
 
-// Copies a picture onto a canvas at (x, y), skipping key pixels, like the game's keyed blit.
+// Copies a picture onto a canvas at (x, y), skipping key pixels, like the game's keyed blit. The picture
+// is drawn at the canvas's scale, and (x, y) is in the standard pack's pixels, multiplied likewise.
 void BlitKeyed(const Picture& picture, Canvas& target, int x, int y, bool through565 = true);
 // Copies a picture opaquely, key colour included.
 void BlitOpaque(const Picture& picture, Canvas& target, int x, int y);

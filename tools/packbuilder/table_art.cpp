@@ -57,36 +57,42 @@ std::uint8_t ToByte(double v) {
 
 }  // namespace
 
-Picture DrawFelt() {
-  constexpr int kW = 800, kH = 600;
+Picture DrawFelt(int scale) {
+  const int kW = 800 * scale, kH = 600 * scale;
   constexpr std::uint64_t kSeed = 0x5eed'fe17ull;
-  // Fibre texture: white noise smeared along a shallow diagonal, like brushed wool.
+  // Fibre texture: white noise smeared along a shallow diagonal, like brushed wool. A larger picture
+  // gets finer grain, one value per pixel, smeared as far in table units and at the same strength.
   std::vector<double> grain(static_cast<std::size_t>(kW) * kH);
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) grain[y * kW + x] = Hash01(kSeed, x, y) - 0.5;
   }
+  const int reach = 4 * scale;
+  const double norm = std::sqrt(2.0 * reach + 1);  // 3 for the nine samples of the standard felt
   std::vector<double> fibre(grain.size());
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       double s = 0;
-      for (int k = -4; k <= 4; ++k) {
+      for (int k = -reach; k <= reach; ++k) {
         const int sx = std::clamp(x + k, 0, kW - 1), sy = std::clamp(y + k / 3, 0, kH - 1);
         s += grain[sy * kW + sx];
       }
-      fibre[y * kW + x] = s / 3.0;
+      fibre[y * kW + x] = s / norm;
     }
   }
   const Colour base = Hex(0x1b6b3e);
   Picture felt{kW, kH, std::vector<Rgb>(static_cast<std::size_t>(kW) * kH)};
   for (int y = 0; y < kH; ++y) {
+    // The pixel's centre in 800 x 600 table units (the pixel itself at the standard size).
+    const double ty = (y + 0.5) / scale - 0.5;
     for (int x = 0; x < kW; ++x) {
+      const double tx = (x + 0.5) / scale - 0.5;
       const double mottle =
-          0.045 * ValueNoise(kSeed + 1, x, y, 110) + 0.025 * ValueNoise(kSeed + 2, x, y, 27);
+          0.045 * ValueNoise(kSeed + 1, tx, ty, 110) + 0.025 * ValueNoise(kSeed + 2, tx, ty, 27);
       const double texture = 0.05 * fibre[y * kW + x] + 0.035 * grain[y * kW + x];
       // A lamp above the middle of the table, and the felt darkening towards the corners.
-      const double lx = (x - 400.0) / 330.0, ly = (y - 270.0) / 250.0;
+      const double lx = (tx - 400.0) / 330.0, ly = (ty - 270.0) / 250.0;
       const double lamp = 0.16 * std::exp(-(lx * lx + ly * ly));
-      const double d = std::hypot((x - 400.0) / 460.0, (y - 300.0) / 370.0);
+      const double d = std::hypot((tx - 400.0) / 460.0, (ty - 300.0) / 370.0);
       const double vignette = 1.0 - 0.5 * SmoothStep(0.45, 1.2, d);
       const double lum = (1.0 + mottle + texture + lamp) * vignette;
       // Darker felt turns slightly bluer, as dyed wool does in shadow.
@@ -208,37 +214,43 @@ void PaintPaper(cairo_t* cr) {
 
 }  // namespace
 
-Picture DrawScoreSheet(const Picture& felt) {
+Picture DrawScoreSheet(const Picture& felt, int scale) {
+  // Pixel sizes of this picture; the sheet's layout constants are in the standard pack's pixels.
+  const int pic_w = kSheetPicW * scale, pic_h = kSheetPicH * scale;
+  const int sheet_w = kSheetW * scale, sheet_h = kSheetH * scale;
+  const int shadow_dx = kShadowDx * scale, shadow_dy = kShadowDy * scale;
   // The shadow falls on the felt the game has just drawn, so its pixels are baked from that felt.
-  std::vector<double> shadow(static_cast<std::size_t>(kSheetPicW) * kSheetPicH, 0.0);
-  for (int y = kShadowDy; y < kShadowDy + kSheetH && y < kSheetPicH; ++y) {
-    for (int x = kShadowDx; x < kShadowDx + kSheetW && x < kSheetPicW; ++x) shadow[y * kSheetPicW + x] = 1.0;
+  std::vector<double> shadow(static_cast<std::size_t>(pic_w) * pic_h, 0.0);
+  for (int y = shadow_dy; y < shadow_dy + sheet_h && y < pic_h; ++y) {
+    for (int x = shadow_dx; x < shadow_dx + sheet_w && x < pic_w; ++x) shadow[y * pic_w + x] = 1.0;
   }
-  BlurInPlace(shadow, kSheetPicW, kSheetPicH, kShadowBlur);
-  Canvas paper(kSheetPicW, kSheetPicH);
+  BlurInPlace(shadow, pic_w, pic_h, kShadowBlur * scale);
+  Canvas paper(kSheetPicW, kSheetPicH, scale);
   PaintPaper(paper.cr());
   // Paper grain.
   paper.Flush();
-  Picture sheet{kSheetPicW, kSheetPicH, std::vector<Rgb>(static_cast<std::size_t>(kSheetPicW) * kSheetPicH)};
-  for (int y = 0; y < kSheetPicH; ++y) {
+  Picture sheet{pic_w, pic_h, std::vector<Rgb>(static_cast<std::size_t>(pic_w) * pic_h)};
+  for (int y = 0; y < pic_h; ++y) {
     const std::uint32_t* row = paper.Row(y);
-    for (int x = 0; x < kSheetPicW; ++x) {
-      const bool on_paper = x < kSheetW && y < kSheetH;
-      const double s = shadow[y * kSheetPicW + x];
+    const double ty = (y + 0.5) / scale - 0.5;  // in the standard sheet's pixels
+    for (int x = 0; x < pic_w; ++x) {
+      const bool on_paper = x < sheet_w && y < sheet_h;
+      const double s = shadow[y * pic_w + x];
       if (!on_paper) {
         if (s * 255.0 < 6.0) {
           sheet.at(x, y) = kKeyColour;
           continue;
         }
-        const Rgb under =
-            felt.at(std::min(kScoreSheetX + x, felt.width - 1), std::min(kScoreSheetY + y, felt.height - 1));
+        const Rgb under = felt.at(std::min(kScoreSheetX * scale + x, felt.width - 1),
+                                  std::min(kScoreSheetY * scale + y, felt.height - 1));
         const double k = 1.0 - 0.55 * s;
         sheet.at(x, y) = NudgeOffKey(
             {ToByte(under.r / 255.0 * k), ToByte(under.g / 255.0 * k), ToByte(under.b / 255.0 * k)});
         continue;
       }
       const std::uint32_t v = row[x];
-      const double grain = 0.012 * (Hash01(0x9a9e5, x, y) - 0.5) + 0.01 * ValueNoise(0x9a9e6, x, y, 9);
+      const double tx = (x + 0.5) / scale - 0.5;
+      const double grain = 0.012 * (Hash01(0x9a9e5, x, y) - 0.5) + 0.01 * ValueNoise(0x9a9e6, tx, ty, 9);
       const double f = 1.0 + grain;
       sheet.at(x, y) = NudgeOffKey({ToByte(((v >> 16) & 255) / 255.0 * f),
                                     ToByte(((v >> 8) & 255) / 255.0 * f), ToByte((v & 255) / 255.0 * f)});
@@ -250,10 +262,10 @@ Picture DrawScoreSheet(const Picture& felt) {
 namespace {
 
 // A pen stroke along one axis, a little uneven in weight and line, matted against the paper.
-Picture PenRule(int length, bool horizontal, std::uint64_t seed, Rgb paper) {
+Picture PenRule(int length, bool horizontal, std::uint64_t seed, Rgb paper, int scale) {
   constexpr int kThick = 7;
   const int w = horizontal ? length : kThick, h = horizontal ? kThick : length;
-  Canvas c(w, h);
+  Canvas c(w, h, scale);
   cairo_t* cr = c.cr();
   cairo_save(cr);
   if (!horizontal) {
@@ -288,15 +300,16 @@ Picture PenRule(int length, bool horizontal, std::uint64_t seed, Rgb paper) {
 
 }  // namespace
 
-Picture DrawHorizontalRule(Rgb paper) { return PenRule(258, true, 0x11, paper); }
-Picture DrawVerticalRule(Rgb paper) { return PenRule(404, false, 0x12, paper); }
+Picture DrawHorizontalRule(Rgb paper, int scale) { return PenRule(258, true, 0x11, paper, scale); }
+Picture DrawVerticalRule(Rgb paper, int scale) { return PenRule(404, false, 0x12, paper, scale); }
 
-Rgb ScoreSheetPaper(const Picture& sheet) {
-  return AverageColour(sheet, kScoreTextX - kScoreSheetX, kScoreTextY - kScoreSheetY, 290, 400);
+Rgb ScoreSheetPaper(const Picture& sheet, int scale) {
+  return AverageColour(sheet, (kScoreTextX - kScoreSheetX) * scale, (kScoreTextY - kScoreSheetY) * scale,
+                       290 * scale, 400 * scale);
 }
 
-Picture DrawPointer() {
-  Canvas c(32, 32);
+Picture DrawPointer(int scale) {
+  Canvas c(32, 32, scale);
   cairo_t* cr = c.cr();
   // Classic arrow, its tip on the hot spot at the centre of the picture.
   const double tx = 16.5, ty = 16.3;

@@ -25,19 +25,21 @@ inline constexpr int kScoreResultY = 469;
 inline constexpr Colour kPaper = Hex(0xfbf6e6);
 inline constexpr Colour kInk = Hex(0x1b2a63);
 
+// Every picture is drawn at `scale` times the size given here (1 for the standard pack).
+
 // 800 x 600, opaque (stored as JPEG).
-Picture DrawFelt();
-// Average felt colour in a rectangle, for matting text drawn there.
+Picture DrawFelt(int scale = 1);
+// Average colour in a rectangle of the picture's own pixels, for matting text drawn there.
 Rgb AverageColour(const Picture& picture, int x, int y, int w, int h);
 
 // The score sheet as it lies on the felt at (kScoreSheetX, kScoreSheetY): its shadow is baked from
-// the felt underneath, so it needs the felt picture.
-Picture DrawScoreSheet(const Picture& felt);
+// the felt underneath, so it needs the felt picture of the same scale.
+Picture DrawScoreSheet(const Picture& felt, int scale = 1);
 // The paper colour under the writing, which the ink of the rules and the hand-written font is matted on.
-Rgb ScoreSheetPaper(const Picture& sheet);
-Picture DrawHorizontalRule(Rgb paper);
-Picture DrawVerticalRule(Rgb paper);
-// 32 x 32 pointer with its tip on pixel (16, 16).
-Picture DrawPointer();
+Rgb ScoreSheetPaper(const Picture& sheet, int scale = 1);
+Picture DrawHorizontalRule(Rgb paper, int scale = 1);
+Picture DrawVerticalRule(Rgb paper, int scale = 1);
+// 32 x 32 pointer with its tip on pixel (16, 16) (at a larger scale, on that pixel's block).
+Picture DrawPointer(int scale = 1);
 
 }  // namespace packbuilder
