@@ -176,17 +176,17 @@ std::optional<Fault> CreateSurfaceFromFile(Surface& surface, const std::filesyst
 }
 
 std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
-                                          const std::filesystem::path& fileName, std::string_view routine) {
+                                          const std::filesystem::path& fileName, std::string_view routine,
+                                          int maxSide) {
   const auto fail = [&](const std::string& why) {
     return Fault{ErrorMessage(routine, -1, why + " (" + fileName.string() + ")")};
   };
   const std::optional<BmpHeader> header = ReadBmpHeader(bmp);
   if (!header) return fail("not a BMP picture");
-  if (header->width <= 0 || header->height <= 0 || header->width > kMaxPictureSide ||
-      header->height > kMaxPictureSide) {
+  if (header->width <= 0 || header->height <= 0 || header->width > maxSide || header->height > maxSide) {
     return fail("picture too large or empty: its header claims " + std::to_string(header->width) + " x " +
                 std::to_string(header->height) + " pixels, the game takes at most " +
-                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide));
+                std::to_string(maxSide) + " x " + std::to_string(maxSide));
   }
   const int width = static_cast<int>(header->width);
   const int height = static_cast<int>(header->height);

@@ -45,10 +45,14 @@ class Surface;
                                                          const std::filesystem::path& fileName,
                                                          std::string_view routine = "CreateSurfaceFromFile");
 
-// The same from the bytes of a BMP file already in memory; `fileName` names it in messages.
+// The same from the bytes of a BMP file already in memory; `fileName` names it in messages. The larger
+// pack's pictures may reach `maxSide` (kMaxLargerPictureSide).
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
                                                         const std::filesystem::path& fileName,
-                                                        std::string_view routine = "CreateSurfaceFromFile");
+                                                        std::string_view routine = "CreateSurfaceFromFile",
+                                                        int maxSide = kMaxPictureSide);
+// The largest side of a picture of the larger pack: the described limit, drawn at twice the size.
+inline constexpr int kMaxLargerPictureSide = 2 * kMaxPictureSide;
 
 // The largest side of a picture the game makes itself (a picture resampled for a large screen); files
 // stay within kMaxPictureSide.
@@ -123,7 +127,7 @@ class Surface {
  private:
   friend std::optional<Fault> CreateSurfaceFromPixels(Surface&, int, int, std::span<const std::uint16_t>);
   friend std::optional<Fault> CreateSurfaceFromBmp(Surface&, std::span<const std::uint8_t>,
-                                                   const std::filesystem::path&, std::string_view);
+                                                   const std::filesystem::path&, std::string_view, int);
   friend void SetSurfaceColorKey(Surface&, int);
   void FindDrawnRuns(std::uint16_t key);  // and makes `key` the colour key
 

@@ -54,7 +54,7 @@ bool ReadRows(jpeg_decompress_struct& decoder, SDL_Surface& picture) {
 
 // Decodes the JPEG to 24-bit RGB (greyscale and YCbCr pictures alike), with libjpeg's default
 // settings, as SDL2_image did; null, with the reason in `error`, when it cannot.
-SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) {
+SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::string& error) {
   jpeg_decompress_struct decoder{};
   JpegErrors errors{};
   SDL_Surface* volatile picture = nullptr;
@@ -79,7 +79,8 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) 
   decoder.quantize_colors = FALSE;
   jpeg_calc_output_dimensions(&decoder);
   // The frame header was checked before decoding; a decoder that finds another size is not trusted.
-  if (decoder.output_width > kMaxPictureSide || decoder.output_height > kMaxPictureSide) {
+  if (decoder.output_width > static_cast<unsigned>(maxSide) ||
+      decoder.output_height > static_cast<unsigned>(maxSide)) {
     error = "the JPEG decoded to " + std::to_string(decoder.output_width) + " x " +
             std::to_string(decoder.output_height) + " pixels, more than its header said";
     jpeg_destroy_decompress(&decoder);
@@ -108,8 +109,12 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) 
 }  // namespace
 
 PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
+  return ConvertJpegToBmp(jpeg, kMaxPictureSide);
+}
+
+PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg, int maxSide) {
   std::string error;
-  const Surface picture(DecodeJpeg(jpeg, error));
+  const Surface picture(DecodeJpeg(jpeg, maxSide, error));
   if (!picture) return {{}, "the JPEG cannot be decoded: " + error};
   PictureConversion result;
   result.bmp = Rgb24ToBmp(*picture);

@@ -57,13 +57,9 @@ void TableFrames::WindowChanged() {
   platform_.display.Back().ForgetFrame();
 }
 
-std::optional<modVBDX::Fault> TableFrames::FitToWindow() {
-  modVBDX::Display& display = platform_.display;
-  if (!display.FitOutputToWindow()) return std::nullopt;
-  if (auto fault = ScaleGraphics(assets_, display.Back().Layout().Scale)) return fault;
-  modVBDX::DrawSideBars(display.Back(), assets_.BackgroundSurface);
+void TableFrames::LayoutChanged() {
+  modVBDX::DrawSideBars(platform_.display.Back(), assets_.BackgroundSurface);
   WindowChanged();
-  return std::nullopt;
 }
 
 }  // namespace quindora

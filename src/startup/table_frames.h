@@ -28,9 +28,9 @@ class TableFrames {
   void DrawStanding(const Game& g);
   // The window changed (full screen or back): the next pass shows the table afresh.
   void WindowChanged();
-  // Once per pass: when the output's size changed, the back buffer takes the new layout, the pictures
-  // are resampled for its scale, the bars beside the table drawn, and the next frame is whole.
-  [[nodiscard]] std::optional<modVBDX::Fault> FitToWindow();
+  // The output took a new layout and the pictures were resampled for it: the bars beside the table are
+  // drawn and the next frame is whole.
+  void LayoutChanged();
 
  private:
   // Draws what changed of the recorded frame and sends it to the window.
