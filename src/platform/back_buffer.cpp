@@ -248,16 +248,22 @@ void DrawSideBars(BackBuffer& destination, const Surface& background) {
   };
   const int feltWidth = std::min(felt.Width(), layout.TableWidth);
   const int feltHeight = std::min(felt.Height(), layout.TableHeight);
+  std::vector<int> column(static_cast<std::size_t>(layout.Width));
+  for (int x = 0; x < layout.Width; ++x) column[static_cast<std::size_t>(x)] = mirrored(x, layout.TableX, feltWidth);
+  const int tableRight = layout.TableX + layout.TableWidth;
   for (int y = 0; y < layout.Height; ++y) {
     const bool tableRow = y >= layout.TableY && y < layout.TableY + layout.TableHeight;
     const std::uint16_t* from = felt.Row(mirrored(y, layout.TableY, feltHeight));
     std::uint16_t* to = destination.Row(y);
-    for (int x = 0; x < layout.Width; ++x) {
-      if (tableRow && x >= layout.TableX && x < layout.TableX + layout.TableWidth) {
-        x = layout.TableX + layout.TableWidth - 1;  // the table itself is the composer's
-        continue;
-      }
-      to[x] = from[mirrored(x, layout.TableX, feltWidth)];
+    // Beside the table on its rows; the whole row above or below it. The table itself is the composer's.
+    const auto fill = [&](int begin, int end) {
+      for (int x = begin; x < end; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+    };
+    if (tableRow) {
+      fill(0, layout.TableX);
+      fill(tableRight, layout.Width);
+    } else {
+      fill(0, layout.Width);
     }
   }
 }

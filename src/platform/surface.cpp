@@ -2,6 +2,8 @@
 // pixels, colour keys.
 #include "platform/surface.h"
 
+#include "platform/resample.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -117,9 +119,39 @@ Surface& Surface::operator=(Surface&& other) noexcept {
     row_starts_ = std::exchange(other.row_starts_, {});
     bands_ = std::exchange(other.bands_, {});
     shown_ = std::exchange(other.shown_, nullptr);
-    larger_ = std::exchange(other.larger_, nullptr);
+    shown_width_ = std::exchange(other.shown_width_, 0);
+    shown_height_ = std::exchange(other.shown_height_, 0);
+    larger_source_ = std::exchange(other.larger_source_, nullptr);
   }
   return *this;
+}
+
+const Surface& Surface::Shown() const {
+  if (shown_width_ == 0 || Empty()) return *this;
+  if (!shown_) {
+    // Made when first drawn, so a start-up resamples only what its first frame shows. Shrinking a
+    // larger drawing keeps more detail than stretching the described one.
+    std::optional<Surface> larger;
+    if (larger_source_ && shown_width_ > width_) larger = larger_source_();
+    const Surface& from = larger ? *larger : *this;
+    auto made = std::make_shared<Surface>();
+    if (ResamplePicture(from, shown_width_, shown_height_, *made)) *made = Surface{};  // drawn as nothing
+    shown_ = std::move(made);
+  }
+  return *shown_;
+}
+
+void Surface::SetShownSize(int width, int height) {
+  if (width == shown_width_ && height == shown_height_) return;
+  shown_width_ = width;
+  shown_height_ = height;
+  shown_ = nullptr;
+}
+
+void Surface::SetShown(Surface scaled) {
+  shown_width_ = scaled.Width();
+  shown_height_ = scaled.Height();
+  shown_ = std::make_shared<const Surface>(std::move(scaled));
 }
 
 void Surface::FindDrawnRuns(std::uint16_t key) {

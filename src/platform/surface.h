@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,15 +103,18 @@ class Surface {
   // The transparent colour set by SetSurfaceColorKey, if any.
   std::optional<std::uint16_t> ColorKey() const { return key_; }
 
-  // The picture as the table shows it at its scale: a copy resampled once for the output's size, or the
-  // picture itself at the described size. BltClipped draws this one.
-  const Surface& Shown() const { return shown_ ? *shown_ : *this; }
-  void SetShown(Surface scaled) { shown_ = std::make_shared<const Surface>(std::move(scaled)); }
-  void ClearShown() { shown_ = nullptr; }
-  // The same picture drawn at `LargerFactor()` times the size, when a larger pack gave it: the source
-  // of the resampled copy on large screens.
-  const Surface* Larger() const { return larger_.get(); }
-  void SetLarger(Surface larger) { larger_ = std::make_shared<const Surface>(std::move(larger)); }
+  // The picture as the table shows it at its scale: a copy resampled for the output's size when it is
+  // first drawn (from the larger drawing when it has one and the copy is larger than the picture), or
+  // the picture itself at the described size. BltClipped draws this one.
+  const Surface& Shown() const;
+  // The output's scale changed: the copy will be `width` x `height` (0 x 0: the picture as it is).
+  void SetShownSize(int width, int height);
+  // Tests: a ready copy.
+  void SetShown(Surface scaled);
+  void ClearShown() { SetShownSize(0, 0); }
+  // The same picture drawn at twice the size, when the larger pack gave it: read when the copy is first
+  // made from it, by `read` (which gives nothing when it cannot: the picture is stretched instead).
+  void SetLargerSource(std::function<std::optional<Surface>()> read) { larger_source_ = std::move(read); }
 
   // The asset loader's reload after a lost display: finds the drawn runs afresh from the decoded
   // pixels, with the same colour key.
@@ -140,8 +144,10 @@ class Surface {
   std::vector<DrawnRun> runs_;
   std::vector<std::uint32_t> row_starts_;
   std::vector<RowBand> bands_;
-  std::shared_ptr<const Surface> shown_;
-  std::shared_ptr<const Surface> larger_;
+  int shown_width_ = 0;  // 0: shown as it is
+  int shown_height_ = 0;
+  mutable std::shared_ptr<const Surface> shown_;  // made on first use
+  mutable std::function<std::optional<Surface>()> larger_source_;
 };
 
 }  // namespace quindora::modVBDX

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "platform/resample.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -113,14 +112,9 @@ std::optional<Fault> ScaleGraphics(Assets& assets, double scale) {
       picture.ClearShown();
       return std::nullopt;
     }
-    const int width = std::max(1, static_cast<int>(std::lround(picture.Width() * scale)));
-    const int height = std::max(1, static_cast<int>(std::lround(picture.Height() * scale)));
-    // Shrinking a larger drawing keeps more detail than stretching the described one.
-    const modVBDX::Surface& from =
-        scale > 1.0 && picture.Larger() != nullptr ? *picture.Larger() : picture;
-    modVBDX::Surface scaled;
-    if (auto fault = modVBDX::ResamplePicture(from, width, height, scaled)) return fault;
-    picture.SetShown(std::move(scaled));
+    // Resampled when first drawn: the score page, say, only when a hand ends.
+    picture.SetShownSize(std::max(1, static_cast<int>(std::lround(picture.Width() * scale))),
+                         std::max(1, static_cast<int>(std::lround(picture.Height() * scale))));
     return std::nullopt;
   });
 }

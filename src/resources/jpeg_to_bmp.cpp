@@ -108,11 +108,30 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::st
 
 }  // namespace
 
-PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
-  return ConvertJpegToBmp(jpeg, kMaxPictureSide);
+std::optional<std::string> DecodeJpegTo565(std::span<const std::uint8_t> jpeg, int maxSide, int& width,
+                                           int& height, std::vector<std::uint16_t>& pixels) {
+  std::string error;
+  const Surface picture(DecodeJpeg(jpeg, maxSide, error));
+  if (!picture) return "the JPEG cannot be decoded: " + error;
+  width = picture->w;
+  height = picture->h;
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(picture->pixels) + static_cast<std::size_t>(y) * picture->pitch;
+    std::uint16_t* to = pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x, row += 3) {
+      // As SDL converts 24-bit colour to RGB565: the low bits are dropped.
+      to[x] = static_cast<std::uint16_t>(((row[0] >> 3) << 11) | ((row[1] >> 2) << 5) | (row[2] >> 3));
+    }
+  }
+  return std::nullopt;
 }
 
-PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg, int maxSide) {
+PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
+  return ConvertJpegToBmpWithin(jpeg, kMaxPictureSide);
+}
+
+PictureConversion ConvertJpegToBmpWithin(std::span<const std::uint8_t> jpeg, int maxSide) {
   std::string error;
   const Surface picture(DecodeJpeg(jpeg, maxSide, error));
   if (!picture) return {{}, "the JPEG cannot be decoded: " + error};

@@ -1,6 +1,8 @@
 // Reading the larger pack's pictures into memory and pairing each with the picture it enlarges.
 #include "resources/larger_art.h"
 
+#include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/surface.h"
@@ -41,31 +43,40 @@ std::vector<Wanted> WantedPictures(Assets& assets, std::string_view deckFolder) 
   return wanted;
 }
 
-// The larger drawing of `original` from the bytes of its entry, keyed as the original is.
-std::optional<std::string> ReadLarger(const qvtPAK& pack, const Wanted& w, modVBDX::Surface& larger) {
-  const std::optional<std::int32_t> id = pack.FindEntry(w.entry);
-  if (!id) return "it holds no " + w.entry;
+// What the larger drawing must match: the described picture's size and colour key.
+struct Expected {
+  int width = 0;
+  int height = 0;
+  std::optional<std::uint16_t> key;
+};
+
+// The larger drawing in `entry`, keyed as the described picture is.
+std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& entry, const Expected& expected,
+                                      modVBDX::Surface& larger) {
+  const std::optional<std::int32_t> id = pack.FindEntry(entry);
+  if (!id) return "it holds no " + entry;
   constexpr std::int64_t kMaxEntryBytes =
       14 + 124 + std::int64_t{modVBDX::kMaxLargerPictureSide} * modVBDX::kMaxLargerPictureSide * 4;
   std::vector<std::uint8_t> bytes;
   if (PakStatus read = pack.ReadEntry(*id, kMaxEntryBytes, bytes); !read) return read.error;
-  if (w.entry.ends_with(".jpg")) {
-    PictureConversion bmp = ConvertJpegToBmp(bytes, modVBDX::kMaxLargerPictureSide);
-    if (!bmp.error.empty()) return w.entry + ": " + bmp.error;
-    bytes = std::move(bmp.bmp);
-  }
-  if (auto fault = modVBDX::CreateSurfaceFromBmp(larger, bytes, w.entry, "LoadLargerArt",
-                                                 modVBDX::kMaxLargerPictureSide)) {
+  if (entry.ends_with(".jpg")) {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+    if (auto problem = DecodeJpegTo565(bytes, modVBDX::kMaxLargerPictureSide, width, height, pixels)) {
+      return entry + ": " + *problem;
+    }
+    if (auto fault = modVBDX::CreateSurfaceFromPixels(larger, width, height, pixels)) return fault->Message;
+  } else if (auto fault = modVBDX::CreateSurfaceFromBmp(larger, bytes, entry, "LoadLargerArt",
+                                                        modVBDX::kMaxLargerPictureSide)) {
     return fault->Message;
   }
-  const modVBDX::Surface& original = *w.picture;
-  if (larger.Width() != kLargerArtFactor * original.Width() ||
-      larger.Height() != kLargerArtFactor * original.Height()) {
-    return w.entry + " is " + std::to_string(larger.Width()) + " x " + std::to_string(larger.Height()) +
-           ", not twice the " + std::to_string(original.Width()) + " x " + std::to_string(original.Height()) +
+  if (larger.Width() != kLargerArtFactor * expected.width || larger.Height() != kLargerArtFactor * expected.height) {
+    return entry + " is " + std::to_string(larger.Width()) + " x " + std::to_string(larger.Height()) +
+           ", not twice the " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
            " of the described picture";
   }
-  if (original.ColorKey()) modVBDX::SetSurfaceColorKey(larger, *original.ColorKey() == modVBDX::kMagenta565 ? 2 : 1);
+  if (expected.key) modVBDX::SetSurfaceColorKey(larger, *expected.key == modVBDX::kMagenta565 ? 2 : 1);
   return std::nullopt;
 }
 
@@ -81,19 +92,26 @@ std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::
                                          std::string_view deckName) {
   const std::optional<DeckChoice> deck = DeckFolder(deckName);
   if (!deck) return "unknown deck";
-  std::error_code missing;
-  if (!std::filesystem::exists(largerPack, missing)) return "there is no " + largerPack.string();
-  qvtPAK pack;
-  if (PakStatus opened = pack.OpenQ2Pak(largerPack); !opened) return opened.error;
+  auto pack = std::make_shared<qvtPAK>();
+  if (PakStatus opened = pack->OpenQ2Pak(largerPack); !opened) return opened.error;
   const std::vector<Wanted> wanted = WantedPictures(assets, deck->Folder);
-  std::vector<modVBDX::Surface> larger(wanted.size());
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (wanted[i].picture->Empty()) continue;
-    if (auto problem = ReadLarger(pack, wanted[i], larger[i])) return largerPack.string() + ": " + *problem;
+  for (const Wanted& w : wanted) {
+    if (!w.picture->Empty() && !pack->FindEntry(w.entry)) return largerPack.string() + ": it holds no " + w.entry;
   }
-  // All or nothing: a table drawn half from larger art and half stretched would not match itself.
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (!wanted[i].picture->Empty()) wanted[i].picture->SetLarger(std::move(larger[i]));
+  // Each drawing is read when its picture is first shown at a larger scale, so a start-up reads only
+  // what its first frame shows; one that cannot be read is said once, and its picture stretched.
+  for (const Wanted& w : wanted) {
+    if (w.picture->Empty()) continue;
+    const Expected expected{w.picture->Width(), w.picture->Height(), w.picture->ColorKey()};
+    w.picture->SetLargerSource([pack, entry = w.entry, expected, path = largerPack]() -> std::optional<modVBDX::Surface> {
+      modVBDX::Surface larger;
+      if (auto problem = ReadLarger(*pack, entry, expected, larger)) {
+        std::fprintf(stderr, "quindora: %s: %s; the described picture is stretched instead\n", path.c_str(),
+                     problem->c_str());
+        return std::nullopt;
+      }
+      return larger;
+    });
   }
   return std::nullopt;
 }

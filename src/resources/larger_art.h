@@ -19,10 +19,11 @@ inline constexpr int kLargerArtFactor = 2;
 // ("res078.pak" gives "res078-2x.pak").
 std::filesystem::path LargerPackPath(const std::filesystem::path& packPath);
 
-// Gives every loaded picture of `assets` (the deck `deckName`'s) its larger drawing from the pack at
-// `largerPack`. Returns why it could not, when it could not: the pack is missing, unreadable, broken,
-// or holds a picture that is not exactly twice the size of the loaded one. The game then stretches the
-// described pictures instead; nothing is changed unless every picture was read.
+// Gives every loaded picture of `assets` (the deck `deckName`'s) its larger drawing in the pack at
+// `largerPack`, read when the picture is first shown larger. Returns why it could not, when it could
+// not: the pack is missing, broken or lacks a picture; the game then stretches the described pictures.
+// A drawing that turns out unreadable or not exactly twice the size is said on standard error when it
+// is read, and its picture stretched.
 std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::path& largerPack,
                                          std::string_view deckName);
 

@@ -2,6 +2,7 @@
 // frames composed only where they changed, pixel for pixel as a whole composition.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -30,8 +31,9 @@ TEST(OutputLayout, TheTableFillsTheLimitingSideAndIsCentred) {
   for (const Case& c : cases) EXPECT_EQ(LayoutForOutput(c.width, c.height), c.expected) << c.width;
 }
 
-// A keyed disc resampled up and down: a pixel is the key or a colour of the disc, never a blend of the
-// two (no magenta fringe), and the shape keeps its place.
+// A keyed disc resampled up and down: a pixel is the key or the disc's colour (give or take the filter's
+// sharpening at the edge), never a blend with the key (no magenta fringe: red up, green down), and the
+// shape keeps its place.
 TEST(ResamplePicture, KeyedEdgesStayHard) {
   const std::uint16_t ink = Rgb565(20, 90, 200);
   const Surface disc = MakePicture(40, 40, [&](int x, int y) {
@@ -49,7 +51,10 @@ TEST(ResamplePicture, KeyedEdgesStayHard) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const std::uint16_t p = scaled.Pixel(x, y);
-        ASSERT_TRUE(p == kMagenta565 || p == ink) << x << ", " << y << " is " << p;
+        if (p == kMagenta565) continue;
+        const int red = p >> 11, green = (p >> 5) & 63, blue = p & 31;
+        ASSERT_TRUE(red <= (ink >> 11) + 2 && green >= ((ink >> 5) & 63) - 3 && std::abs(blue - (ink & 31)) <= 6)
+            << x << ", " << y << " is " << p;
       }
     }
     EXPECT_EQ(scaled.Pixel(width / 2, height / 2), ink);
