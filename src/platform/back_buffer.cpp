@@ -1,9 +1,12 @@
-// The back buffer and BltClipped: clipping by the game's rules, then plain row copies.
+// The back buffer and BltClipped: clipping by the game's rules in table units, the copy at the output's
+// scale, and frames composed only where they changed.
 #include "platform/back_buffer.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstring>
 #include <span>
 
@@ -24,14 +27,55 @@ ClippedBlit ClipBlit(Rect source, int x, int y, const ClipArea& clip) {
   return ClippedBlit{r, x, y};
 }
 
-BackBuffer::BackBuffer(int width, int height)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, 0) {
-  surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), width, height, 16, width * 2,
-                                                SDL_PIXELFORMAT_RGB565);
+OutputLayout LayoutForOutput(int outputWidth, int outputHeight, int tableWidth, int tableHeight) {
+  OutputLayout layout;
+  layout.Width = std::max(outputWidth, 1);
+  layout.Height = std::max(outputHeight, 1);
+  // As SDL lays out a logical size, and as the pointer is mapped back: the table fills the output
+  // along the side that limits it and is centred along the other.
+  const float wanted = static_cast<float>(tableWidth) / static_cast<float>(tableHeight);
+  const float real = static_cast<float>(layout.Width) / static_cast<float>(layout.Height);
+  layout.TableWidth = layout.Width;
+  layout.TableHeight = layout.Height;
+  if (std::fabs(wanted - real) >= 0.0001f) {
+    if (wanted > real) {
+      layout.TableHeight = static_cast<int>(std::floor(static_cast<float>(tableHeight) *
+                                                       static_cast<float>(layout.Width) /
+                                                       static_cast<float>(tableWidth)));
+    } else {
+      layout.TableWidth = static_cast<int>(std::floor(static_cast<float>(tableWidth) *
+                                                      static_cast<float>(layout.Height) /
+                                                      static_cast<float>(tableHeight)));
+    }
+  }
+  layout.TableX = (layout.Width - layout.TableWidth) / 2;
+  layout.TableY = (layout.Height - layout.TableHeight) / 2;
+  layout.Scale = std::min(static_cast<double>(layout.TableWidth) / tableWidth,
+                          static_cast<double>(layout.TableHeight) / tableHeight);
+  return layout;
+}
+
+BackBuffer::BackBuffer(int width, int height) : width_(width), height_(height) {
+  layout_ = LayoutForOutput(width, height, width, height);
+  (void)SetOutput(layout_);
   ResetClipRect();
 }
 
 BackBuffer::~BackBuffer() { SDL_FreeSurface(surface_); }
+
+bool BackBuffer::SetOutput(const OutputLayout& layout) {
+  if (layout.Width <= 0 || layout.Height <= 0 || layout.Width > kMaxMadePictureSide ||
+      layout.Height > kMaxMadePictureSide) {
+    return false;
+  }
+  SDL_FreeSurface(surface_);
+  layout_ = layout;
+  pixels_.assign(static_cast<std::size_t>(layout.Width) * layout.Height, 0);
+  surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), layout.Width, layout.Height, 16,
+                                                layout.Width * 2, SDL_PIXELFORMAT_RGB565);
+  ForgetFrame();
+  return surface_ != nullptr;
+}
 
 void BackBuffer::ClearBackBuffer() { std::fill(pixels_.begin(), pixels_.end(), 0); }
 
@@ -45,41 +89,88 @@ namespace {
 
 // Where a clipped copy really lands, as SDL's blitter has always placed it: the source rectangle is
 // cut to the picture (a cut at its left or top moves the destination too), then the destination to
-// the buffer (the clip area already keeps it inside; this is the guard for memory safety).
+// the table (the clip area already keeps it inside; this is the guard for memory safety). In table
+// units first; then in the pixels of the picture as shown and of the output.
 struct Placement {
   int SourceX = 0, SourceY = 0, Width = 0, Height = 0, X = 0, Y = 0;
 };
 
-Placement PlaceInside(const ClippedBlit& blit, const Surface& source, const BackBuffer& destination) {
+void CutBefore(int& from, int& length, int& to, int cut) {
+  if (cut <= 0) return;
+  from += cut;
+  to += cut;
+  length -= cut;
+}
+
+Placement PlaceInside(const ClippedBlit& blit, int sourceWidth, int sourceHeight, int width, int height) {
   Placement p{blit.Source.Left,
               blit.Source.Top,
               blit.Source.Right - blit.Source.Left,
               blit.Source.Bottom - blit.Source.Top,
               blit.X,
               blit.Y};
-  const auto cutBefore = [](int& from, int& length, int& to, int cut) {
-    if (cut <= 0) return;
-    from += cut;
-    to += cut;
-    length -= cut;
-  };
-  cutBefore(p.SourceX, p.Width, p.X, -p.SourceX);
-  cutBefore(p.SourceY, p.Height, p.Y, -p.SourceY);
-  p.Width = std::min(p.Width, source.Width() - p.SourceX);
-  p.Height = std::min(p.Height, source.Height() - p.SourceY);
-  cutBefore(p.SourceX, p.Width, p.X, -p.X);
-  cutBefore(p.SourceY, p.Height, p.Y, -p.Y);
-  p.Width = std::min(p.Width, destination.Width() - p.X);
-  p.Height = std::min(p.Height, destination.Height() - p.Y);
+  CutBefore(p.SourceX, p.Width, p.X, -p.SourceX);
+  CutBefore(p.SourceY, p.Height, p.Y, -p.SourceY);
+  p.Width = std::min(p.Width, sourceWidth - p.SourceX);
+  p.Height = std::min(p.Height, sourceHeight - p.SourceY);
+  CutBefore(p.SourceX, p.Width, p.X, -p.X);
+  CutBefore(p.SourceY, p.Height, p.Y, -p.Y);
+  p.Width = std::min(p.Width, width - p.X);
+  p.Height = std::min(p.Height, height - p.Y);
   return p;
 }
+
+int Scaled(int units, double scale) { return static_cast<int>(std::lround(units * scale)); }
+
+// The table-unit placement in output pixels, from the picture as shown at the output's scale.
+Placement InPixels(const Placement& p, const Surface& shown, const OutputLayout& layout) {
+  if (layout.Scale == 1.0) {
+    return Placement{p.SourceX, p.SourceY, p.Width, p.Height, layout.TableX + p.X, layout.TableY + p.Y};
+  }
+  const double s = layout.Scale;
+  Placement q;
+  q.SourceX = Scaled(p.SourceX, s);
+  q.SourceY = Scaled(p.SourceY, s);
+  q.Width = std::min(Scaled(p.SourceX + p.Width, s), shown.Width()) - q.SourceX;
+  q.Height = std::min(Scaled(p.SourceY + p.Height, s), shown.Height()) - q.SourceY;
+  q.X = layout.TableX + Scaled(p.X, s);
+  q.Y = layout.TableY + Scaled(p.Y, s);
+  return q;
+}
+
+// The placement cut to `within` (output pixels).
+Placement CutTo(Placement p, const PixelRect& within) {
+  CutBefore(p.SourceX, p.Width, p.X, within.X - p.X);
+  CutBefore(p.SourceY, p.Height, p.Y, within.Y - p.Y);
+  p.Width = std::min(p.Width, within.X + within.W - p.X);
+  p.Height = std::min(p.Height, within.Y + within.H - p.Y);
+  return p;
+}
+
+// The output pixels of a call, before any cut to an area; Width or Height <= 0 when it draws nothing.
+std::optional<Placement> PlaceOp(const DrawOp& op, const BackBuffer& destination) {
+  const Surface& source = *op.Source;
+  if (source.Empty()) return std::nullopt;
+  Rect sourceRect = op.SourceRect;
+  if (sourceRect == WholeSurface) sourceRect = Rect{0, 0, source.Width(), source.Height()};
+  const ClippedBlit blit = ClipBlit(sourceRect, op.X, op.Y, op.Clip);
+  if (blit.Empty()) return std::nullopt;
+  const Placement placed =
+      PlaceInside(blit, source.Width(), source.Height(), destination.Width(), destination.Height());
+  if (placed.Width <= 0 || placed.Height <= 0) return std::nullopt;
+  const Placement pixels = InPixels(placed, source.Shown(), destination.Layout());
+  if (pixels.Width <= 0 || pixels.Height <= 0) return std::nullopt;
+  return pixels;
+}
+
+PixelRect WholeOutput(const BackBuffer& b) { return PixelRect{0, 0, b.PixelWidth(), b.PixelHeight()}; }
 
 // Every pixel of the placed rectangle; a whole-width copy (the background) is a single memcpy.
 // Composing a frame is mostly this loop, one memcpy per row, so it keeps everything in locals.
 void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination) {
   const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 2;
   const int fromPitch = source.Width();
-  const int toPitch = destination.Width();
+  const int toPitch = destination.PixelWidth();
   const std::uint16_t* from = source.Row(p.SourceY) + p.SourceX;
   std::uint16_t* to = destination.Row(p.Y) + p.X;
   if (p.Width == fromPitch && p.Width == toPitch) {
@@ -124,19 +215,149 @@ void CopyKeyed(const Surface& source, const Placement& p, BackBuffer& destinatio
 
 }  // namespace
 
+void DrawOpWithin(const DrawOp& op, BackBuffer& destination, const PixelRect& within) {
+  const std::optional<Placement> whole = PlaceOp(op, destination);
+  if (!whole) return;
+  const Placement placed = CutTo(*whole, within);
+  if (placed.Width <= 0 || placed.Height <= 0) return;
+  const Surface& shown = op.Source->Shown();
+  if (op.Transparent && shown.ColorKey()) {
+    CopyKeyed(shown, placed, destination);
+  } else {
+    CopyAll(shown, placed, destination);
+  }
+}
+
+PixelRect AreaOf(const DrawOp& op, const BackBuffer& destination) {
+  const std::optional<Placement> p = PlaceOp(op, destination);
+  if (!p) return PixelRect{};
+  return PixelRect{p->X, p->Y, p->Width, p->Height};
+}
+
+void DrawSideBars(BackBuffer& destination, const Surface& background) {
+  const OutputLayout& layout = destination.Layout();
+  const Surface& felt = background.Shown();
+  if (felt.Empty() || felt.ColorKey()) return;
+  // Column and row of the felt for an output pixel: inside the table as drawn, mirrored outside it.
+  const auto mirrored = [](int at, int start, int size) {
+    if (size <= 0) return 0;
+    int offset = at - start;
+    const int period = 2 * size;
+    offset = ((offset % period) + period) % period;
+    return offset < size ? offset : period - 1 - offset;
+  };
+  const int feltWidth = std::min(felt.Width(), layout.TableWidth);
+  const int feltHeight = std::min(felt.Height(), layout.TableHeight);
+  std::vector<int> column(static_cast<std::size_t>(layout.Width));
+  for (int x = 0; x < layout.Width; ++x) column[static_cast<std::size_t>(x)] = mirrored(x, layout.TableX, feltWidth);
+  const int tableRight = layout.TableX + layout.TableWidth;
+  for (int y = 0; y < layout.Height; ++y) {
+    const bool tableRow = y >= layout.TableY && y < layout.TableY + layout.TableHeight;
+    const std::uint16_t* from = felt.Row(mirrored(y, layout.TableY, feltHeight));
+    std::uint16_t* to = destination.Row(y);
+    // Beside the table on its rows; the whole row above or below it. The table itself is the composer's.
+    const auto fill = [&](int begin, int end) {
+      for (int x = begin; x < end; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+    };
+    if (tableRow) {
+      fill(0, layout.TableX);
+      fill(tableRight, layout.Width);
+    } else {
+      fill(0, layout.Width);
+    }
+  }
+}
+
 void BltClipped(const Surface& source, BackBuffer& destination, Rect sourceRect, int x, int y,
                 bool transparent) {
   if (source.Empty() || !destination.Valid()) return;
-  if (sourceRect == WholeSurface) sourceRect = Rect{0, 0, source.Width(), source.Height()};
-  const ClippedBlit blit = ClipBlit(sourceRect, x, y, destination.ClipRect());
-  if (blit.Empty()) return;
-  const Placement placed = PlaceInside(blit, source, destination);
-  if (placed.Width <= 0 || placed.Height <= 0) return;
-  if (transparent && source.ColorKey()) {
-    CopyKeyed(source, placed, destination);
-  } else {
-    CopyAll(source, placed, destination);
+  const DrawOp op{&source, sourceRect, x, y, transparent, destination.ClipRect()};
+  if (destination.Recording()) {
+    destination.Record(op);
+    return;
   }
+  DrawOpWithin(op, destination, WholeOutput(destination));
+}
+
+namespace {
+
+bool Touch(const PixelRect& a, const PixelRect& b) {
+  return a.X <= b.X + b.W && b.X <= a.X + a.W && a.Y <= b.Y + b.H && b.Y <= a.Y + a.H;
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  const int left = std::min(a.X, b.X);
+  const int top = std::min(a.Y, b.Y);
+  return PixelRect{left, top, std::max(a.X + a.W, b.X + b.W) - left, std::max(a.Y + a.H, b.Y + b.H) - top};
+}
+
+// Overlapping or touching areas become one, so no pixel is composed twice; many small areas (a line
+// of text) become their bounding box.
+std::vector<PixelRect> Merged(std::vector<PixelRect> areas) {
+  std::erase_if(areas, [](const PixelRect& r) { return r.W <= 0 || r.H <= 0; });
+  constexpr std::size_t kMostAreas = 24;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < areas.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < areas.size(); ++j) {
+        if (Touch(areas[i], areas[j]) || areas.size() > kMostAreas) {
+          areas[i] = Union(areas[i], areas[j]);
+          areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+  return areas;
+}
+
+}  // namespace
+
+void BackBuffer::BeginFrame() {
+  ops_.clear();
+  recording_ = true;
+}
+
+std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
+  recording_ = false;
+  std::vector<PixelRect> changed;
+  if (whole || !havePrevious_) {
+    changed.push_back(PixelRect{layout_.TableX, layout_.TableY, layout_.TableWidth, layout_.TableHeight});
+  } else {
+    // A pixel's colour is the result of the calls that cover it, in their order. The calls common to
+    // both frames at their start and at their end are left alone; between them, calls at the same
+    // place in both frames are compared one by one when both frames hold as many, else all of them
+    // count as changed.
+    const std::size_t before = previous_.size();
+    const std::size_t now = ops_.size();
+    std::size_t prefix = 0;
+    while (prefix < before && prefix < now && previous_[prefix] == ops_[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < before - prefix && suffix < now - prefix &&
+           previous_[before - 1 - suffix] == ops_[now - 1 - suffix]) {
+      ++suffix;
+    }
+    const bool pairwise = before == now;
+    for (std::size_t i = prefix; i < before - suffix; ++i) {
+      if (pairwise && previous_[i] == ops_[i]) continue;
+      changed.push_back(AreaOf(previous_[i], *this));
+      if (pairwise) changed.push_back(AreaOf(ops_[i], *this));
+    }
+    if (!pairwise) {
+      for (std::size_t i = prefix; i < now - suffix; ++i) changed.push_back(AreaOf(ops_[i], *this));
+    }
+  }
+  changed = Merged(std::move(changed));
+  for (const PixelRect& area : changed) {
+    for (const DrawOp& op : ops_) {
+      if (Touch(AreaOf(op, *this), area)) DrawOpWithin(op, *this, area);
+    }
+  }
+  previous_ = std::move(ops_);
+  ops_.clear();
+  havePrevious_ = true;
+  return changed;
 }
 
 }  // namespace quindora::modVBDX

@@ -1,4 +1,6 @@
 // The back buffer every frame is composed on, its clip area, and the one picture-drawing primitive.
+// Drawing is in table units (800 x 600); the buffer may hold the table at another scale, in the middle
+// of a larger output, and then compose only what changed from one frame to the next.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,42 @@ struct ClippedBlit {
 // to the minimum x, trim the top and move to the minimum y.
 ClippedBlit ClipBlit(Rect source, int x, int y, const ClipArea& clip);
 
-// An 800 x 600 RGB565 picture in memory that the game draws into and the display shows.
+// Where the table lies on an output (a window or a screen) of a given size, and at what scale:
+// letterboxed and centred, filling the output along the side that limits it.
+struct OutputLayout {
+  int Width = 800;  // the whole output, in pixels
+  int Height = 600;
+  int TableX = 0;  // the table's top left corner in the output, and its size there
+  int TableY = 0;
+  int TableWidth = 800;
+  int TableHeight = 600;
+  double Scale = 1.0;  // output pixels per table unit
+  bool operator==(const OutputLayout&) const = default;
+};
+OutputLayout LayoutForOutput(int outputWidth, int outputHeight, int tableWidth = 800, int tableHeight = 600);
+
+// A rectangle of output pixels.
+struct PixelRect {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// One drawing call of a frame, as recorded to compose what changed.
+struct DrawOp {
+  const Surface* Source = nullptr;
+  Rect SourceRect;
+  int X = 0;
+  int Y = 0;
+  bool Transparent = false;
+  ClipArea Clip;
+  bool operator==(const DrawOp&) const = default;
+};
+
+// An RGB565 picture in memory that the game draws into and the display shows: the table's 800 x 600
+// units, held at the output's own size.
 class BackBuffer {
  public:
   explicit BackBuffer(int width = 800, int height = 600);
@@ -41,10 +78,19 @@ class BackBuffer {
   ~BackBuffer();
 
   bool Valid() const { return surface_ != nullptr; }
+  // The table's size in its own units, in which everything is drawn.
   int Width() const { return width_; }
   int Height() const { return height_; }
-  std::uint16_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  // The output the buffer holds: pixels, scale and the table's place in them.
+  const OutputLayout& Layout() const { return layout_; }
+  int PixelWidth() const { return layout_.Width; }
+  int PixelHeight() const { return layout_.Height; }
+  // A pixel of the output.
+  std::uint16_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * layout_.Width + x]; }
   const std::vector<std::uint16_t>& Pixels() const { return pixels_; }
+  // The output changed size: the buffer holds it at the new layout, cleared (the caller composes
+  // afresh). False when the layout cannot be held.
+  bool SetOutput(const OutputLayout& layout);
 
   // Display set-up: fills the whole buffer with colour 0.
   void ClearBackBuffer();
@@ -54,17 +100,41 @@ class BackBuffer {
   void SetClipRect(std::int32_t minX, std::int32_t minY, std::int32_t maxX, std::int32_t maxY);
   const ClipArea& ClipRect() const { return clip_; }
 
+  // A frame composed by changes: from BeginFrame on, drawing calls are recorded instead of drawn;
+  // EndFrame then draws what differs from the frame before (all of it when `whole`, or the first
+  // time) and returns the output's areas that changed. The buffer then holds the whole frame.
+  void BeginFrame();
+  std::vector<PixelRect> EndFrame(bool whole);
+  bool Recording() const { return recording_; }
+  void Record(const DrawOp& op) { ops_.push_back(op); }
+  // Forget the frame before: the next EndFrame draws everything.
+  void ForgetFrame() { previous_.clear(); havePrevious_ = false; }
+
   // Platform internals: the SDL surface over the pixels, and row y of them for BltClipped.
   SDL_Surface* Native() const { return surface_; }
-  std::uint16_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::uint16_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * layout_.Width; }
 
  private:
   int width_;
   int height_;
+  OutputLayout layout_;
   std::vector<std::uint16_t> pixels_;
   SDL_Surface* surface_ = nullptr;
   ClipArea clip_;
+  bool recording_ = false;
+  bool havePrevious_ = false;
+  std::vector<DrawOp> ops_;
+  std::vector<DrawOp> previous_;
 };
+
+// On an output wider or taller than the table: the bars beside it show the felt, the background as
+// shown mirrored at the table's edges, so the cloth goes on to the screen's edge. Drawn once per layout.
+void DrawSideBars(BackBuffer& destination, const Surface& background);
+
+// Draws one recorded call, only inside `within` (output pixels).
+void DrawOpWithin(const DrawOp& op, BackBuffer& destination, const PixelRect& within);
+// The output pixels one call covers (empty when it draws nothing).
+PixelRect AreaOf(const DrawOp& op, const BackBuffer& destination);
 
 // Every picture the game draws: copies `sourceRect` of `source` (WholeSurface: all of it) to (x, y) of
 // the back buffer, clipped to its ClipRect; `transparent` skips the picture's key colour. A copy that

@@ -44,6 +44,8 @@ class clsDXBitmapFont {
   std::int32_t CellHeight() const { return cell_height_; }
   std::int32_t Columns() const { return columns_; }
   const Surface& GlyphSurface() const { return *sheet_; }
+  // The sheet itself, shared with fonts made from this one: resampled for the table's scale.
+  Surface& Sheet() { return *sheet_; }
   // Reload after a lost display.
   [[nodiscard]] std::optional<Fault> Rebuild() { return sheet_->Rebuild(); }
 

@@ -165,7 +165,8 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
     renderer_ = SDL_CreateRenderer(window_, -1, pace_ ? SDL_RENDERER_PRESENTVSYNC : 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr || SDL_RenderSetLogicalSize(renderer_, back_.Width(), back_.Height()) != 0) {
+    if (renderer_ == nullptr ||
+        SDL_RenderSetLogicalSize(renderer_, back_.PixelWidth(), back_.PixelHeight()) != 0) {
       Fault fault = SdlFault(kRoutine);
       Close();
       return fault;
@@ -201,8 +202,9 @@ std::optional<Fault> Display::RestoreAllSurfaces() {
   lost_ = false;
   if (renderer_ == nullptr) return std::nullopt;  // SDL remakes the window surface itself when needed
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, back_.Width(),
-                               back_.Height());
+  SDL_RenderSetLogicalSize(renderer_, back_.PixelWidth(), back_.PixelHeight());
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                               back_.PixelWidth(), back_.PixelHeight());
   if (texture_ == nullptr) return SdlFault("DirectX");
   SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
   return std::nullopt;
@@ -211,16 +213,56 @@ std::optional<Fault> Display::RestoreAllSurfaces() {
 void Display::FlipBackBuffer() {
   if (window_ == nullptr) return;
   if (renderer_ != nullptr) {
-    PresentThroughTexture();
+    PresentThroughTexture(nullptr);
   } else {
-    PresentThroughWindowSurface();
+    PresentThroughWindowSurface(nullptr);
   }
   Pace();
 }
 
-void Display::PresentThroughTexture() {
+void Display::FlipBackBuffer(std::span<const PixelRect> changed) {
+  if (window_ == nullptr) return;
+  std::vector<SDL_Rect> areas;
+  areas.reserve(changed.size());
+  for (const PixelRect& r : changed) areas.push_back(SDL_Rect{r.X, r.Y, r.W, r.H});
+  if (renderer_ != nullptr) {
+    PresentThroughTexture(&areas);
+  } else {
+    PresentThroughWindowSurface(&areas);
+  }
+  Pace();
+}
+
+bool Display::FitOutputToWindow() {
+  if (window_ == nullptr) return false;
+  int width = 0;
+  int height = 0;
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else {
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
+  }
+  const OutputLayout layout = LayoutForOutput(width, height, back_.Width(), back_.Height());
+  if (layout == back_.Layout() || !back_.SetOutput(layout)) return false;
+  DropScaler();
+  shown_surface_ = nullptr;
+  shown_pixels_.clear();
+  if (renderer_ != nullptr) (void)RestoreAllSurfaces();
+  stale_ = true;
+  return true;
+}
+
+void Display::PresentThroughTexture(const std::vector<SDL_Rect>* changed) {
   if (texture_ == nullptr) return;
-  SDL_UpdateTexture(texture_, nullptr, back_.Pixels().data(), back_.Width() * 2);
+  const int pitch = back_.PixelWidth() * 2;
+  if (changed == nullptr || stale_) {
+    SDL_UpdateTexture(texture_, nullptr, back_.Pixels().data(), pitch);
+  } else {
+    for (const SDL_Rect& area : *changed) {
+      const std::uint16_t* first = back_.Pixels().data() + static_cast<std::size_t>(area.y) * back_.PixelWidth() + area.x;
+      SDL_UpdateTexture(texture_, &area, first, pitch);
+    }
+  }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);  // the letterbox bars
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -235,15 +277,15 @@ bool Display::ScaleInto(SDL_Surface* target) {
   if (scaler_ == nullptr || scaler_target_ != target) {
     DropScaler();
     scaler_ = SDL_CreateSoftwareRenderer(target);
-    if (scaler_ == nullptr || SDL_RenderSetLogicalSize(scaler_, back_.Width(), back_.Height()) != 0)
+    if (scaler_ == nullptr || SDL_RenderSetLogicalSize(scaler_, back_.PixelWidth(), back_.PixelHeight()) != 0)
       return false;
     scaler_texture_ = SDL_CreateTexture(scaler_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                        back_.Width(), back_.Height());
+                                        back_.PixelWidth(), back_.PixelHeight());
     if (scaler_texture_ == nullptr) return false;
     SDL_SetTextureScaleMode(scaler_texture_, SDL_ScaleModeLinear);
     scaler_target_ = target;
   }
-  SDL_UpdateTexture(scaler_texture_, nullptr, back_.Pixels().data(), back_.Width() * 2);
+  SDL_UpdateTexture(scaler_texture_, nullptr, back_.Pixels().data(), back_.PixelWidth() * 2);
   SDL_SetRenderDrawColor(scaler_, 0, 0, 0, 255);
   SDL_RenderClear(scaler_);
   SDL_RenderCopy(scaler_, scaler_texture_, nullptr, nullptr);
@@ -259,11 +301,11 @@ void Display::DropScaler() {
   scaler_target_ = nullptr;
 }
 
-void Display::PresentThroughWindowSurface() {
+void Display::PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed) {
   // SDL makes the surface afresh after a resize; until then it hands back the same one.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr) return;
-  if (target->w != back_.Width() || target->h != back_.Height()) {
+  if (target->w != back_.PixelWidth() || target->h != back_.PixelHeight()) {
     if (!ScaleInto(target)) {
       DropScaler();
       return;
@@ -274,11 +316,34 @@ void Display::PresentThroughWindowSurface() {
   }
   // The window's pixels still hold the frame shown last: only what changed since is converted
   // (RGB565 straight into the window's format, the one copy of those pixels) and sent to the screen.
+  // The composer says what changed; without it, the frame is compared with the one shown.
   const std::vector<std::uint16_t>& now = back_.Pixels();
+  const int width = back_.PixelWidth();
+  const int height = back_.PixelHeight();
+  if (changed != nullptr) {
+    const bool whole = stale_ || shown_surface_ != target;
+    const std::vector<SDL_Rect> areas = whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, width, height}} : *changed;
+    for (const SDL_Rect& area : areas) {
+      SDL_Rect from = area;
+      SDL_Rect to = area;
+      if (SDL_BlitSurface(back_.Native(), &from, target, &to) != 0) {
+        shown_surface_ = nullptr;
+        return;
+      }
+    }
+    shown_surface_ = target;
+    shown_pixels_.clear();  // the comparing way starts afresh, should it be used again
+    ShowWindow();
+    if (areas.empty() ||
+        SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size())) == 0) {
+      stale_ = false;
+    }
+    return;
+  }
   const bool whole = stale_ || shown_surface_ != target || shown_pixels_.size() != now.size();
   const std::vector<SDL_Rect> areas =
-      whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, back_.Width(), back_.Height()}}
-            : ChangedAreas(now.data(), shown_pixels_.data(), back_.Width(), back_.Height());
+      whole ? std::vector<SDL_Rect>{SDL_Rect{0, 0, width, height}}
+            : ChangedAreas(now.data(), shown_pixels_.data(), width, height);
   for (const SDL_Rect& area : areas) {
     SDL_Rect from = area;
     SDL_Rect to = area;
@@ -292,7 +357,7 @@ void Display::PresentThroughWindowSurface() {
   } else {
     for (const SDL_Rect& area : areas) {
       for (int y = area.y; y < area.y + area.h; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y) * back_.Width() + area.x;
+        const std::size_t start = static_cast<std::size_t>(y) * width + area.x;
         std::memcpy(shown_pixels_.data() + start, now.data() + start, static_cast<std::size_t>(area.w) * 2);
       }
     }

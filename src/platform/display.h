@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace quindora::modVBDX {
@@ -72,6 +74,13 @@ class Display {
   void ShowWindow();
   // End of each frame, after the pointer: shows the back buffer, then paces the frame.
   void FlipBackBuffer();
+  // The same for a frame composed by changes: only the `changed` areas of the output are sent (all of
+  // it when the window's picture is stale).
+  void FlipBackBuffer(std::span<const PixelRect> changed);
+  // Outer loop, after a window event that may have changed the output's size (and once at start): lays
+  // the back buffer out for the window's size now, the table at its scale. Returns whether the layout
+  // changed; the game then resamples its pictures and composes the whole frame afresh.
+  bool FitOutputToWindow();
   // End of each frame, after the flip: frames per second, recomputed every 30 frames.
   float FrameRate();
 
@@ -136,8 +145,8 @@ class Display {
  private:
   void HandleEvent(const SDL_Event& event);
   void Pace();
-  void PresentThroughTexture();
-  void PresentThroughWindowSurface();
+  void PresentThroughTexture(const std::vector<SDL_Rect>* changed);
+  void PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed);
   bool ScaleInto(SDL_Surface* target);
   void DropScaler();
   bool WantsWindowSurface(Presenting present) const;

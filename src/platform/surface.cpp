@@ -2,6 +2,8 @@
 // pixels, colour keys.
 #include "platform/surface.h"
 
+#include "platform/resample.h"
+
 #include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,8 +118,40 @@ Surface& Surface::operator=(Surface&& other) noexcept {
     runs_ = std::exchange(other.runs_, {});
     row_starts_ = std::exchange(other.row_starts_, {});
     bands_ = std::exchange(other.bands_, {});
+    shown_ = std::exchange(other.shown_, nullptr);
+    shown_width_ = std::exchange(other.shown_width_, 0);
+    shown_height_ = std::exchange(other.shown_height_, 0);
+    larger_source_ = std::exchange(other.larger_source_, nullptr);
   }
   return *this;
+}
+
+const Surface& Surface::Shown() const {
+  if (shown_width_ == 0 || Empty()) return *this;
+  if (!shown_) {
+    // Made when first drawn, so a start-up resamples only what its first frame shows. Shrinking a
+    // larger drawing keeps more detail than stretching the described one.
+    std::optional<Surface> larger;
+    if (larger_source_ && shown_width_ > width_) larger = larger_source_();
+    const Surface& from = larger ? *larger : *this;
+    auto made = std::make_shared<Surface>();
+    if (ResamplePicture(from, shown_width_, shown_height_, *made)) *made = Surface{};  // drawn as nothing
+    shown_ = std::move(made);
+  }
+  return *shown_;
+}
+
+void Surface::SetShownSize(int width, int height) {
+  if (width == shown_width_ && height == shown_height_) return;
+  shown_width_ = width;
+  shown_height_ = height;
+  shown_ = nullptr;
+}
+
+void Surface::SetShown(Surface scaled) {
+  shown_width_ = scaled.Width();
+  shown_height_ = scaled.Height();
+  shown_ = std::make_shared<const Surface>(std::move(scaled));
 }
 
 void Surface::FindDrawnRuns(std::uint16_t key) {
@@ -152,7 +186,7 @@ std::optional<Fault> Surface::Rebuild() {
 
 std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
                                              std::span<const std::uint16_t> pixels) {
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
+  if (width <= 0 || height <= 0 || width > kMaxMadePictureSide || height > kMaxMadePictureSide ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return Fault{ErrorMessage("CreateSurfaceFromPixels", -1,
                               "picture size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -174,17 +208,17 @@ std::optional<Fault> CreateSurfaceFromFile(Surface& surface, const std::filesyst
 }
 
 std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
-                                          const std::filesystem::path& fileName, std::string_view routine) {
+                                          const std::filesystem::path& fileName, std::string_view routine,
+                                          int maxSide) {
   const auto fail = [&](const std::string& why) {
     return Fault{ErrorMessage(routine, -1, why + " (" + fileName.string() + ")")};
   };
   const std::optional<BmpHeader> header = ReadBmpHeader(bmp);
   if (!header) return fail("not a BMP picture");
-  if (header->width <= 0 || header->height <= 0 || header->width > kMaxPictureSide ||
-      header->height > kMaxPictureSide) {
+  if (header->width <= 0 || header->height <= 0 || header->width > maxSide || header->height > maxSide) {
     return fail("picture too large or empty: its header claims " + std::to_string(header->width) + " x " +
                 std::to_string(header->height) + " pixels, the game takes at most " +
-                std::to_string(kMaxPictureSide) + " x " + std::to_string(kMaxPictureSide));
+                std::to_string(maxSide) + " x " + std::to_string(maxSide));
   }
   const int width = static_cast<int>(header->width);
   const int height = static_cast<int>(header->height);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -44,10 +46,18 @@ class Surface;
                                                          const std::filesystem::path& fileName,
                                                          std::string_view routine = "CreateSurfaceFromFile");
 
-// The same from the bytes of a BMP file already in memory; `fileName` names it in messages.
+// The same from the bytes of a BMP file already in memory; `fileName` names it in messages. The larger
+// pack's pictures may reach `maxSide` (kMaxLargerPictureSide).
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std::uint8_t> bmp,
                                                         const std::filesystem::path& fileName,
-                                                        std::string_view routine = "CreateSurfaceFromFile");
+                                                        std::string_view routine = "CreateSurfaceFromFile",
+                                                        int maxSide = kMaxPictureSide);
+// The largest side of a picture of the larger pack: the described limit, drawn at twice the size.
+inline constexpr int kMaxLargerPictureSide = 2 * kMaxPictureSide;
+
+// The largest side of a picture the game makes itself (a picture resampled for a large screen); files
+// stay within kMaxPictureSide.
+inline constexpr int kMaxMadePictureSide = 4 * kMaxPictureSide;
 
 // Tests, tools and in-memory pictures: a width x height picture from packed RGB565 rows.
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
@@ -93,6 +103,19 @@ class Surface {
   // The transparent colour set by SetSurfaceColorKey, if any.
   std::optional<std::uint16_t> ColorKey() const { return key_; }
 
+  // The picture as the table shows it at its scale: a copy resampled for the output's size when it is
+  // first drawn (from the larger drawing when it has one and the copy is larger than the picture), or
+  // the picture itself at the described size. BltClipped draws this one.
+  const Surface& Shown() const;
+  // The output's scale changed: the copy will be `width` x `height` (0 x 0: the picture as it is).
+  void SetShownSize(int width, int height);
+  // Tests: a ready copy.
+  void SetShown(Surface scaled);
+  void ClearShown() { SetShownSize(0, 0); }
+  // The same picture drawn at twice the size, when the larger pack gave it: read when the copy is first
+  // made from it, by `read` (which gives nothing when it cannot: the picture is stretched instead).
+  void SetLargerSource(std::function<std::optional<Surface>()> read) { larger_source_ = std::move(read); }
+
   // The asset loader's reload after a lost display: finds the drawn runs afresh from the decoded
   // pixels, with the same colour key.
   [[nodiscard]] std::optional<Fault> Rebuild();
@@ -108,7 +131,7 @@ class Surface {
  private:
   friend std::optional<Fault> CreateSurfaceFromPixels(Surface&, int, int, std::span<const std::uint16_t>);
   friend std::optional<Fault> CreateSurfaceFromBmp(Surface&, std::span<const std::uint8_t>,
-                                                   const std::filesystem::path&, std::string_view);
+                                                   const std::filesystem::path&, std::string_view, int);
   friend void SetSurfaceColorKey(Surface&, int);
   void FindDrawnRuns(std::uint16_t key);  // and makes `key` the colour key
 
@@ -121,6 +144,10 @@ class Surface {
   std::vector<DrawnRun> runs_;
   std::vector<std::uint32_t> row_starts_;
   std::vector<RowBand> bands_;
+  int shown_width_ = 0;  // 0: shown as it is
+  int shown_height_ = 0;
+  mutable std::shared_ptr<const Surface> shown_;  // made on first use
+  mutable std::function<std::optional<Surface>()> larger_source_;
 };
 
 }  // namespace quindora::modVBDX

@@ -2,6 +2,9 @@
 // lost display.
 #include "resources/assets.h"
 
+#include <cmath>
+
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -75,6 +78,45 @@ std::optional<DeckChoice> DeckFolder(std::string_view deckName) {
   if (deckName == "Camoin") return DeckChoice{"Camoin", 153};
   if (deckName == "Grafop") return DeckChoice{"Grafop", 153};
   return std::nullopt;
+}
+
+namespace {
+
+// Every picture of the game, font sheets included (a sheet shared by several fonts once).
+template <typename Visit>
+std::optional<Fault> ForEachPicture(Assets& assets, Visit visit) {
+  for (modVBDX::Surface* picture :
+       {&assets.BackgroundSurface, &assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface,
+        &assets.LineVertSurface, &assets.MouseSurface, &assets.Aids.FocusFrame, &assets.Aids.PlayedFrame,
+        &assets.Aids.HintMark, &assets.Aids.TurnMark}) {
+    if (auto fault = visit(*picture)) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.CardSurface) {
+    if (auto fault = visit(picture)) return fault;
+  }
+  for (modVBDX::Surface& picture : assets.LineHorzSurface) {
+    if (auto fault = visit(picture)) return fault;
+  }
+  for (modVBDX::clsDXBitmapFont* font : {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
+    if (auto fault = visit(font->Sheet())) return fault;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Fault> ScaleGraphics(Assets& assets, double scale) {
+  return ForEachPicture(assets, [scale](modVBDX::Surface& picture) -> std::optional<Fault> {
+    if (picture.Empty()) return std::nullopt;
+    if (scale == 1.0) {
+      picture.ClearShown();
+      return std::nullopt;
+    }
+    // Resampled when first drawn: the score page, say, only when a hand ends.
+    picture.SetShownSize(std::max(1, static_cast<int>(std::lround(picture.Width() * scale))),
+                         std::max(1, static_cast<int>(std::lround(picture.Height() * scale))));
+    return std::nullopt;
+  });
 }
 
 std::optional<Fault> LoadSounds(modVBDX::Audio& audio, Assets& assets, const fs::path& base) {

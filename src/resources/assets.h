@@ -75,6 +75,11 @@ struct Assets {
                                                          std::string_view deckName,
                                                          std::span<const std::uint8_t> backgroundBmp = {});
 
+// The output's scale changed (start-up, full screen, a resized window): every picture and font sheet
+// is resampled once for `scale` pixels per table unit, from the nearest art at least as large (the
+// larger pack's, where it gave one), or shown as it is at scale 1.
+[[nodiscard]] std::optional<modVBDX::Fault> ScaleGraphics(Assets& assets, double scale);
+
 // Each frame, before drawing: when the display lost its textures, restores the display and rebuilds
 // every picture and font from the pictures kept in memory (the files are gone by then). Otherwise it
 // does nothing. It reads no events: the outer loop does.

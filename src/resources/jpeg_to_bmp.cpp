@@ -54,7 +54,7 @@ bool ReadRows(jpeg_decompress_struct& decoder, SDL_Surface& picture) {
 
 // Decodes the JPEG to 24-bit RGB (greyscale and YCbCr pictures alike), with libjpeg's default
 // settings, as SDL2_image did; null, with the reason in `error`, when it cannot.
-SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) {
+SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::string& error) {
   jpeg_decompress_struct decoder{};
   JpegErrors errors{};
   SDL_Surface* volatile picture = nullptr;
@@ -79,7 +79,8 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) 
   decoder.quantize_colors = FALSE;
   jpeg_calc_output_dimensions(&decoder);
   // The frame header was checked before decoding; a decoder that finds another size is not trusted.
-  if (decoder.output_width > kMaxPictureSide || decoder.output_height > kMaxPictureSide) {
+  if (decoder.output_width > static_cast<unsigned>(maxSide) ||
+      decoder.output_height > static_cast<unsigned>(maxSide)) {
     error = "the JPEG decoded to " + std::to_string(decoder.output_width) + " x " +
             std::to_string(decoder.output_height) + " pixels, more than its header said";
     jpeg_destroy_decompress(&decoder);
@@ -107,9 +108,32 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, std::string& error) 
 
 }  // namespace
 
-PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
+std::optional<std::string> DecodeJpegTo565(std::span<const std::uint8_t> jpeg, int maxSide, int& width,
+                                           int& height, std::vector<std::uint16_t>& pixels) {
   std::string error;
-  const Surface picture(DecodeJpeg(jpeg, error));
+  const Surface picture(DecodeJpeg(jpeg, maxSide, error));
+  if (!picture) return "the JPEG cannot be decoded: " + error;
+  width = picture->w;
+  height = picture->h;
+  pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(picture->pixels) + static_cast<std::size_t>(y) * picture->pitch;
+    std::uint16_t* to = pixels.data() + static_cast<std::size_t>(y) * width;
+    for (int x = 0; x < width; ++x, row += 3) {
+      // As SDL converts 24-bit colour to RGB565: the low bits are dropped.
+      to[x] = static_cast<std::uint16_t>(((row[0] >> 3) << 11) | ((row[1] >> 2) << 5) | (row[2] >> 3));
+    }
+  }
+  return std::nullopt;
+}
+
+PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
+  return ConvertJpegToBmpWithin(jpeg, kMaxPictureSide);
+}
+
+PictureConversion ConvertJpegToBmpWithin(std::span<const std::uint8_t> jpeg, int maxSide) {
+  std::string error;
+  const Surface picture(DecodeJpeg(jpeg, maxSide, error));
   if (!picture) return {{}, "the JPEG cannot be decoded: " + error};
   PictureConversion result;
   result.bmp = Rgb24ToBmp(*picture);

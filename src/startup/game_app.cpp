@@ -12,6 +12,7 @@
 #include "game/strong_ai.h"
 #include "platform/platform.h"
 #include "resources/assets.h"
+#include "resources/larger_art.h"
 #include "resources/unpack.h"
 #include "rules/card_module.h"
 #include "rules/table_layout.h"
@@ -53,6 +54,10 @@ class GameApp {
   GameMain::InputSnapshot TakeInput();
   // The keys' requests to the platform: full screen, sound.
   void CarryOutRequests(GameMain::FrameRequest requests);
+  // When the output's size changed (at start, full screen, a resized window): the back buffer takes the
+  // new layout and every picture is resampled for its scale, from the larger pack's drawings on a large
+  // output.
+  std::optional<modVBDX::Fault> FitToWindow();
   // Rests within what must not wait: the demonstration's moves, an unattended run, a sound's end.
   void Rest(int timeoutMs);
   int ExitGame();
@@ -71,6 +76,8 @@ class GameApp {
   std::uint64_t scorePageSince_ = 0;
   long framesRun_ = 0;
   std::string failure_;
+  std::filesystem::path packPath_;
+  bool largerArtTried_ = false;
 };
 
 int GameApp::Fail(const std::string& message) {
@@ -81,6 +88,7 @@ int GameApp::Fail(const std::string& message) {
 }
 
 int GameApp::Run(const std::filesystem::path& packPath) {
+  packPath_ = packPath;
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
@@ -115,6 +123,7 @@ int GameApp::MainLoop() {
     display.ProcessEvents();
     if (display.QuitRequested()) return ExitGame();
     platform_.audio.PauseWhenSilent();
+    if (auto fault = FitToWindow()) return Fail(fault->Message);
     display.CheckWindowState();
     if (display.Minimized()) {
       Rest(kUntilInput);
@@ -211,6 +220,26 @@ void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
     frames_.WindowChanged();
   }
   if (GameMain::Has(requests, FrameRequest::ToggleSound)) platform_.audio.SetMuted(!platform_.audio.Muted());
+}
+
+std::optional<modVBDX::Fault> GameApp::FitToWindow() {
+  modVBDX::Display& display = platform_.display;
+  if (!display.FitOutputToWindow()) return std::nullopt;
+  const double scale = display.Back().Layout().Scale;
+  if (scale > 1.0 && !largerArtTried_) {
+    // Read only when a large output needs it: a window of the table's own size never does.
+    largerArtTried_ = true;
+    const std::filesystem::path larger = LargerPackPath(packPath_);
+    std::error_code ignored;
+    if (std::filesystem::exists(larger, ignored)) {
+      if (auto problem = LoadLargerArt(assets_, larger, settings_.DeckName)) {
+        std::cerr << "quindora: the described pictures are stretched instead: " << *problem << '\n';
+      }
+    }
+  }
+  if (auto fault = ScaleGraphics(assets_, scale)) return fault;
+  frames_.LayoutChanged();
+  return std::nullopt;
 }
 
 void GameApp::Rest(int timeoutMs) {

@@ -13,13 +13,21 @@ bool TableFrames::Shows(std::uint64_t fingerprint) const {
 
 void TableFrames::Compose(const Game& g, const std::string& clock) {
   modVBDX::BackBuffer& back = platform_.display.Back();
+  // Recorded, then drawn where it differs from the frame shown: at a large output's scale a whole
+  // frame of pixels each time would cost several times the CPU.
+  back.BeginFrame();
   modVBDX::BltClipped(assets_.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
   DrawTable(g, assets_, back, clock);
 }
 
+void TableFrames::Present() {
+  const std::vector<modVBDX::PixelRect> changed = platform_.display.Back().EndFrame(!shownAny_);
+  platform_.display.FlipBackBuffer(changed);
+}
+
 void TableFrames::PresentWithPointer(std::uint64_t fingerprint) {
   modVBDX::DrawMouseCursor(platform_, assets_.MouseSurface, 16, 16, 32, 32, true);
-  platform_.display.FlipBackBuffer();
+  Present();
   shownFingerprint_ = fingerprint;
   shownAny_ = true;
   stillFrameWanted_ = false;
@@ -32,7 +40,7 @@ void TableFrames::DrawStanding(const Game& g) {
     const std::uint64_t fingerprint = SceneFingerprint(g, clock, -1, -1);
     if (!shownAny_ || fingerprint != shownFingerprint_) {
       Compose(g, clock);
-      display.FlipBackBuffer();
+      Present();
       shownFingerprint_ = fingerprint;
       shownAny_ = true;
       stillFrameWanted_ = true;
@@ -46,6 +54,12 @@ void TableFrames::DrawStanding(const Game& g) {
 void TableFrames::WindowChanged() {
   shownAny_ = false;
   stillFrameWanted_ = true;
+  platform_.display.Back().ForgetFrame();
+}
+
+void TableFrames::LayoutChanged() {
+  modVBDX::DrawSideBars(platform_.display.Back(), assets_.BackgroundSurface);
+  WindowChanged();
 }
 
 }  // namespace quindora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -27,8 +28,14 @@ class TableFrames {
   void DrawStanding(const Game& g);
   // The window changed (full screen or back): the next pass shows the table afresh.
   void WindowChanged();
+  // The output took a new layout and the pictures were resampled for it: the bars beside the table are
+  // drawn and the next frame is whole.
+  void LayoutChanged();
 
  private:
+  // Draws what changed of the recorded frame and sends it to the window.
+  void Present();
+
   modVBDX::Platform& platform_;
   Assets& assets_;
   std::uint64_t shownFingerprint_ = 0;

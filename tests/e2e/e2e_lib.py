@@ -61,13 +61,13 @@ def main(test):
 
 
 @contextlib.contextmanager
-def private_display():
-    """A fresh Xvfb of our own, so that tests running side by side never share a pointer or windows.
+def private_display(screen=SCREEN):
+    """A fresh Xvfb of our own (of the given size and depth), so that tests running side by side never share a pointer or windows.
     -noreset: by default the server resets when its last client leaves, and drops whoever connects
     meanwhile; with short-lived clients (xdotool, import, the game's message box) that happens."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     number = b""

@@ -1,0 +1,119 @@
+// Reading the larger pack's pictures into memory and pairing each with the picture it enlarges.
+#include "resources/larger_art.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/surface.h"
+#include "resources/jpeg_to_bmp.h"
+#include "resources/pak_file.h"
+#include "rules/card_module.h"
+
+namespace quindora {
+namespace {
+
+// One picture to enlarge: the pack entry that holds its larger drawing.
+struct Wanted {
+  std::string entry;
+  modVBDX::Surface* picture;
+};
+
+std::vector<Wanted> WantedPictures(Assets& assets, std::string_view deckFolder) {
+  const std::string deck = std::string(deckFolder) + "_";
+  std::vector<Wanted> wanted = {
+      {"Bitmaps_Back_800x600.jpg", &assets.BackgroundSurface},
+      {deck + "S_cardback.bmp", &assets.CardBackSurface},
+      {deck + "FrameBlue.bmp", &assets.FrameSurface},
+      {"Bitmaps_Scorepage_800x600.bmp", &assets.ScorePageSurface},
+      {"Bitmaps_line_vert.bmp", &assets.LineVertSurface},
+      {"Bitmaps_mouse.bmp", &assets.MouseSurface},
+      {"fntFonts_fntHandParker.bmp", &assets.FontHandParker.Sheet()},
+      {"fntFonts_fntDigit.bmp", &assets.FontDigit.Sheet()},
+      {"fntFonts_fntDeluxe.bmp", &assets.FontDeluxe.Sheet()},
+      {deck + "FrameFocus.bmp", &assets.Aids.FocusFrame},
+      {deck + "FramePlayed.bmp", &assets.Aids.PlayedFrame},
+      {"Bitmaps_hint_mark.bmp", &assets.Aids.HintMark},
+      {"Bitmaps_turn_mark.bmp", &assets.Aids.TurnMark},
+  };
+  for (int line = 1; line <= 3; ++line) wanted.push_back({"Bitmaps_line_horz.bmp", &assets.LineHorzSurface[line]});
+  for (int code = 0; code < 52; ++code) {
+    if (Card_Module::InPack(code)) wanted.push_back({deck + Card_Module::CardFile(code), &assets.CardSurface[code]});
+  }
+  return wanted;
+}
+
+// What the larger drawing must match: the described picture's size and colour key.
+struct Expected {
+  int width = 0;
+  int height = 0;
+  std::optional<std::uint16_t> key;
+};
+
+// The larger drawing in `entry`, keyed as the described picture is.
+std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& entry, const Expected& expected,
+                                      modVBDX::Surface& larger) {
+  const std::optional<std::int32_t> id = pack.FindEntry(entry);
+  if (!id) return "it holds no " + entry;
+  constexpr std::int64_t kMaxEntryBytes =
+      14 + 124 + std::int64_t{modVBDX::kMaxLargerPictureSide} * modVBDX::kMaxLargerPictureSide * 4;
+  std::vector<std::uint8_t> bytes;
+  if (PakStatus read = pack.ReadEntry(*id, kMaxEntryBytes, bytes); !read) return read.error;
+  if (entry.ends_with(".jpg")) {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+    if (auto problem = DecodeJpegTo565(bytes, modVBDX::kMaxLargerPictureSide, width, height, pixels)) {
+      return entry + ": " + *problem;
+    }
+    if (auto fault = modVBDX::CreateSurfaceFromPixels(larger, width, height, pixels)) return fault->Message;
+  } else if (auto fault = modVBDX::CreateSurfaceFromBmp(larger, bytes, entry, "LoadLargerArt",
+                                                        modVBDX::kMaxLargerPictureSide)) {
+    return fault->Message;
+  }
+  if (larger.Width() != kLargerArtFactor * expected.width || larger.Height() != kLargerArtFactor * expected.height) {
+    return entry + " is " + std::to_string(larger.Width()) + " x " + std::to_string(larger.Height()) +
+           ", not twice the " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
+           " of the described picture";
+  }
+  if (expected.key) modVBDX::SetSurfaceColorKey(larger, *expected.key == modVBDX::kMagenta565 ? 2 : 1);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path LargerPackPath(const std::filesystem::path& packPath) {
+  std::filesystem::path larger = packPath;
+  larger.replace_filename(packPath.stem().string() + "-2x" + packPath.extension().string());
+  return larger;
+}
+
+std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::path& largerPack,
+                                         std::string_view deckName) {
+  const std::optional<DeckChoice> deck = DeckFolder(deckName);
+  if (!deck) return "unknown deck";
+  auto pack = std::make_shared<qvtPAK>();
+  if (PakStatus opened = pack->OpenQ2Pak(largerPack); !opened) return opened.error;
+  const std::vector<Wanted> wanted = WantedPictures(assets, deck->Folder);
+  for (const Wanted& w : wanted) {
+    if (!w.picture->Empty() && !pack->FindEntry(w.entry)) return largerPack.string() + ": it holds no " + w.entry;
+  }
+  // Each drawing is read when its picture is first shown at a larger scale, so a start-up reads only
+  // what its first frame shows; one that cannot be read is said once, and its picture stretched.
+  for (const Wanted& w : wanted) {
+    if (w.picture->Empty()) continue;
+    const Expected expected{w.picture->Width(), w.picture->Height(), w.picture->ColorKey()};
+    w.picture->SetLargerSource([pack, entry = w.entry, expected, path = largerPack]() -> std::optional<modVBDX::Surface> {
+      modVBDX::Surface larger;
+      if (auto problem = ReadLarger(*pack, entry, expected, larger)) {
+        std::fprintf(stderr, "quindora: %s: %s; the described picture is stretched instead\n", path.c_str(),
+                     problem->c_str());
+        return std::nullopt;
+      }
+      return larger;
+    });
+  }
+  return std::nullopt;
+}
+
+}  // namespace quindora

@@ -1,0 +1,123 @@
+// The table at another scale: where it lies on an output, pictures resampled with exact keys, and
+// frames composed only where they changed, pixel for pixel as a whole composition.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "picture_helpers.h"
+#include "platform/back_buffer.h"
+#include "platform/resample.h"
+#include "platform/surface.h"
+
+namespace quindora::modVBDX {
+namespace {
+
+using testing::MakePicture;
+
+TEST(OutputLayout, TheTableFillsTheLimitingSideAndIsCentred) {
+  struct Case {
+    int width, height;
+    OutputLayout expected;
+  };
+  const Case cases[] = {
+      {800, 600, {800, 600, 0, 0, 800, 600, 1.0}},
+      {1920, 1080, {1920, 1080, 240, 0, 1440, 1080, 1.8}},
+      {1600, 1200, {1600, 1200, 0, 0, 1600, 1200, 2.0}},
+      {800, 1000, {800, 1000, 0, 200, 800, 600, 1.0}},
+      {400, 300, {400, 300, 0, 0, 400, 300, 0.5}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LayoutForOutput(c.width, c.height), c.expected) << c.width;
+}
+
+// A keyed disc resampled up and down: a pixel is the key or the disc's colour (give or take the filter's
+// sharpening at the edge), never a blend with the key (no magenta fringe: red up, green down), and the
+// shape keeps its place.
+TEST(ResamplePicture, KeyedEdgesStayHard) {
+  const std::uint16_t ink = Rgb565(20, 90, 200);
+  const Surface disc = MakePicture(40, 40, [&](int x, int y) {
+    const int dx = x - 20, dy = y - 20;
+    return static_cast<std::uint16_t>(dx * dx + dy * dy < 18 * 18 ? ink : kMagenta565);
+  });
+  Surface keyed = MakePicture(40, 40, [&](int x, int y) { return disc.Pixel(x, y); });
+  SetSurfaceColorKey(keyed, 2);
+  for (const auto& [width, height] : {std::pair{72, 72}, std::pair{23, 23}, std::pair{80, 40}}) {
+    Surface scaled;
+    ASSERT_FALSE(ResamplePicture(keyed, width, height, scaled).has_value());
+    ASSERT_EQ(scaled.Width(), width);
+    ASSERT_EQ(scaled.Height(), height);
+    EXPECT_EQ(scaled.ColorKey(), std::optional<std::uint16_t>(kMagenta565));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint16_t p = scaled.Pixel(x, y);
+        if (p == kMagenta565) continue;
+        const int red = p >> 11, green = (p >> 5) & 63, blue = p & 31;
+        ASSERT_TRUE(red <= (ink >> 11) + 2 && green >= ((ink >> 5) & 63) - 3 && std::abs(blue - (ink & 31)) <= 6)
+            << x << ", " << y << " is " << p;
+      }
+    }
+    EXPECT_EQ(scaled.Pixel(width / 2, height / 2), ink);
+    EXPECT_EQ(scaled.Pixel(0, 0), kMagenta565);
+  }
+}
+
+// Frames of random cards on a felt, composed by changes from one frame to the next, come out exactly
+// as the same frame drawn whole, at the described scale and at a large screen's.
+TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
+  Surface felt = MakePicture(800, 600, [](int x, int y) { return static_cast<std::uint16_t>(x * 7 + y * 13); });
+  std::vector<Surface> cards;
+  for (int i = 0; i < 4; ++i) {
+    cards.push_back(MakePicture(91, 151, [i](int x, int y) {
+      const bool corner = (x < 3 || x > 87) && (y < 3 || y > 147);
+      return static_cast<std::uint16_t>(corner ? kMagenta565 : 0x1000 * (i + 1) + x + y);
+    }));
+    SetSurfaceColorKey(cards.back(), 2);
+  }
+  for (const OutputLayout& layout : {LayoutForOutput(800, 600), LayoutForOutput(1920, 1080)}) {
+    std::vector<Surface*> all = {&felt};
+    for (Surface& c : cards) all.push_back(&c);
+    for (Surface* s : all) {
+      if (layout.Scale == 1.0) {
+        s->ClearShown();
+        continue;
+      }
+      Surface scaled;
+      ASSERT_FALSE(ResamplePicture(*s, static_cast<int>(s->Width() * layout.Scale + 0.5),
+                                   static_cast<int>(s->Height() * layout.Scale + 0.5), scaled)
+                       .has_value());
+      s->SetShown(std::move(scaled));
+    }
+    BackBuffer composed;
+    ASSERT_TRUE(composed.SetOutput(layout));
+    std::mt19937 random(7);
+    struct Card {
+      int face, x, y;
+    };
+    std::vector<Card> table;
+    for (int i = 0; i < 12; ++i) table.push_back({i % 4, static_cast<int>(random() % 700), static_cast<int>(random() % 450)});
+    for (int frame = 0; frame < 40; ++frame) {
+      // Between frames: a card flies, one is added or taken away, or nothing changes.
+      switch (random() % 4) {
+        case 0: table[random() % table.size()].x += static_cast<int>(random() % 21) - 10; break;
+        case 1: table.push_back({static_cast<int>(random() % 4), static_cast<int>(random() % 700), static_cast<int>(random() % 450)}); break;
+        case 2: if (table.size() > 2) table.erase(table.begin() + static_cast<long>(random() % table.size())); break;
+        default: break;
+      }
+      const auto draw = [&](BackBuffer& back) {
+        BltClipped(felt, back, WholeSurface, 0, 0, false);
+        for (const Card& c : table) BltClipped(cards[static_cast<std::size_t>(c.face)], back, WholeSurface, c.x, c.y, true);
+      };
+      composed.BeginFrame();
+      draw(composed);
+      (void)composed.EndFrame(frame == 0);
+      BackBuffer whole;
+      ASSERT_TRUE(whole.SetOutput(layout));
+      draw(whole);
+      ASSERT_EQ(composed.Pixels(), whole.Pixels()) << "frame " << frame << " at scale " << layout.Scale;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quindora::modVBDX
