@@ -45,16 +45,33 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
   const std::optional<std::uint16_t> key = source.ColorKey();
   const int sw = source.Width();
   const int sh = source.Height();
-  std::vector<std::uint32_t> from(static_cast<std::size_t>(sw) * sh);
-  for (int y = 0; y < sh; ++y) {
-    const std::uint16_t* row = source.Row(y);
-    for (int x = 0; x < sw; ++x) {
-      from[static_cast<std::size_t>(y) * sw + x] = key && row[x] == *key ? 0u : ArgbOf565(row[x]);
+  // An opaque picture (the felt) is resampled in RGB565 itself, straight into the new picture's rows;
+  // a keyed one through premultiplied ARGB, whose coverage decides the key.
+  std::vector<std::uint32_t> from;
+  std::vector<std::uint32_t> to;
+  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
+  Image src;
+  Image dst;
+  // pixman takes rows of whole 32-bit words: an odd width of 16-bit pixels goes the ARGB way too.
+  const bool argb = key.has_value() || sw % 2 != 0 || width % 2 != 0;
+  if (argb) {
+    from.resize(static_cast<std::size_t>(sw) * sh);
+    for (int y = 0; y < sh; ++y) {
+      const std::uint16_t* row = source.Row(y);
+      for (int x = 0; x < sw; ++x) {
+        from[static_cast<std::size_t>(y) * sw + x] = key && row[x] == *key ? 0u : ArgbOf565(row[x]);
+      }
     }
+    to.resize(pixels.size());
+    src.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, from.data(), sw * 4));
+    dst.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, to.data(), width * 4));
+  } else {
+    // pixman reads the rows only; it takes them as writable memory all the same.
+    src.reset(pixman_image_create_bits(PIXMAN_r5g6b5, sw, sh,
+                                       reinterpret_cast<std::uint32_t*>(const_cast<std::uint16_t*>(source.Row(0))), sw * 2));
+    dst.reset(pixman_image_create_bits(PIXMAN_r5g6b5, width, height, reinterpret_cast<std::uint32_t*>(pixels.data()),
+                                       width * 2));
   }
-  std::vector<std::uint32_t> to(static_cast<std::size_t>(width) * height);
-  const Image src(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, from.data(), sw * 4));
-  const Image dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, to.data(), width * 4));
   if (!src || !dst) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
 
   const double scaleX = static_cast<double>(sw) / width;  // source pixels per output pixel
@@ -70,7 +87,7 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
   pixman_image_set_repeat(src.get(), key ? PIXMAN_REPEAT_NONE : PIXMAN_REPEAT_PAD);
   pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, width, height);
 
-  std::vector<std::uint16_t> pixels(to.size());
+  from = {};  // not needed any more: the peak of memory stays lower
   for (std::size_t i = 0; i < to.size(); ++i) {
     const std::uint32_t alpha = to[i] >> 24;
     if (key && alpha < 128) {

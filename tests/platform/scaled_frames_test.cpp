@@ -62,6 +62,23 @@ TEST(ResamplePicture, KeyedEdgesStayHard) {
   }
 }
 
+// An opaque picture (the felt) keeps its colours and reaches every edge, at even widths (resampled in
+// RGB565 itself) and odd ones.
+TEST(ResamplePicture, OpaquePicturesKeepTheirColoursToTheEdge) {
+  const std::uint16_t felt = Rgb565(30, 110, 60);
+  const Surface plain = MakePicture(80, 60, [&](int, int) { return felt; });
+  for (const auto& [width, height] : {std::pair{144, 108}, std::pair{145, 109}, std::pair{40, 30}}) {
+    Surface scaled;
+    ASSERT_FALSE(ResamplePicture(plain, width, height, scaled).has_value());
+    EXPECT_FALSE(scaled.ColorKey().has_value());
+    int wrong = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) wrong += scaled.Pixel(x, y) != felt;
+    }
+    EXPECT_EQ(wrong, 0) << width << " x " << height;
+  }
+}
+
 // Frames of random cards on a felt, composed by changes from one frame to the next, come out exactly
 // as the same frame drawn whole, at the described scale and at a large screen's.
 TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
