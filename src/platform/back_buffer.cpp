@@ -158,7 +158,11 @@ std::optional<Placement> PlaceOp(const DrawOp& op, const BackBuffer& destination
   const Placement placed =
       PlaceInside(blit, source.Width(), source.Height(), destination.Width(), destination.Height());
   if (placed.Width <= 0 || placed.Height <= 0) return std::nullopt;
-  const Placement pixels = InPixels(placed, source.Shown(), destination.Layout());
+  const OutputLayout& layout = destination.Layout();
+  // Rounding at a scale can reach a pixel past the table's last one: every call stays inside the
+  // table's box, and so inside the buffer.
+  const Placement pixels = CutTo(InPixels(placed, source.Shown(), layout),
+                                 PixelRect{layout.TableX, layout.TableY, layout.TableWidth, layout.TableHeight});
   if (pixels.Width <= 0 || pixels.Height <= 0) return std::nullopt;
   return pixels;
 }

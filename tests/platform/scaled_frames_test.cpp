@@ -2,6 +2,7 @@
 // frames composed only where they changed, pixel for pixel as a whole composition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -76,6 +77,43 @@ TEST(ResamplePicture, OpaquePicturesKeepTheirColoursToTheEdge) {
       for (int x = 0; x < width; ++x) wrong += scaled.Pixel(x, y) != felt;
     }
     EXPECT_EQ(wrong, 0) << width << " x " << height;
+  }
+}
+
+// At scales that do not divide evenly, rounding must not carry a picture a pixel past the table: the
+// bars stay untouched and nothing is written past the buffer (which the sanitizer build would catch).
+TEST(ComposedByChanges, PicturesStayInsideTheTableAtAnyScale) {
+  // 1200 x 901 rounds a card at the table's right and bottom edges one pixel past them.
+  for (const auto& [width, height] : {std::pair{1200, 901}, std::pair{1201, 901}, std::pair{1001, 701},
+                                      std::pair{1367, 769}}) {
+    const OutputLayout layout = LayoutForOutput(width, height);
+    Surface card = MakePicture(91, 151, [](int, int) { return std::uint16_t{0x4321}; });
+    Surface felt = MakePicture(800, 600, [](int, int) { return std::uint16_t{0x1234}; });
+    for (Surface* s : {&card, &felt}) {
+      Surface scaled;
+      ASSERT_FALSE(ResamplePicture(*s, static_cast<int>(std::lround(s->Width() * layout.Scale)),
+                                   static_cast<int>(std::lround(s->Height() * layout.Scale)), scaled)
+                       .has_value());
+      s->SetShown(std::move(scaled));
+    }
+    BackBuffer back;
+    ASSERT_TRUE(back.SetOutput(layout));
+    // The felt whole, then the cards along the right and bottom edges composed by changes.
+    back.BeginFrame();
+    BltClipped(felt, back, WholeSurface, 0, 0, false);
+    (void)back.EndFrame(true);
+    back.BeginFrame();
+    BltClipped(felt, back, WholeSurface, 0, 0, false);
+    for (int x = 0; x <= 800 - 91; ++x) BltClipped(card, back, WholeSurface, x, 600 - 151, false);
+    for (int y = 0; y <= 600 - 151; ++y) BltClipped(card, back, WholeSurface, 800 - 91, y, false);
+    (void)back.EndFrame(false);
+    for (int y = 0; y < layout.Height; ++y) {
+      for (int x = 0; x < layout.Width; ++x) {
+        const bool inTable = x >= layout.TableX && x < layout.TableX + layout.TableWidth && y >= layout.TableY &&
+                             y < layout.TableY + layout.TableHeight;
+        if (!inTable) ASSERT_EQ(back.Pixel(x, y), 0) << width << " x " << height << " at " << x << ", " << y;
+      }
+    }
   }
 }
 
