@@ -325,6 +325,10 @@ void BackBuffer::BeginFrame() {
 
 std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
   recording_ = false;
+  // Where each call of this frame lands, worked out once for the comparison and the drawing.
+  std::vector<PixelRect> areas;
+  areas.reserve(ops_.size());
+  for (const DrawOp& op : ops_) areas.push_back(AreaOf(op, *this));
   std::vector<PixelRect> changed;
   if (whole || !havePrevious_) {
     changed.push_back(PixelRect{layout_.TableX, layout_.TableY, layout_.TableWidth, layout_.TableHeight});
@@ -346,16 +350,16 @@ std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
     for (std::size_t i = prefix; i < before - suffix; ++i) {
       if (pairwise && previous_[i] == ops_[i]) continue;
       changed.push_back(AreaOf(previous_[i], *this));
-      if (pairwise) changed.push_back(AreaOf(ops_[i], *this));
+      if (pairwise) changed.push_back(areas[i]);
     }
     if (!pairwise) {
-      for (std::size_t i = prefix; i < now - suffix; ++i) changed.push_back(AreaOf(ops_[i], *this));
+      for (std::size_t i = prefix; i < now - suffix; ++i) changed.push_back(areas[i]);
     }
   }
   changed = Merged(std::move(changed));
   for (const PixelRect& area : changed) {
-    for (const DrawOp& op : ops_) {
-      if (Touch(AreaOf(op, *this), area)) DrawOpWithin(op, *this, area);
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      if (Touch(areas[i], area)) DrawOpWithin(ops_[i], *this, area);
     }
   }
   previous_ = std::move(ops_);

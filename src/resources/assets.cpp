@@ -46,13 +46,6 @@ std::optional<Fault> LoadAidPictures(AidPictures& aids, const fs::path& bitmaps,
   return LoadPicture(aids.TurnMark, bitmaps / "turn_mark.bmp", true);
 }
 
-std::optional<Fault> RebuildAidPictures(AidPictures& aids) {
-  for (modVBDX::Surface* picture : {&aids.FocusFrame, &aids.PlayedFrame, &aids.HintMark, &aids.TurnMark}) {
-    if (auto fault = picture->Rebuild()) return fault;
-  }
-  return std::nullopt;
-}
-
 // Before the mixer sees a sound: its chunks, and the data length above all, must fit the bytes the file
 // holds, and the sound must fit kMaxSoundBytes once converted (the mixer allocates what the header claims).
 // A file that cannot be read is left to LoadWave, which names the reason.
@@ -182,24 +175,8 @@ std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {
   if (display.ExModeActive()) return std::nullopt;
   if (auto fault = display.RestoreAllSurfaces()) return fault;
 
-  for (modVBDX::Surface* picture :
-       {&assets.BackgroundSurface, &assets.CardBackSurface, &assets.FrameSurface, &assets.ScorePageSurface,
-        &assets.LineVertSurface, &assets.MouseSurface}) {
-    if (auto fault = picture->Rebuild()) return fault;
-  }
-  for (modVBDX::Surface& picture : assets.CardSurface) {
-    if (auto fault = picture.Rebuild()) return fault;
-  }
-  for (modVBDX::Surface& picture : assets.LineHorzSurface) {
-    if (auto fault = picture.Rebuild()) return fault;
-  }
-  for (modVBDX::clsDXBitmapFont* font : {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
-    if (auto fault = font->Rebuild()) return fault;
-  }
-  for (modVBDX::clsDXBitmapFont& font : assets.FontHandParkerSet) {
-    if (auto fault = font.Rebuild()) return fault;
-  }
-  return RebuildAidPictures(assets.Aids);
+  // Every picture once; a font sheet shared by several fonts is one picture.
+  return ForEachPicture(assets, [](modVBDX::Surface& picture) { return picture.Rebuild(); });
 }
 
 }  // namespace quindora
