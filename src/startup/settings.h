@@ -14,6 +14,10 @@ namespace quindora {
 // The three decks in the order the options window lists them (values of Settings::DeckName).
 inline constexpr std::array<std::string_view, 3> kDeckNames = {"Royal", "Grafop", "Camoin"};
 
+// How this run takes part in a table played over the network: not at all (the described game), as a
+// server without a window, as a game window that hosts the table, or as a player joining one.
+enum class NetRole { None, Serve, Host, Join };
+
 // Who plays seat 0 in a simulation: the computer player, or a player that clicks at random.
 enum class SimulatedSeat0 { Computer, Random };
 
@@ -43,6 +47,19 @@ struct Settings {
   bool SimulateMatches = false;         // with Simulate: the number counts whole matches, not hands
   std::optional<AiLevel> SimulateWe;    // with Simulate: the level of seats 0 and 2 instead of Level
   std::optional<AiLevel> SimulateThey;  // with Simulate: the level of seats 1 and 3 instead of Level
+
+  // Playing with others over the network; nothing of it starts while Role is None.
+  struct Network {
+    NetRole Role = NetRole::None;
+    std::string Address;           // --join HOST[:PORT]: the host part
+    int Port = 47078;              // the table's port (--port, or the :PORT of --join)
+    std::string Code;              // the table's invitation code; empty: a random one (serve, host)
+    std::string Name;              // the player's name at the table; empty: the login name
+    std::optional<int> Seat;       // --seat 0-3: the seat asked for
+    bool Bot = false;              // --bot: the computer plays this seat, with no window
+
+    bool operator==(const Network&) const = default;
+  } Net;
 
   // Player's aids added to the game, off by default.
   bool Guides = false;  // the guides on the table from the start (also the options window's box; key G)
