@@ -4,6 +4,7 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +35,48 @@ struct ImageFree {
 };
 using Image = std::unique_ptr<pixman_image_t, ImageFree>;
 
+// An opaque picture (the felt) in bands of output rows: each band's source rows widened to x8r8g8b8,
+// scaled, and narrowed back to RGB565. pixman scales x8r8g8b8 bilinearly on its fast path, about ten
+// times faster than RGB565 itself (1.7 against 21 ms for the felt at 1920 x 1080), and the bands keep
+// the widened copies small, so the start-up's peak of memory does not grow with them.
+std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int height) {
+  constexpr int kBandRows = 64;
+  const int sw = source.Width();
+  const int sh = source.Height();
+  const double scaleX = static_cast<double>(sw) / width;  // source pixels per output pixel
+  const double scaleY = static_cast<double>(sh) / height;
+  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint32_t> to(static_cast<std::size_t>(width) * kBandRows);
+  std::vector<std::uint32_t> from;
+  for (int y0 = 0; y0 < height; y0 += kBandRows) {
+    const int rows = std::min(kBandRows, height - y0);
+    // The source rows this band's samples reach (output row y samples about (y + 0.5) * scaleY - 0.5),
+    // with two rows to spare at each end, so a band's own edge is never what pads a sample.
+    const int r0 = std::max(0, static_cast<int>(std::floor((y0 + 0.5) * scaleY - 0.5)) - 2);
+    const int r1 = std::min(sh, static_cast<int>(std::ceil((y0 + rows - 0.5) * scaleY - 0.5)) + 3);
+    from.resize(static_cast<std::size_t>(sw) * (r1 - r0));
+    for (int y = r0; y < r1; ++y) {
+      const std::uint16_t* row = source.Row(y);
+      std::uint32_t* wide = from.data() + static_cast<std::size_t>(y - r0) * sw;
+      for (int x = 0; x < sw; ++x) wide[x] = ArgbOf565(row[x]);
+    }
+    Image src(pixman_image_create_bits(PIXMAN_x8r8g8b8, sw, r1 - r0, from.data(), sw * 4));
+    Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, width, rows, to.data(), width * 4));
+    if (!src || !dst) return {};
+    pixman_transform_t transform;
+    pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
+    transform.matrix[1][2] = pixman_double_to_fixed(-static_cast<double>(r0));  // the band's first source row
+    pixman_image_set_transform(src.get(), &transform);
+    pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    // The felt goes on as its edge.
+    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, y0, 0, 0, 0, 0, width, rows);
+    std::uint16_t* out = pixels.data() + static_cast<std::size_t>(y0) * width;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * rows; ++i) out[i] = Rgb565OfPremultiplied(to[i], 255);
+  }
+  return pixels;
+}
+
 }  // namespace
 
 std::optional<Fault> ResamplePicture(const Surface& source, int width, int height, Surface& out) {
@@ -43,35 +86,28 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
     return Fault{ErrorMessage(kRoutine, -1, "no picture to resample, or a size out of range")};
   }
   const std::optional<std::uint16_t> key = source.ColorKey();
+  if (!key) {
+    std::vector<std::uint16_t> pixels = ResampleOpaque(source, width, height);
+    if (pixels.empty()) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
+    Surface made;
+    if (auto fault = CreateSurfaceFromPixels(made, width, height, pixels)) return fault;
+    out = std::move(made);
+    return std::nullopt;
+  }
   const int sw = source.Width();
   const int sh = source.Height();
-  // An opaque picture (the felt) is resampled in RGB565 itself, straight into the new picture's rows;
-  // a keyed one through premultiplied ARGB, whose coverage decides the key.
-  std::vector<std::uint32_t> from;
-  std::vector<std::uint32_t> to;
-  std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
-  Image src;
-  Image dst;
-  // pixman takes rows of whole 32-bit words: an odd width of 16-bit pixels goes the ARGB way too.
-  const bool argb = key.has_value() || sw % 2 != 0 || width % 2 != 0;
-  if (argb) {
-    from.resize(static_cast<std::size_t>(sw) * sh);
-    for (int y = 0; y < sh; ++y) {
-      const std::uint16_t* row = source.Row(y);
-      for (int x = 0; x < sw; ++x) {
-        from[static_cast<std::size_t>(y) * sw + x] = key && row[x] == *key ? 0u : ArgbOf565(row[x]);
-      }
+  // A keyed picture goes through premultiplied ARGB, whose coverage decides the key.
+  std::vector<std::uint32_t> from(static_cast<std::size_t>(sw) * sh);
+  for (int y = 0; y < sh; ++y) {
+    const std::uint16_t* row = source.Row(y);
+    for (int x = 0; x < sw; ++x) {
+      from[static_cast<std::size_t>(y) * sw + x] = row[x] == *key ? 0u : ArgbOf565(row[x]);
     }
-    to.resize(pixels.size());
-    src.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, from.data(), sw * 4));
-    dst.reset(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, to.data(), width * 4));
-  } else {
-    // pixman reads the rows only; it takes them as writable memory all the same.
-    src.reset(pixman_image_create_bits(PIXMAN_r5g6b5, sw, sh,
-                                       reinterpret_cast<std::uint32_t*>(const_cast<std::uint16_t*>(source.Row(0))), sw * 2));
-    dst.reset(pixman_image_create_bits(PIXMAN_r5g6b5, width, height, reinterpret_cast<std::uint32_t*>(pixels.data()),
-                                       width * 2));
   }
+  std::vector<std::uint32_t> to(static_cast<std::size_t>(width) * height);
+  std::vector<std::uint16_t> pixels(to.size());
+  Image src(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, from.data(), sw * 4));
+  Image dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, to.data(), width * 4));
   if (!src || !dst) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
 
   const double scaleX = static_cast<double>(sw) / width;  // source pixels per output pixel
@@ -83,24 +119,24 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
   // all the detail (the hand cards at 1920 x 1080 measured 38.5 against Lanczos's 39.4) at a seventh of
   // the time, which a start-up in full screen waits for.
   pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  // Outside a keyed picture is nothing; an opaque one (the felt) goes on as its edge.
-  pixman_image_set_repeat(src.get(), key ? PIXMAN_REPEAT_NONE : PIXMAN_REPEAT_PAD);
+  // Outside a keyed picture is nothing.
+  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_NONE);
   pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, width, height);
 
   from = {};  // not needed any more: the peak of memory stays lower
   for (std::size_t i = 0; i < to.size(); ++i) {
     const std::uint32_t alpha = to[i] >> 24;
-    if (key && alpha < 128) {
+    if (alpha < 128) {
       pixels[i] = *key;
       continue;
     }
-    std::uint16_t c = Rgb565OfPremultiplied(to[i], key ? alpha : 255);
-    if (key && c == *key) c = static_cast<std::uint16_t>(*key - 1);  // art never turns into the key
+    std::uint16_t c = Rgb565OfPremultiplied(to[i], alpha);
+    if (c == *key) c = static_cast<std::uint16_t>(*key - 1);  // art never turns into the key
     pixels[i] = c;
   }
   Surface made;
   if (auto fault = CreateSurfaceFromPixels(made, width, height, pixels)) return fault;
-  if (key) SetSurfaceColorKey(made, *key == kMagenta565 ? 2 : 1);
+  SetSurfaceColorKey(made, *key == kMagenta565 ? 2 : 1);
   out = std::move(made);
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // frames composed only where they changed, pixel for pixel as a whole composition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -80,6 +81,29 @@ TEST(ResamplePicture, OpaquePicturesKeepTheirColoursToTheEdge) {
   }
 }
 
+// The felt is resampled in bands of rows: a smooth gradient stays smooth across them, with no seam, no
+// band shifted and no row padded from a band's edge, up and down in scale.
+TEST(ResamplePicture, AnOpaqueGradientHasNoSeamBetweenBands) {
+  // Two steps of green a row: a band shifted by a single source row is off by two.
+  constexpr int kRows = 32;
+  const Surface ramp = MakePicture(40, kRows, [](int, int y) { return Rgb565(0, y * 8, 0); });
+  for (const auto& [width, height] : {std::pair{72, 288}, std::pair{41, 161}, std::pair{40, 70}}) {
+    Surface scaled;
+    ASSERT_FALSE(ResamplePicture(ramp, width, height, scaled).has_value());
+    const auto green = [&](int y) { return (scaled.Pixel(width / 2, y) >> 5) & 0x3F; };
+    // Every output row has the ramp's value where it samples the source, give or take a rounding.
+    int worst = 0;
+    for (int y = 0; y < height; ++y) {
+      const double at = std::clamp((y + 0.5) * kRows / height - 0.5, 0.0, kRows - 1.0);
+      worst = std::max(worst, std::abs(green(y) - static_cast<int>(std::lround(at * 2))));
+      if (y > 0) {
+        EXPECT_GE(green(y), green(y - 1)) << width << " x " << height << ", row " << y;
+      }
+    }
+    EXPECT_LE(worst, 1) << width << " x " << height;
+  }
+}
+
 // At scales that do not divide evenly, rounding must not carry a picture a pixel past the table: the
 // bars stay untouched and nothing is written past the buffer (which the sanitizer build would catch).
 TEST(ComposedByChanges, PicturesStayInsideTheTableAtAnyScale) {
@@ -111,7 +135,9 @@ TEST(ComposedByChanges, PicturesStayInsideTheTableAtAnyScale) {
       for (int x = 0; x < layout.Width; ++x) {
         const bool inTable = x >= layout.TableX && x < layout.TableX + layout.TableWidth && y >= layout.TableY &&
                              y < layout.TableY + layout.TableHeight;
-        if (!inTable) ASSERT_EQ(back.Pixel(x, y), 0) << width << " x " << height << " at " << x << ", " << y;
+        if (!inTable) {
+          ASSERT_EQ(back.Pixel(x, y), 0) << width << " x " << height << " at " << x << ", " << y;
+        }
       }
     }
   }
