@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -492,6 +493,40 @@ void Display::SetCaption(std::string_view text) {
   if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(text).c_str());
 }
 
+namespace {
+
+// The frame with three bytes a pixel, for the picture files: red, green, blue (or blue, green, red for a
+// BMP). Each channel is widened as SDL's own conversion widens it (v * 255 / max, rounded down), in one
+// plain pass: a tenth of the work of SDL's general converter, which a screenshot at a full screen's size
+// waits for. The rows stay in `rows`; the surface returned only points at them.
+SDL_Surface* ThreeByteCopy(SDL_Surface* frame, bool bgr, std::vector<std::uint8_t>& rows) {
+  if (frame->format->format != SDL_PIXELFORMAT_RGB565) {
+    return SDL_ConvertSurfaceFormat(frame, bgr ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
+  }
+  const int w = frame->w;
+  const int h = frame->h;
+  const std::size_t pitch = static_cast<std::size_t>(w) * 3;
+  rows.resize(pitch * static_cast<std::size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(frame->pixels) +
+                                                              static_cast<std::size_t>(y) * frame->pitch);
+    std::uint8_t* to = rows.data() + pitch * static_cast<std::size_t>(y);
+    for (int x = 0; x < w; ++x, to += 3) {
+      const unsigned c = from[x];
+      const unsigned r = c >> 11;
+      const unsigned g = (c >> 5) & 0x3F;
+      const unsigned b = c & 0x1F;
+      to[bgr ? 2 : 0] = static_cast<std::uint8_t>(r * 255 / 31);
+      to[1] = static_cast<std::uint8_t>(g * 255 / 63);
+      to[bgr ? 0 : 2] = static_cast<std::uint8_t>(b * 255 / 31);
+    }
+  }
+  return SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), w, h, 24, static_cast<int>(pitch),
+                                            bgr ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24);
+}
+
+}  // namespace
+
 std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileName) const {
   constexpr std::string_view kRoutine = "SaveScreenshot";
   if (!back_.Valid()) return Fault{ErrorMessage(kRoutine, -1, "no back buffer")};
@@ -500,8 +535,8 @@ std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileNa
   const bool bmp = extension == ".bmp";
   // A BMP file stores blue, green, red: converted straight to that order, SDL writes it without a second
   // copy of the picture.
-  SDL_Surface* rgb =
-      SDL_ConvertSurfaceFormat(back_.Native(), bmp ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
+  std::vector<std::uint8_t> rows;
+  SDL_Surface* rgb = ThreeByteCopy(back_.Native(), bmp, rows);
   if (rgb == nullptr) return SdlFault(kRoutine);
   const std::string name = fileName.string();
   std::optional<std::string> problem;

@@ -303,6 +303,35 @@ TEST(Display, ScreenshotHoldsTheBackBuffer) {
 
 // A screenshot that cannot be written whole (here a file size limit stops it partway) leaves no part of
 // itself: the file that was there before, or none.
+// Screenshots widen every RGB565 colour to 24 bits exactly as SDL's own conversion does, in both files.
+TEST(Display, ScreenshotsKeepEveryColourAsSdlWidensIt) {
+  const fs::path folder = fs::temp_directory_path() / ("quindora_colours_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  Platform platform;
+  ASSERT_FALSE(platform.display.DirectX(Windowed()).has_value());
+  const Surface all = testing::MakePicture(256, 256, [](int x, int y) { return static_cast<std::uint16_t>(y * 256 + x); });
+  BltClipped(all, platform.display.Back(), WholeSurface, 0, 0, false);
+  SDL_Surface* wanted = SDL_ConvertSurfaceFormat(platform.display.Back().Native(), SDL_PIXELFORMAT_RGB24, 0);
+  ASSERT_NE(wanted, nullptr);
+  for (const char* name : {"all.png", "all.bmp"}) {
+    const fs::path path = folder / name;
+    ASSERT_FALSE(platform.display.SaveScreenshot(path).has_value());
+    SDL_Surface* loaded = IMG_Load(path.string().c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    int differing = 0;
+    for (int y = 0; y < 256; ++y) {
+      differing += std::memcmp(static_cast<Uint8*>(rgb->pixels) + y * rgb->pitch,
+                               static_cast<Uint8*>(wanted->pixels) + y * wanted->pitch, 256 * 3) != 0;
+    }
+    EXPECT_EQ(differing, 0) << name << ": rows whose colours differ from SDL's";
+    SDL_FreeSurface(rgb);
+    SDL_FreeSurface(loaded);
+  }
+  SDL_FreeSurface(wanted);
+  fs::remove_all(folder);
+}
+
 TEST(Display, AFailedScreenshotLeavesNoPartialFile) {
   const fs::path folder = fs::temp_directory_path() / ("quindora_partial_shot_" + std::to_string(getpid()));
   fs::create_directories(folder);
