@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -499,6 +500,27 @@ namespace {
 // BMP). Each channel is widened as SDL's own conversion widens it (v * 255 / max, rounded down), in one
 // plain pass: a tenth of the work of SDL's general converter, which a screenshot at a full screen's size
 // waits for. The rows stay in `rows`; the surface returned only points at them.
+// One row of RGB565 widened to three bytes a pixel, red first or (Bgr) blue first.
+template <bool Bgr>
+void WidenRow(const std::uint16_t* from, int width, std::uint8_t* to) {
+  static constexpr auto kFive = [] {
+    std::array<std::uint8_t, 32> t{};
+    for (unsigned v = 0; v < 32; ++v) t[v] = static_cast<std::uint8_t>(v * 255 / 31);
+    return t;
+  }();
+  static constexpr auto kSix = [] {
+    std::array<std::uint8_t, 64> t{};
+    for (unsigned v = 0; v < 64; ++v) t[v] = static_cast<std::uint8_t>(v * 255 / 63);
+    return t;
+  }();
+  for (int x = 0; x < width; ++x, to += 3) {
+    const unsigned c = from[x];
+    to[Bgr ? 2 : 0] = kFive[c >> 11];
+    to[1] = kSix[(c >> 5) & 0x3F];
+    to[Bgr ? 0 : 2] = kFive[c & 0x1F];
+  }
+}
+
 SDL_Surface* ThreeByteCopy(SDL_Surface* frame, bool bgr, std::vector<std::uint8_t>& rows) {
   if (frame->format->format != SDL_PIXELFORMAT_RGB565) {
     return SDL_ConvertSurfaceFormat(frame, bgr ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
@@ -511,14 +533,10 @@ SDL_Surface* ThreeByteCopy(SDL_Surface* frame, bool bgr, std::vector<std::uint8_
     const auto* from = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(frame->pixels) +
                                                               static_cast<std::size_t>(y) * frame->pitch);
     std::uint8_t* to = rows.data() + pitch * static_cast<std::size_t>(y);
-    for (int x = 0; x < w; ++x, to += 3) {
-      const unsigned c = from[x];
-      const unsigned r = c >> 11;
-      const unsigned g = (c >> 5) & 0x3F;
-      const unsigned b = c & 0x1F;
-      to[bgr ? 2 : 0] = static_cast<std::uint8_t>(r * 255 / 31);
-      to[1] = static_cast<std::uint8_t>(g * 255 / 63);
-      to[bgr ? 0 : 2] = static_cast<std::uint8_t>(b * 255 / 31);
+    if (bgr) {
+      WidenRow<true>(from, w, to);
+    } else {
+      WidenRow<false>(from, w, to);
     }
   }
   return SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), w, h, 24, static_cast<int>(pitch),

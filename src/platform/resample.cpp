@@ -72,7 +72,10 @@ std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int 
     pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
     pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, y0, 0, 0, 0, 0, width, rows);
     std::uint16_t* out = pixels.data() + static_cast<std::size_t>(y0) * width;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * rows; ++i) out[i] = Rgb565OfPremultiplied(to[i], 255);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * rows; ++i) {
+      const std::uint32_t c = to[i];
+      out[i] = static_cast<std::uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+    }
   }
   return pixels;
 }
