@@ -20,6 +20,18 @@ std::uint32_t ArgbOf565(std::uint16_t c) {
   return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
 }
 
+// A row of RGB565 widened to opaque ARGB, as ArgbOf565 widens each pixel, in a loop simple enough for the
+// compiler to turn into vector instructions: the felt's rows are millions of pixels.
+void WidenRow(const std::uint16_t* from, int width, std::uint32_t* to) {
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t c = from[x];
+    const std::uint32_t r = (c >> 11) & 0x1F;
+    const std::uint32_t g = (c >> 5) & 0x3F;
+    const std::uint32_t b = c & 0x1F;
+    to[x] = 0xFF000000u | ((r << 19 | r << 14) & 0xFF0000u) | ((g << 10 | g << 4) & 0xFF00u) | (b << 3 | b >> 2);
+  }
+}
+
 // Premultiplied ARGB back to RGB565, from colour that covers `alpha` of the pixel.
 std::uint16_t Rgb565OfPremultiplied(std::uint32_t argb, std::uint32_t alpha) {
   const auto channel = [&](int shift) {
@@ -55,11 +67,7 @@ std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int 
     const int r0 = std::max(0, static_cast<int>(std::floor((y0 + 0.5) * scaleY - 0.5)) - 2);
     const int r1 = std::min(sh, static_cast<int>(std::ceil((y0 + rows - 0.5) * scaleY - 0.5)) + 3);
     from.resize(static_cast<std::size_t>(sw) * (r1 - r0));
-    for (int y = r0; y < r1; ++y) {
-      const std::uint16_t* row = source.Row(y);
-      std::uint32_t* wide = from.data() + static_cast<std::size_t>(y - r0) * sw;
-      for (int x = 0; x < sw; ++x) wide[x] = ArgbOf565(row[x]);
-    }
+    for (int y = r0; y < r1; ++y) WidenRow(source.Row(y), sw, from.data() + static_cast<std::size_t>(y - r0) * sw);
     Image src(pixman_image_create_bits(PIXMAN_x8r8g8b8, sw, r1 - r0, from.data(), sw * 4));
     Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, width, rows, to.data(), width * 4));
     if (!src || !dst) return {};
