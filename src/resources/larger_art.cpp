@@ -2,6 +2,7 @@
 #include "resources/larger_art.h"
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,9 @@
 namespace quindora {
 namespace {
 
+// The felt's larger drawing: the largest of them, and the first a full screen shows.
+constexpr std::string_view kFeltEntry = "Bitmaps_Back_800x600.jpg";
+
 // One picture to enlarge: the pack entry that holds its larger drawing.
 struct Wanted {
   std::string entry;
@@ -22,7 +26,7 @@ struct Wanted {
 std::vector<Wanted> WantedPictures(Assets& assets, std::string_view deckFolder) {
   const std::string deck = std::string(deckFolder) + "_";
   std::vector<Wanted> wanted = {
-      {"Bitmaps_Back_800x600.jpg", &assets.BackgroundSurface},
+      {std::string(kFeltEntry), &assets.BackgroundSurface},
       {deck + "S_cardback.bmp", &assets.CardBackSurface},
       {deck + "FrameBlue.bmp", &assets.FrameSurface},
       {"Bitmaps_Scorepage_800x600.bmp", &assets.ScorePageSurface},
@@ -50,9 +54,8 @@ struct Expected {
   std::optional<std::uint16_t> key;
 };
 
-// The larger drawing in `entry`, keyed as the described picture is.
-std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& entry, const Expected& expected,
-                                      modVBDX::Surface& larger) {
+// The drawing in `entry`, decoded as it is.
+std::optional<std::string> DecodeLarger(const qvtPAK& pack, const std::string& entry, modVBDX::Surface& larger) {
   const std::optional<std::int32_t> id = pack.FindEntry(entry);
   if (!id) return "it holds no " + entry;
   constexpr std::int64_t kMaxEntryBytes =
@@ -71,6 +74,12 @@ std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& ent
                                                         modVBDX::kMaxLargerPictureSide)) {
     return fault->Message;
   }
+  return std::nullopt;
+}
+
+// A decoded drawing made to match the described picture: exactly twice its size, keyed as it is.
+std::optional<std::string> MatchDescribed(const std::string& entry, const Expected& expected,
+                                          modVBDX::Surface& larger) {
   if (larger.Width() != kLargerArtFactor * expected.width || larger.Height() != kLargerArtFactor * expected.height) {
     return entry + " is " + std::to_string(larger.Width()) + " x " + std::to_string(larger.Height()) +
            ", not twice the " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
@@ -78,6 +87,13 @@ std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& ent
   }
   if (expected.key) modVBDX::SetSurfaceColorKey(larger, *expected.key == modVBDX::kMagenta565 ? 2 : 1);
   return std::nullopt;
+}
+
+// The larger drawing in `entry`, keyed as the described picture is.
+std::optional<std::string> ReadLarger(const qvtPAK& pack, const std::string& entry, const Expected& expected,
+                                      modVBDX::Surface& larger) {
+  if (auto problem = DecodeLarger(pack, entry, larger)) return problem;
+  return MatchDescribed(entry, expected, larger);
 }
 
 }  // namespace
@@ -88,8 +104,20 @@ std::filesystem::path LargerPackPath(const std::filesystem::path& packPath) {
   return larger;
 }
 
+LargerFeltAhead ReadLargerFeltAhead(const std::filesystem::path& largerPack) {
+  LargerFeltAhead ahead;
+  ahead.Felt = std::make_shared<std::future<std::optional<modVBDX::Surface>>>(
+      std::async(std::launch::async, [largerPack]() -> std::optional<modVBDX::Surface> {
+        qvtPAK pack;
+        modVBDX::Surface felt;
+        if (!pack.OpenQ2Pak(largerPack) || DecodeLarger(pack, std::string(kFeltEntry), felt)) return std::nullopt;
+        return felt;
+      }));
+  return ahead;
+}
+
 std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::path& largerPack,
-                                         std::string_view deckName) {
+                                         std::string_view deckName, const LargerFeltAhead& ahead) {
   const std::optional<DeckChoice> deck = DeckFolder(deckName);
   if (!deck) return "unknown deck";
   auto pack = std::make_shared<qvtPAK>();
@@ -103,9 +131,21 @@ std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::
   for (const Wanted& w : wanted) {
     if (w.picture->Empty()) continue;
     const Expected expected{w.picture->Width(), w.picture->Height(), w.picture->ColorKey()};
-    w.picture->SetLargerSource([pack, entry = w.entry, expected, path = largerPack]() -> std::optional<modVBDX::Surface> {
+    // The felt read ahead is taken once; a later read (after a lost display) reads it again.
+    auto readAhead = w.entry == kFeltEntry ? ahead.Felt : nullptr;
+    w.picture->SetLargerSource([pack, entry = w.entry, expected, path = largerPack,
+                                readAhead]() -> std::optional<modVBDX::Surface> {
       modVBDX::Surface larger;
-      if (auto problem = ReadLarger(*pack, entry, expected, larger)) {
+      std::optional<std::string> problem;
+      std::optional<modVBDX::Surface> early;
+      if (readAhead && readAhead->valid()) early = readAhead->get();
+      if (early) {
+        larger = std::move(*early);
+        problem = MatchDescribed(entry, expected, larger);
+      } else {
+        problem = ReadLarger(*pack, entry, expected, larger);
+      }
+      if (problem) {
         std::fprintf(stderr, "quindora: %s: %s; the described picture is stretched instead\n", path.c_str(),
                      problem->c_str());
         return std::nullopt;

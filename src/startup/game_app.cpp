@@ -78,6 +78,8 @@ class GameApp {
   std::string failure_;
   std::filesystem::path packPath_;
   bool largerArtTried_ = false;
+  // The felt's larger drawing, read ahead while the game unpacks and opens its window in full screen.
+  LargerFeltAhead feltAhead_;
 };
 
 int GameApp::Fail(const std::string& message) {
@@ -89,6 +91,14 @@ int GameApp::Fail(const std::string& message) {
 
 int GameApp::Run(const std::filesystem::path& packPath) {
   packPath_ = packPath;
+  // Full screen is nearly always larger than the table: the first frame will show the larger felt, so its
+  // decoding starts now, beside the unpacking, on the second core.
+  if (settings_.FullScreen) {
+    std::error_code ignored;
+    if (const auto larger = LargerPackPath(packPath_); std::filesystem::exists(larger, ignored)) {
+      feltAhead_ = ReadLargerFeltAhead(larger);
+    }
+  }
   Card_Module::InitTargetScore(game_);
   game_.AcesMode = settings_.AcesMode;
   game_.Aids.Guides = settings_.Guides;
@@ -232,7 +242,7 @@ std::optional<modVBDX::Fault> GameApp::FitToWindow() {
     const std::filesystem::path larger = LargerPackPath(packPath_);
     std::error_code ignored;
     if (std::filesystem::exists(larger, ignored)) {
-      if (auto problem = LoadLargerArt(assets_, larger, settings_.DeckName)) {
+      if (auto problem = LoadLargerArt(assets_, larger, settings_.DeckName, feltAhead_)) {
         std::cerr << "quindora: the described pictures are stretched instead: " << *problem << '\n';
       }
     }

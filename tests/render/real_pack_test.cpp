@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "resources/assets.h"
 #include "resources/jpeg_to_bmp.h"
+#include "resources/larger_art.h"
 #include "resources/unpack.h"
 #include "rules/card_module.h"
 
@@ -80,6 +82,32 @@ TEST_F(RealPackTest, TenSoundsLoad) {
   const auto fault = LoadSounds(audio, assets, base_);
   ASSERT_FALSE(fault.has_value()) << fault->Message;
   for (const auto& sound : assets.Sounds) EXPECT_FALSE(sound.Empty());
+}
+
+// The felt's larger drawing read ahead on its own thread is the felt read when first shown; a read ahead
+// that failed (no such pack) leaves the felt to be read from the pack as usual.
+TEST_F(RealPackTest, TheFeltReadAheadIsTheFeltReadWhenShown) {
+  const fs::path larger = LargerPackPath(kPack);
+  ASSERT_TRUE(fs::exists(larger)) << larger << " is built with the resource_pack target";
+  Assets plain;
+  ASSERT_FALSE(LoadGraphics(plain, base_, "Royal").has_value());
+  ASSERT_FALSE(LoadLargerArt(plain, larger, "Royal").has_value());
+  plain.BackgroundSurface.SetShownSize(1600, 1200);
+  const modVBDX::Surface& wanted = plain.BackgroundSurface.Shown();
+  ASSERT_EQ(wanted.Width(), 1600);
+  for (const fs::path& readFrom : {larger, base_ / "no-such-2x.pak"}) {
+    SCOPED_TRACE(readFrom);
+    Assets ahead;
+    ASSERT_FALSE(LoadGraphics(ahead, base_, "Royal").has_value());
+    ASSERT_FALSE(LoadLargerArt(ahead, larger, "Royal", ReadLargerFeltAhead(readFrom)).has_value());
+    ahead.BackgroundSurface.SetShownSize(1600, 1200);
+    const modVBDX::Surface& shown = ahead.BackgroundSurface.Shown();
+    ASSERT_EQ(shown.Width(), 1600);
+    ASSERT_EQ(shown.Height(), 1200);
+    int differing = 0;
+    for (int y = 0; y < 1200; ++y) differing += std::memcmp(shown.Row(y), wanted.Row(y), 1600 * 2) != 0;
+    EXPECT_EQ(differing, 0) << "rows of the felt differ";
+  }
 }
 
 }  // namespace
