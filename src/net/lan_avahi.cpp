@@ -263,9 +263,10 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
         const Key key{interface, protocol, name, domain};
         if (browser->resolvers_.count(key) != 0) break;
         // The resolver stays while the service does: it reports the TXT record again when the host
-        // changes its free seats.
+        // changes its free seats. It asks for an address of the protocol the service was seen over, so
+        // that a table seen over IPv4 is listed with its IPv4 address.
         AvahiServiceResolver* resolver =
-            avahi_service_resolver_new(browser->client_, interface, protocol, name, type, domain, AVAHI_PROTO_UNSPEC,
+            avahi_service_resolver_new(browser->client_, interface, protocol, name, type, domain, protocol,
                                        static_cast<AvahiLookupFlags>(0), &AvahiBrowser::OnResolve, self);
         if (resolver != nullptr) browser->resolvers_[key] = resolver;
         break;
