@@ -42,8 +42,8 @@ class AvahiSession {
     }
     int error = 0;
     // Without AVAHI_CLIENT_NO_FAIL a missing daemon is an error at once, not a wait.
-    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), static_cast<AvahiClientFlags>(0), callback, owner,
-                               &error);
+    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), static_cast<AvahiClientFlags>(0), callback,
+                               owner, &error);
     if (client_ == nullptr) {
       notice = std::string("Avahi is not running (") + avahi_strerror(error) + ")";
       return false;
@@ -209,8 +209,9 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
   bool Start(std::string& notice) {
     if (!Open(&AvahiBrowser::OnClient, this, notice)) return false;
     const Lock lock(poll_);
-    browser_ = avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, kServiceType.c_str(),
-                                         nullptr, static_cast<AvahiLookupFlags>(0), &AvahiBrowser::OnBrowse, this);
+    browser_ =
+        avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, kServiceType.c_str(), nullptr,
+                                  static_cast<AvahiLookupFlags>(0), &AvahiBrowser::OnBrowse, this);
     if (browser_ == nullptr) {
       notice = std::string("cannot browse: ") + avahi_strerror(avahi_client_errno(client_));
       return false;
@@ -225,7 +226,8 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
     std::map<std::string, std::pair<const Key*, const LanTable*>> chosen;
     for (const auto& [key, table] : found_) {
       auto& slot = chosen[table.ServiceName];
-      if (slot.second == nullptr || (slot.first->Protocol != AVAHI_PROTO_INET && key.Protocol == AVAHI_PROTO_INET)) {
+      if (slot.second == nullptr ||
+          (slot.first->Protocol != AVAHI_PROTO_INET && key.Protocol == AVAHI_PROTO_INET)) {
         slot = {&key, &table};
       }
     }
@@ -255,8 +257,9 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
     ++browser->changes_;
   }
 
-  static void OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
-                       const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* self) {
+  static void OnBrowse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol,
+                       AvahiBrowserEvent event, const char* name, const char* type, const char* domain,
+                       AvahiLookupResultFlags, void* self) {
     auto* browser = static_cast<AvahiBrowser*>(self);
     switch (event) {
       case AVAHI_BROWSER_NEW: {
@@ -296,8 +299,8 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
 
   static void OnResolve(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol protocol,
                         AvahiResolverEvent event, const char* name, const char*, const char* domain,
-                        const char* hostName, const AvahiAddress* address, std::uint16_t port, AvahiStringList* txt,
-                        AvahiLookupResultFlags, void* self) {
+                        const char* hostName, const AvahiAddress* address, std::uint16_t port,
+                        AvahiStringList* txt, AvahiLookupResultFlags, void* self) {
     auto* browser = static_cast<AvahiBrowser*>(self);
     if (event != AVAHI_RESOLVER_FOUND) return;  // a failed lookup leaves the table out until it answers
     LanTable table;
@@ -350,7 +353,8 @@ extern "C" __attribute__((visibility("default"))) quindora::LanAnnouncer* Quindo
   return announcer.release();
 }
 
-extern "C" __attribute__((visibility("default"))) quindora::LanBrowser* QuindoraLanBrowse(std::string& notice) {
+extern "C" __attribute__((visibility("default"))) quindora::LanBrowser* QuindoraLanBrowse(
+    std::string& notice) {
   auto browser = std::make_unique<quindora::AvahiBrowser>();
   if (!browser->Start(notice)) {
     notice = "no tables on the local network: " + notice;

@@ -54,7 +54,8 @@ LoadedModule LoadModule(const LanModuleLocation& location) {
     return loaded;
   }
   loaded.Error = "cannot find " + std::string(kLanModuleName) + " (looked at";
-  for (std::size_t i = 0; i < candidates.size(); ++i) loaded.Error += (i == 0 ? " " : ", ") + candidates[i].string();
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    loaded.Error += (i == 0 ? " " : ", ") + candidates[i].string();
   loaded.Error += ")";
   return loaded;
 }
@@ -78,7 +79,8 @@ std::vector<fs::path> LanModuleCandidates(const std::optional<fs::path>& program
     return {*programFolder / kLanModuleName,
             (*programFolder / ".." / "lib" / "games" / "quindora" / kLanModuleName).lexically_normal()};
   }
-  const fs::path configured = fs::path(QUINDORA_INSTALL_PREFIX) / "lib" / "games" / "quindora" / kLanModuleName;
+  const fs::path configured =
+      fs::path(QUINDORA_INSTALL_PREFIX) / "lib" / "games" / "quindora" / kLanModuleName;
   const fs::path debian = fs::path("/usr/lib/games/quindora") / kLanModuleName;
   if (configured.lexically_normal() == debian) return {debian};
   return {configured.lexically_normal(), debian};

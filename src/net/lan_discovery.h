@@ -83,7 +83,8 @@ class LanBrowser {
 
 // Where the module may lie: beside the program (the build tree), then its install's lib/games/quindora;
 // without a program folder, only where an install puts it. The program folder defaults to this process's.
-std::vector<std::filesystem::path> LanModuleCandidates(const std::optional<std::filesystem::path>& programFolder);
+std::vector<std::filesystem::path> LanModuleCandidates(
+    const std::optional<std::filesystem::path>& programFolder);
 
 // Where to load the module from: an empty path means the first of LanModuleCandidates(this program).
 struct LanModuleLocation {

@@ -297,7 +297,8 @@ class frmStartup {
       : defaults_(defaults),
         previews_(previews),
         hooks_(hooks),
-        othersTab_(defaults.Net, BrowserStarter(hooks), [this](const Settings::Network& net) { PlayWithOthers(net); }) {}
+        othersTab_(defaults.Net, BrowserStarter(hooks),
+                   [this](const Settings::Network& net) { PlayWithOthers(net); }) {}
 
   frmStartup(const frmStartup&) = delete;
   frmStartup& operator=(const frmStartup&) = delete;

@@ -73,7 +73,8 @@ GtkWidget* TextField(const char* name, const std::string& text, const char* plac
 // Typing or pasting into the name keeps only what the game's font can draw; the entry's own maximum
 // length keeps it to kMaxPlayerName characters.
 void OnNameInsert(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer self) {
-  const std::string incoming = length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+  const std::string incoming =
+      length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
   const std::string kept = DrawableOnly(incoming);
   if (kept == incoming) return;
   g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(&OnNameInsert), self);
@@ -248,17 +249,20 @@ void PlayWithOthersTab::Shown() {
   browser_ = browse_ ? browse_(notice) : nullptr;
   if (browser_ == nullptr) {
     if (!notice.empty()) notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
-    const std::string text =
-        (notice.empty() ? std::string("No tables can be listed here") : notice) + ". A table is joined by its address.";
+    const std::string text = (notice.empty() ? std::string("No tables can be listed here") : notice) +
+                             ". A table is joined by its address.";
     gtk_label_set_text(GTK_LABEL(widgets_->Status), text.c_str());
     return;
   }
   gtk_label_set_text(GTK_LABEL(widgets_->Status), kLooking);
   ShowTables();
-  timer_ = g_timeout_add(kListRefreshMs, +[](gpointer self) -> gboolean {
-    static_cast<PlayWithOthersTab*>(self)->ShowTables();
-    return G_SOURCE_CONTINUE;
-  }, this);
+  timer_ = g_timeout_add(
+      kListRefreshMs,
+      +[](gpointer self) -> gboolean {
+        static_cast<PlayWithOthersTab*>(self)->ShowTables();
+        return G_SOURCE_CONTINUE;
+      },
+      this);
 }
 
 void PlayWithOthersTab::ShowTables() {
@@ -287,8 +291,9 @@ void PlayWithOthersTab::ShowTables() {
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     if (shown_[i].ServiceName != chosen) continue;
     // Selecting again refills the fields, with a port the host may have changed.
-    gtk_list_box_select_row(GTK_LIST_BOX(widgets_->Tables),
-                            gtk_list_box_get_row_at_index(GTK_LIST_BOX(widgets_->Tables), static_cast<int>(i)));
+    gtk_list_box_select_row(
+        GTK_LIST_BOX(widgets_->Tables),
+        gtk_list_box_get_row_at_index(GTK_LIST_BOX(widgets_->Tables), static_cast<int>(i)));
   }
   gtk_label_set_text(GTK_LABEL(widgets_->Status), shown_.empty() ? kLooking : kFound);
 }

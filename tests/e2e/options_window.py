@@ -202,13 +202,16 @@ def check_play_with_others(game, display, folder):
         accent = tab_accent(options.screenshot(), DECK_TAB, OPTIONS_TAB)
         options.click(OTHERS_TAB)
         image = options.screenshot()
-        check(distance(image.pixel(OTHERS_TAB[0], TAB_UNDERLINE_Y), accent) < 60, "the Play with others tab did not open")
+        check(distance(image.pixel(OTHERS_TAB[0], TAB_UNDERLINE_Y), accent) < 60,
+              "the Play with others tab did not open")
         check(ink_in(image, NET_MESSAGE_AREA) == 0, "a message shows before any button was pressed")
 
         options.click(JOIN_BUTTON)
         image = options.screenshot()
-        check(window_geometry(env, options.window) is not None, "a join without an address closed the window")
-        check(ink_in(image, NET_MESSAGE_AREA) > 50, "a join without an address shows no message in the window")
+        check(window_geometry(env, options.window) is not None,
+              "a join without an address closed the window")
+        check(ink_in(image, NET_MESSAGE_AREA) > 50,
+              "a join without an address shows no message in the window")
         log("join without an address: refused in the window")
 
         for field, text in ((NAME_FIELD, "Ada"), (JOIN_ADDRESS, "127.0.0.1"), (JOIN_CODE, "XY12ZZ")):
@@ -216,7 +219,8 @@ def check_play_with_others(game, display, folder):
             xdotool(env, "type", "--delay", "40", text)
         options.click(JOIN_BUTTON)
         # The game's own window bears the same name: the options window is told by its id.
-        wait_until("the options window to close", lambda: window_geometry(env, options.window) is None, timeout=30)
+        wait_until("the options window to close",
+                   lambda: window_geometry(env, options.window) is None, timeout=30)
         log("join with an address and a code: the window ended")
     finally:
         stop(game_run)

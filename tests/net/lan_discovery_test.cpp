@@ -37,8 +37,9 @@ TEST(LanDiscovery, ServiceNameNamesTheHostAndFitsDnsSd) {
 }
 
 TEST(LanDiscovery, ModuleIsLookedForBesideTheProgramThenInTheInstall) {
-  EXPECT_EQ(LanModuleCandidates(fs::path("/usr/games")),
-            (std::vector<fs::path>{"/usr/games/libquindora-lan.so", "/usr/lib/games/quindora/libquindora-lan.so"}));
+  EXPECT_EQ(
+      LanModuleCandidates(fs::path("/usr/games")),
+      (std::vector<fs::path>{"/usr/games/libquindora-lan.so", "/usr/lib/games/quindora/libquindora-lan.so"}));
   for (const fs::path& candidate : LanModuleCandidates(std::nullopt)) {
     EXPECT_THAT(candidate.string(), ::testing::EndsWith("/lib/games/quindora/libquindora-lan.so"));
   }
@@ -59,7 +60,8 @@ TEST(LanDiscovery, MissingOrBrokenModuleGivesANoticeNotAnError) {
                                 missing.string()));
   notice.clear();
   EXPECT_EQ(StartLanAnnouncer(LanAnnouncement{}, notice, {broken}), nullptr);
-  EXPECT_THAT(notice, HasSubstr("the table is not announced on the local network: cannot load " + broken.string()));
+  EXPECT_THAT(notice,
+              HasSubstr("the table is not announced on the local network: cannot load " + broken.string()));
   fs::remove_all(folder);
 }
 
@@ -74,7 +76,8 @@ TEST(LanDiscovery, WithoutADaemonBothFailQuietlyInOneLine) {
   EXPECT_EQ(StartLanBrowser(browseNotice, module), nullptr);
   EXPECT_EQ(StartLanAnnouncer(LanAnnouncement{"Ada", 47078, 1, 3}, announceNotice, module), nullptr);
   EXPECT_THAT(browseNotice, HasSubstr("no tables on the local network: Avahi is not running"));
-  EXPECT_THAT(announceNotice, HasSubstr("the table is not announced on the local network: Avahi is not running"));
+  EXPECT_THAT(announceNotice,
+              HasSubstr("the table is not announced on the local network: Avahi is not running"));
   EXPECT_THAT(browseNotice, Not(HasSubstr("\n")));
   EXPECT_THAT(announceNotice, Not(HasSubstr("\n")));
 }

@@ -34,7 +34,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 std::string Describe(const std::vector<LanTable>& tables) {
   std::string text = tables.empty() ? "(none)" : "";
   for (const LanTable& table : tables) {
-    text += "\n  \"" + table.ServiceName + "\" " + table.Host + " " + table.Address + ":" + std::to_string(table.Port);
+    text += "\n  \"" + table.ServiceName + "\" " + table.Host + " " + table.Address + ":" +
+            std::to_string(table.Port);
     for (const auto& [key, value] : table.Txt) text += " " + key + "=" + value;
   }
   return text;
@@ -81,8 +82,8 @@ struct Step {
 
 bool IsAda(const LanTable& table, const std::string& free) {
   const std::map<std::string, std::string, std::less<>> txt = {{"free", free}, {"proto", "1"}};
-  return table.ServiceName == "Quindora table of Ada" && table.Port == kPort && table.Address == "127.0.0.1" &&
-         !table.Host.empty() && table.Txt == txt;
+  return table.ServiceName == "Quindora table of Ada" && table.Port == kPort &&
+         table.Address == "127.0.0.1" && !table.Host.empty() && table.Txt == txt;
 }
 
 }  // namespace
@@ -126,11 +127,12 @@ int main(int argc, char** argv) {
   const Step steps[] = {
       {"the table is found with its port, address and TXT record (no code in it)",
        [](const auto& tables) { return tables.size() == 1 && IsAda(tables[0], "3"); }},
-      {"a taken seat reaches the TXT record", [](const auto& tables) { return tables.size() == 1 && IsAda(tables[0], "2"); }},
+      {"a taken seat reaches the TXT record",
+       [](const auto& tables) { return tables.size() == 1 && IsAda(tables[0], "2"); }},
       {"a second host of the same name is announced under another name",
        [](const auto& tables) {
-         return tables.size() == 2 && IsAda(tables[0], "2") && tables[1].ServiceName == "Quindora table of Ada #2" &&
-                tables[1].Txt.at("free") == "3";
+         return tables.size() == 2 && IsAda(tables[0], "2") &&
+                tables[1].ServiceName == "Quindora table of Ada #2" && tables[1].Txt.at("free") == "3";
        }},
       {"the tables go when the host stops", [](const auto& tables) { return tables.empty(); }},
   };

@@ -174,7 +174,8 @@ struct LinkProxy::State {
       // least their delay.
       auto before = Queue.end();
       for (auto it = Queue.begin(); it != Queue.end(); ++it) {
-        if (it->second.Client == client && it->second.Up == up && it->second.Sequence + 1 < NextSequence) before = it;
+        if (it->second.Client == client && it->second.Up == up && it->second.Sequence + 1 < NextSequence)
+          before = it;
       }
       if (before != Queue.end()) {
         Pending moved = std::move(before->second);
@@ -217,7 +218,8 @@ bool IsLoopbackAddress(const std::string& address) {
 std::unique_ptr<LinkProxy> LinkProxy::Open(const LinkProxyOptions& options, std::string& error) {
   for (const std::string& address : {options.ListenAddress, options.ServerAddress}) {
     if (!IsLoopbackAddress(address)) {
-      error = "refused: " + address + " is not a loopback address (127.0.0.0/8 or ::1); the proxy works only there";
+      error = "refused: " + address +
+              " is not a loopback address (127.0.0.0/8 or ::1); the proxy works only there";
       return nullptr;
     }
   }
@@ -225,7 +227,8 @@ std::unique_ptr<LinkProxy> LinkProxy::Open(const LinkProxyOptions& options, std:
     error = "no server port";
     return nullptr;
   }
-  if (!(options.DropRate >= 0 && options.DropRate <= 1 && options.ReorderRate >= 0 && options.ReorderRate <= 1)) {
+  if (!(options.DropRate >= 0 && options.DropRate <= 1 && options.ReorderRate >= 0 &&
+        options.ReorderRate <= 1)) {
     error = "the drop and reorder rates are shares between 0 and 1";
     return nullptr;
   }
@@ -238,7 +241,8 @@ std::unique_ptr<LinkProxy> LinkProxy::Open(const LinkProxyOptions& options, std:
   state->Server = *LoopbackEndpoint(options.ServerAddress, options.ServerPort);
   Endpoint listen = *LoopbackEndpoint(options.ListenAddress, options.ListenPort);
   state->Listen = socket(listen.Address.ss_family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (state->Listen < 0 || bind(state->Listen, reinterpret_cast<const sockaddr*>(&listen.Address), listen.Length) != 0) {
+  if (state->Listen < 0 ||
+      bind(state->Listen, reinterpret_cast<const sockaddr*>(&listen.Address), listen.Length) != 0) {
     error = "cannot listen on " + EndpointText(listen) + ": " + std::strerror(errno);
     return nullptr;
   }

@@ -19,8 +19,8 @@ using Millis = std::chrono::milliseconds;
 // (or for the rest of the proxy's life: the client's connection then times out).
 struct LinkCut {
   Millis At{0};
-  std::optional<Millis> For;   // none: forever
-  std::optional<int> Client;   // none: every client; else the client's number, in order of its first datagram
+  std::optional<Millis> For;  // none: forever
+  std::optional<int> Client;  // none: every client; else the client's number, in order of its first datagram
 };
 
 struct LinkProxyOptions {
@@ -28,10 +28,10 @@ struct LinkProxyOptions {
   std::uint16_t ListenPort = 0;  // 0: any free port (Port() tells which)
   std::string ServerAddress = "127.0.0.1";
   std::uint16_t ServerPort = 0;
-  Millis Delay{0};           // added to every datagram, in each direction
-  double DropRate = 0;       // the share of datagrams lost, in each direction
-  double ReorderRate = 0;    // the share of datagrams overtaking the one before them (needs a delay)
-  std::uint64_t Seed = 1;    // the losses and overtakings follow it
+  Millis Delay{0};         // added to every datagram, in each direction
+  double DropRate = 0;     // the share of datagrams lost, in each direction
+  double ReorderRate = 0;  // the share of datagrams overtaking the one before them (needs a delay)
+  std::uint64_t Seed = 1;  // the losses and overtakings follow it
   std::vector<LinkCut> Cuts;
   std::optional<Millis> MaxLife;  // Run returns by itself after this long
 };

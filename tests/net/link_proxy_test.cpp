@@ -62,7 +62,8 @@ class Echo {
       if (poll(&fd, 1, 20) <= 0) continue;
       sockaddr_storage from{};
       socklen_t length = sizeof from;
-      const ssize_t size = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+      const ssize_t size =
+          recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
       if (size > 0) sendto(fd_, buffer, size, 0, reinterpret_cast<const sockaddr*>(&from), length);
     }
   }
@@ -264,9 +265,9 @@ TEST(LinkProxy, RefusesEveryAddressButLoopback) {
     bool Loopback;
   };
   const Case cases[] = {
-      {"127.0.0.1", true},  {"127.1.2.3", true},   {"::1", true},          {"0.0.0.0", false},
-      {"192.168.1.10", false}, {"8.8.8.8", false}, {"::", false},          {"fe80::1", false},
-      {"localhost", false},    {"", false},        {"128.0.0.1", false},
+      {"127.0.0.1", true},     {"127.1.2.3", true}, {"::1", true},        {"0.0.0.0", false},
+      {"192.168.1.10", false}, {"8.8.8.8", false},  {"::", false},        {"fe80::1", false},
+      {"localhost", false},    {"", false},         {"128.0.0.1", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsLoopbackAddress(c.Address), c.Loopback) << c.Address;

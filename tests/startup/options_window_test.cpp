@@ -348,7 +348,8 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
     Click(window, "exit");
   });
   EXPECT_EQ(title, "Quindora");
-  EXPECT_THAT(tabs, ElementsAre("Deck", "Keys", "Rules", "Credits", "Licence", "Options", "Play with others"));
+  EXPECT_THAT(tabs,
+              ElementsAre("Deck", "Keys", "Rules", "Credits", "Licence", "Options", "Play with others"));
   EXPECT_EQ(page, 0);
   EXPECT_THAT(licence, ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 The Quindora developers\n"));
   EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
@@ -752,9 +753,10 @@ TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
         Click(window, "exit");
       },
       {}, hooks);
-  EXPECT_EQ(status,
-            "No tables on the local network: Avahi is not running (Daemon not running). A table is joined by its "
-            "address.");
+  EXPECT_EQ(
+      status,
+      "No tables on the local network: Avahi is not running (Daemon not running). A table is joined by its "
+      "address.");
 }
 
 }  // namespace
