@@ -13,3 +13,10 @@ add_test(NAME net.lan_announce_and_browse
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lan_namespace_test.sh $<TARGET_FILE:quindora_lan_probe>
           $<TARGET_FILE:quindora_lan>)
 set_tests_properties(net.lan_announce_and_browse PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
+
+# The game itself never links Avahi or the D-Bus library under it: they come with the module, when asked.
+if(TARGET quindora)
+  add_test(NAME net.game_links_no_avahi
+    COMMAND bash -c "readelf -d \"$0\" >/dev/null || exit 1; ! readelf -d \"$0\" | grep -E 'NEEDED.*lib(avahi|dbus)'"
+            $<TARGET_FILE:quindora>)
+endif()

@@ -298,7 +298,8 @@ void LinkProxy::Run() {
     // Rounded up: a datagram never leaves before its time.
     const int timeout = static_cast<int>(wait.count()) + (wake > now + wait ? 1 : 0);
     if (poll(fds.data(), fds.size(), std::max(0, timeout)) <= 0) continue;
-    now = Clock::now();
+    // Each datagram's delay counts from when it was read, not from when the poll woke: one read late
+    // in a burst must not leave early.
     const std::lock_guard lock(s.Mutex);
     if (fds[0].revents & POLLIN) {
       for (int read = 0; read < kReadsPerWake; ++read) {
@@ -308,7 +309,7 @@ void LinkProxy::Run() {
                                       reinterpret_cast<sockaddr*>(&from.Address), &from.Length);
         if (size < 0) break;
         const std::optional<std::size_t> client = s.ClientFor(from);
-        if (client) s.Take(*client, true, buffer.data(), static_cast<std::size_t>(size), now);
+        if (client) s.Take(*client, true, buffer.data(), static_cast<std::size_t>(size), Clock::now());
       }
     }
     for (std::size_t i = 0; i < clients; ++i) {
@@ -319,7 +320,7 @@ void LinkProxy::Run() {
           if (errno == EAGAIN || errno == EWOULDBLOCK) break;
           continue;  // a refusal from a server not (yet) listening: read on
         }
-        s.Take(i, false, buffer.data(), static_cast<std::size_t>(size), now);
+        s.Take(i, false, buffer.data(), static_cast<std::size_t>(size), Clock::now());
       }
     }
   }

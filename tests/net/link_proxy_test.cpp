@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -169,6 +170,13 @@ TEST(LinkProxy, NoDatagramArrivesBeforeItsDelayEachWay) {
   for (const Arrival& arrival : arrivals) EXPECT_GE(arrival.RoundTrip, 200ms) << "datagram " << arrival.Index;
 }
 
+// Polls until `settled` holds, up to kGiveUp.
+bool WaitUntil(const std::function<bool()>& settled) {
+  const Clock::time_point giveUp = Clock::now() + kGiveUp;
+  while (!settled() && Clock::now() < giveUp) std::this_thread::sleep_for(5ms);
+  return settled();
+}
+
 // Losses follow the rate, and the seed: the same seed loses the same datagrams, another seed others.
 TEST(LinkProxy, LossesFollowTheRateAndTheSeed) {
   auto lost = [](std::uint64_t seed) {
@@ -177,16 +185,23 @@ TEST(LinkProxy, LossesFollowTheRateAndTheSeed) {
     options.Seed = seed;
     ProxyRun run(options);
     Client client(run.Proxy().Port());
-    const std::vector<Arrival> arrivals = client.Exchange(200, 1ms, 300ms);
-    const std::vector<LinkClientLog> log = run.Proxy().Log();
-    EXPECT_EQ(log.size(), 1u);
-    if (!log.empty()) {
-      // Every datagram is accounted for, each way.
-      EXPECT_EQ(log[0].Up.Received, 200u);
-      EXPECT_EQ(log[0].Up.Forwarded + log[0].Up.Dropped, 200u);
-      EXPECT_EQ(log[0].Down.Received, log[0].Up.Forwarded);
-      EXPECT_EQ(log[0].Down.Forwarded, arrivals.size());
+    for (std::uint32_t i = 0; i < 200; ++i) {
+      client.Send(i);
+      std::this_thread::sleep_for(1ms);
     }
+    // Every datagram is accounted for, each way, once the echo has answered all that reached it.
+    LinkClientLog log;
+    const bool settled = WaitUntil([&] {
+      const std::vector<LinkClientLog> logs = run.Proxy().Log();
+      if (logs.size() != 1) return false;
+      log = logs[0];
+      return log.Up.Received == 200 && log.Up.Forwarded + log.Up.Dropped == 200 &&
+             log.Down.Received == log.Up.Forwarded &&
+             log.Down.Forwarded + log.Down.Dropped == log.Down.Received;
+    });
+    EXPECT_TRUE(settled) << run.Proxy().LogText();
+    const std::vector<Arrival> arrivals = client.Receive(log.Down.Forwarded, 1s);
+    EXPECT_EQ(arrivals.size(), log.Down.Forwarded);
     return Indices(arrivals);
   };
   const std::set<std::uint32_t> first = lost(7);
