@@ -12,9 +12,12 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "not root"
 PATH=$PATH:/usr/sbin:/sbin
-for tool in ip unshare dbus-daemon avahi-daemon; do
+for tool in ip unshare dbus-daemon; do
   command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+# Not installed by the project's scripts: Debian's package would start a daemon in the machine's own network.
+command -v avahi-daemon >/dev/null ||
+  skip "avahi-daemon is not installed (apt-get install avahi-daemon; the test runs it only inside its namespace)"
 
 ns=quindora-lan-$$
 ip netns add "$ns" 2>/dev/null || skip "cannot make a network namespace"
