@@ -228,6 +228,20 @@ GtkWidget* PlayWithOthersTab::Page() {
                      static_cast<PlayWithOthersTab*>(self)->Start(NetRole::Join);
                    }),
                    this);
+  // Enter in a field of either part does what that part's button does (the window's default button
+  // would otherwise start a game alone).
+  for (GtkWidget* field : {w.HostPort, w.HostCode}) {
+    g_signal_connect(field, "activate", G_CALLBACK(+[](GtkEntry*, gpointer self) {
+                       static_cast<PlayWithOthersTab*>(self)->Start(NetRole::Host);
+                     }),
+                     this);
+  }
+  for (GtkWidget* field : {w.JoinAddress, w.JoinPort, w.JoinCode}) {
+    g_signal_connect(field, "activate", G_CALLBACK(+[](GtkEntry*, gpointer self) {
+                       static_cast<PlayWithOthersTab*>(self)->Start(NetRole::Join);
+                     }),
+                     this);
+  }
   // Choosing a found table fills in where to join it.
   g_signal_connect(w.Tables, "row-selected", G_CALLBACK(+[](GtkListBox*, GtkListBoxRow* row, gpointer self) {
                      auto* tab = static_cast<PlayWithOthersTab*>(self);

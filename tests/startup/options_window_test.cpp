@@ -627,6 +627,26 @@ TEST(PlayWithOthersTab, ButtonsEndTheWindowWithTheTableToHostOrJoin) {
          n.Port = 4000;
          n.Code = "c";
        }},
+      {"Enter in the join code joins",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "192.168.1.20");
+         SetText(w, "join-code", "XY12ZZ");
+         gtk_widget_activate(Get(w, "join-code"));
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "192.168.1.20";
+         n.Code = "XY12ZZ";
+       }},
+      {"Enter in the host code hosts",
+       [](GtkWidget* w) {
+         SetText(w, "host-code", "ab12cd");
+         gtk_widget_activate(Get(w, "host-code"));
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Host;
+         n.Code = "ab12cd";
+       }},
       {"a name keeps only what the game's font draws, 16 characters at most",
        [](GtkWidget* w) {
          SetText(w, "net-name", "Zo\u00eb the Great Player!");
