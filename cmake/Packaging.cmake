@@ -25,6 +25,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The libraries the package needs are read from the binaries by dpkg-shlibdeps, never listed by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Tables on the local network are announced and found through an Avahi daemon where one runs; without
+# it a table is joined by its address, so the daemon is only suggested.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS avahi-daemon)
 # Debian keeps games in /usr/games; `cmake --install` keeps bin/ so that a ~/.local install is on PATH.
 # The game finds its pack at ../share/quindora from either folder.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_games_folder.cmake)

@@ -2,16 +2,21 @@
 # Installs the Debian packages Quindora needs to build, test and run, but only those that are missing.
 # Usage: scripts/ensure-deps.sh [--test]   (--test adds what the test suite needs: Xvfb, xdotool, ImageMagick, clang,
 #                                           GNU time, xmessage to lay a window over the game's, and the tools that
-#                                           build and check the Debian package and its metadata)
+#                                           build and check the Debian package and its metadata, and the
+#                                           system bus and namespace tools of the local-network test)
+# avahi-daemon is not installed here: on a machine run by systemd, Debian's package starts the daemon in the
+# machine's own network at once, and it announces the machine there. The local-network test, which starts
+# its own daemon inside a network namespace, runs where it is installed and is skipped elsewhere.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libjpeg62-turbo-dev zlib1g-dev libgtk-3-dev
-  libcairo2-dev fonts-urw-base35 fonts-dejavu-core
+  libcairo2-dev fonts-urw-base35 fonts-dejavu-core libavahi-client-dev libavahi-client3
   googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
-    dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox)
+    dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
+    iproute2 util-linux dbus-daemon)
 fi
 
 missing=()

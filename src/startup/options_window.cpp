@@ -1,4 +1,5 @@
-// The options window (frmStartup): six tabs, the deck, game-mode and animation choices, play and exit.
+// The options window (frmStartup): six tabs, the deck, game-mode and animation choices, play and exit,
+// and a seventh tab to play with others over the network.
 #include "startup/options_window.h"
 
 #include <cairo.h>
@@ -14,6 +15,7 @@
 
 #include "startup/command_line.h"
 #include "startup/licence_text.h"
+#include "startup/play_with_others_tab.h"
 
 namespace quindora {
 namespace {
@@ -292,7 +294,11 @@ std::filesystem::path InstalledReadme() {
 class frmStartup {
  public:
   frmStartup(const Settings& defaults, const DeckPreviews& previews, const OptionsWindowHooks& hooks)
-      : defaults_(defaults), previews_(previews), hooks_(hooks) {}
+      : defaults_(defaults),
+        previews_(previews),
+        hooks_(hooks),
+        othersTab_(defaults.Net, BrowserStarter(hooks),
+                   [this](const Settings::Network& net) { PlayWithOthers(net); }) {}
 
   frmStartup(const frmStartup&) = delete;
   frmStartup& operator=(const frmStartup&) = delete;
@@ -339,17 +345,20 @@ class frmStartup {
 
     GtkWidget* tabs = Named(gtk_notebook_new(), "SSTab1");
     gtk_widget_set_vexpand(tabs, TRUE);
-    const std::array<std::pair<const char*, GtkWidget*>, 6> pages = {{
+    const std::array<std::pair<const char*, GtkWidget*>, 7> pages = {{
         {"Deck", DeckTab()},
         {"Keys", KeysTab()},
         {"Rules", RulesTab()},
         {"Credits", CreditsTab()},
         {"Licence", LicenceTab()},
         {"Options", OptionsTab()},
+        {"Play with others", othersTab_.Page()},
     }};
     for (const auto& [caption, page] : pages) {
       gtk_notebook_append_page(GTK_NOTEBOOK(tabs), page, gtk_label_new(caption));
     }
+    // Nothing of the network starts until its tab is shown.
+    g_signal_connect(tabs, "switch-page", G_CALLBACK(&frmStartup::OnSwitchPage), this);
     gtk_box_pack_start(GTK_BOX(content), tabs, TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(content), BottomRow(), FALSE, FALSE, 0);
 
@@ -546,6 +555,22 @@ class frmStartup {
     gtk_widget_destroy(window_);
   }
 
+  // "Host a table" or "Join the table": the window ends as with play, and the game starts at the table.
+  void PlayWithOthers(const Settings::Network& net) {
+    Play();
+    result_.Chosen.Net = net;
+  }
+
+  static LanBrowserStarter BrowserStarter(const OptionsWindowHooks& hooks) {
+    if (hooks.StartBrowser) return hooks.StartBrowser;
+    return [](std::string& notice) { return StartLanBrowser(notice); };
+  }
+
+  static void OnSwitchPage(GtkNotebook*, GtkWidget* page, guint, gpointer self) {
+    auto* form = static_cast<frmStartup*>(self);
+    if (page == form->othersTab_.Page()) form->othersTab_.Shown();
+  }
+
   void ShowInformation(const std::string& text) {
     if (hooks_.ShowInformation) {
       hooks_.ShowInformation(text);
@@ -581,6 +606,7 @@ class frmStartup {
   static void OnDestroy(GtkWidget*, gpointer self) {
     auto* form = static_cast<frmStartup*>(self);
     if (form->CloseEndsProgram) form->result_.How = OptionsWindowResult::Ending::Quit;
+    form->othersTab_.Closing();
     form->window_ = nullptr;
     if (form->loop_ != nullptr) g_main_loop_quit(form->loop_);
   }
@@ -613,6 +639,7 @@ class frmStartup {
   GtkWidget* strongPlayers_ = nullptr;
   std::array<GtkWidget*, 3> deckOption_{};
   std::array<GtkWidget*, 3> preview_{};
+  PlayWithOthersTab othersTab_;
 };
 
 }  // namespace

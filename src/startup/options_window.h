@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "net/lan_discovery.h"
 #include "startup/settings.h"
 
 namespace quindora {
@@ -30,6 +32,9 @@ struct OptionsWindowHooks {
   // Called once, when the window is on screen, with the window (a GtkWidget*). Tests drive the
   // window from here; the window's widgets carry names (gtk_widget_set_name) for them to find.
   std::function<void(void* window)> OnShown;
+  // Starts the search for tables on the local network when the "Play with others" tab is first shown;
+  // when empty, StartLanBrowser does it.
+  std::function<std::unique_ptr<LanBrowser>(std::string& notice)> StartBrowser;
 };
 
 struct OptionsWindowResult {

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 # The options window driven with real clicks: choose the Toscane deck and the "Velmo " game, press play,
-# see the game use that deck and that game, then leave with Escape.
+# see the game use that deck and that game, then leave with Escape. And one way through the "Play with
+# others" tab: a join without an address is refused in the window, then typed fields end it.
 # Usage: options_window.py GAME [SCREENSHOT.png]  (the optional PNG keeps the Deck tab as first shown)
 import os
 import sys
 import time
 
-from e2e_lib import (check, click, felt_range, game_env, game_window, grab_screen, log, main, press_key,
-                     private_display, scratch_folder, start, stop, unpack_folder, wait_for_end, wait_until,
-                     window_geometry, windows, TestFailure)
+from e2e_lib import (check, click, felt_range, game_env, game_window, grab_screen, log, luminance, main,
+                     press_key, private_display, scratch_folder, start, stop, unpack_folder, wait_for_end,
+                     wait_until, window_geometry, windows, xdotool, TestFailure)
 
 # A deal where seat 3 leads with the ace of coins onto four table cards. In the "Velmo " game the ace
 # captures nothing and five cards lie on the table when the user's turn comes; in the default game the ace
@@ -25,6 +26,12 @@ DECK_RADIOS = {"Royal": (35, 70), "Grafop": (35, 127), "Camoin": (35, 184)}
 MODE_RADIOS = {"Quindora": (35, 70), "Velmo ": (35, 131)}
 PLAY_BUTTON = (598, 511)
 EXIT_BUTTON = (530, 511)
+OTHERS_TAB = (520, 28)
+NAME_FIELD = (262, 116)
+JOIN_ADDRESS = (200, 387)
+JOIN_CODE = (288, 425)
+JOIN_BUTTON = (549, 425)
+NET_MESSAGE_AREA = (20, 452, 620, 484)  # below the join frame, where a refusal is written
 
 # Table places of the first cards laid (x, y), and seat 0's third hand card: x 121..220 for the Toscane
 # cards (99 px wide), 121..212 for the default deck (91 px).
@@ -179,11 +186,52 @@ def check_exit_button(game, display, folder):
     log("Exit button: the program ended with status 0")
 
 
+def ink_in(image, area):
+    return sum(1 for p in image.pixels(area) if luminance(p) < 100)
+
+
+def check_play_with_others(game, display, folder):
+    """The network tab: "Join the table" without an address says so in the window, which stays; with an
+    address and a code typed in, it ends the window as the play button does."""
+    cache = os.path.join(folder, "others-cache")
+    os.makedirs(cache)
+    env = game_env(display, cache)
+    game_run = start([game, "--windowed"], env)
+    try:
+        options = open_options_window(env, folder)
+        accent = tab_accent(options.screenshot(), DECK_TAB, OPTIONS_TAB)
+        options.click(OTHERS_TAB)
+        image = options.screenshot()
+        check(distance(image.pixel(OTHERS_TAB[0], TAB_UNDERLINE_Y), accent) < 60,
+              "the Play with others tab did not open")
+        check(ink_in(image, NET_MESSAGE_AREA) == 0, "a message shows before any button was pressed")
+
+        options.click(JOIN_BUTTON)
+        image = options.screenshot()
+        check(window_geometry(env, options.window) is not None,
+              "a join without an address closed the window")
+        check(ink_in(image, NET_MESSAGE_AREA) > 50,
+              "a join without an address shows no message in the window")
+        log("join without an address: refused in the window")
+
+        for field, text in ((NAME_FIELD, "Ada"), (JOIN_ADDRESS, "127.0.0.1"), (JOIN_CODE, "XY12ZZ")):
+            options.click(field)
+            xdotool(env, "type", "--delay", "40", text)
+        options.click(JOIN_BUTTON)
+        # The game's own window bears the same name: the options window is told by its id.
+        wait_until("the options window to close",
+                   lambda: window_geometry(env, options.window) is None, timeout=30)
+        log("join with an address and a code: the window ended")
+    finally:
+        stop(game_run)
+
+
 def test():
     game = sys.argv[1]
     keep_screenshot = sys.argv[2] if len(sys.argv) > 2 else None
     with scratch_folder("quindora-e2e-options-") as folder, private_display() as display:
         check_exit_button(game, display, folder)
+        check_play_with_others(game, display, folder)
         cache = os.path.join(folder, "cache")
         os.makedirs(cache)
         env = game_env(display, cache)

@@ -22,12 +22,14 @@ fail() {
 }
 
 # Every file the package holds; anything else (a test, the pack builder, a library) is a fault. The one
-# library, the options window's module, is the game's own: loaded only when the window is shown.
+# libraries, the options window's module and the local-network module, are the game's own: loaded only
+# when the window is shown or a table is announced or looked for.
 expected=(
   usr/games/quindora
   usr/share/quindora/res078.pak
   usr/share/quindora/res078-2x.pak
   usr/lib/games/quindora/libquindora-options.so
+  usr/lib/games/quindora/libquindora-lan.so
   usr/share/applications/quindora.desktop
   usr/share/icons/hicolor/scalable/apps/quindora.svg
   usr/share/metainfo/invalid.quindora.quindora.metainfo.xml
@@ -37,7 +39,7 @@ expected=(
   usr/share/doc/quindora/README.md
 )
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
-needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0)
+needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0 libavahi-client3)
 # Libraries only the pack builder uses: the game decodes its JPEG and mixes its sounds itself.
 unwanted=(libsdl2-image-2.0-0 libsdl2-mixer-2.0-0)
 
@@ -77,6 +79,10 @@ for library in "${unwanted[@]}"; do
   [[ ", $depends," != *", $library "* ]] || fail "Depends names $library, which the game no longer links: $depends"
 done
 
+# The Avahi daemon is only suggested: the game, and joining a table by its address, work without it.
+[[ ", $depends," != *", avahi-daemon"* ]] || fail "Depends names avahi-daemon, which the game does not need: $depends"
+[[ ", $(field Suggests)," == *", avahi-daemon,"* ]] || fail "Suggests lacks avahi-daemon: $(field Suggests)"
+
 # The unpacked tree: a stripped binary without a search path of the build, started by the menu entry's
 # command with no display or sound needed (SDL's dummy drivers), finding the pack next to it.
 tree=$work/tree
@@ -84,6 +90,8 @@ dpkg-deb -x "$deb" "$tree"
 game=$tree/usr/games/quindora
 file "$game" | grep -q ', stripped' || fail "the packaged game is not stripped: $(file -b "$game")"
 ! readelf -d "$game" | grep -qE 'R(UN)?PATH' || fail "the packaged game keeps a library search path"
+# Avahi's client (and D-Bus under it) is loaded with the local-network module, never at every start.
+! readelf -d "$game" | grep -qE 'NEEDED.*lib(avahi|dbus)' || fail "the packaged game itself links Avahi or D-Bus"
 command=$(grep -oP '^Exec=\K\S+' "$tree/usr/share/applications/quindora.desktop")
 mkdir -p "$work/cache"
 if ! env PATH="$tree/usr/games:$PATH" XDG_CACHE_HOME="$work/cache" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \

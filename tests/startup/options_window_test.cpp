@@ -348,7 +348,8 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
     Click(window, "exit");
   });
   EXPECT_EQ(title, "Quindora");
-  EXPECT_THAT(tabs, ElementsAre("Deck", "Keys", "Rules", "Credits", "Licence", "Options"));
+  EXPECT_THAT(tabs,
+              ElementsAre("Deck", "Keys", "Rules", "Credits", "Licence", "Options", "Play with others"));
   EXPECT_EQ(page, 0);
   EXPECT_THAT(licence, ::testing::StartsWith("MIT License\n\nCopyright (c) 2026 The Quindora developers\n"));
   EXPECT_THAT(rules, ::testing::HasSubstr("seven of coins"));
@@ -514,6 +515,268 @@ TEST(OptionsWindowDeathTest, LeavesTheProgramsLocaleAlone) {
         std::exit(result.How == Ending::Quit && unchanged ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace quindora
+
+namespace quindora {
+namespace {
+
+// The "Play with others" tab: which settings its two buttons yield, what it says in the window, and
+// the search for tables that starts only with the tab.
+
+class FixedBrowser : public LanBrowser {
+ public:
+  explicit FixedBrowser(std::vector<LanTable> tables) : tables_(std::move(tables)) {}
+  std::vector<LanTable> Tables() const override { return tables_; }
+  std::uint64_t Changes() const override { return 1; }
+
+ private:
+  std::vector<LanTable> tables_;
+};
+
+void SetText(GtkWidget* window, const char* name, const char* text) {
+  if (GtkWidget* entry = Get(window, name)) gtk_entry_set_text(GTK_ENTRY(entry), text);
+}
+
+void SetPort(GtkWidget* window, const char* name, int port) {
+  if (GtkWidget* spin = Get(window, name)) gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin), port);
+}
+
+void ShowNetworkTab(GtkWidget* window) {
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(Get(window, "SSTab1")), 6);
+}
+
+OptionsWindowHooks NoTablesAround() {
+  OptionsWindowHooks hooks;
+  hooks.StartBrowser = [](std::string&) { return std::make_unique<FixedBrowser>(std::vector<LanTable>{}); };
+  return hooks;
+}
+
+struct NetCase {
+  const char* What;
+  std::function<void(GtkWidget*)> Fill;  // sets the fields and presses a button
+  std::function<void(Settings::Network&)> Expect;
+};
+
+TEST(PlayWithOthersTab, ButtonsEndTheWindowWithTheTableToHostOrJoin) {
+  const std::vector<NetCase> cases = {
+      {"host with the defaults", [](GtkWidget* w) { Click(w, "host-table"); },
+       [](Settings::Network& n) { n.Role = NetRole::Host; }},
+      {"host on another port with a code and a name",
+       [](GtkWidget* w) {
+         SetPort(w, "host-port", 5000);
+         SetText(w, "host-code", "  ab12cd ");
+         SetText(w, "net-name", "Ada");
+         Click(w, "host-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Host;
+         n.Port = 5000;
+         n.Code = "ab12cd";
+         n.Name = "Ada";
+       }},
+      {"join by address",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "192.168.1.20");
+         SetText(w, "join-code", "XY12ZZ");
+         SetText(w, "net-name", "Bob");
+         Click(w, "join-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "192.168.1.20";
+         n.Code = "XY12ZZ";
+         n.Name = "Bob";
+       }},
+      {"a port typed with the address wins over the port field",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "cards.example:5000");
+         SetText(w, "join-code", "c");
+         Click(w, "join-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "cards.example";
+         n.Port = 5000;
+         n.Code = "c";
+       }},
+      {"an IPv6 address with a port, in brackets",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "[::1]:6000");
+         SetText(w, "join-code", "c");
+         Click(w, "join-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "::1";
+         n.Port = 6000;
+         n.Code = "c";
+       }},
+      {"an IPv6 address alone keeps the port field",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "fe80::1");
+         SetPort(w, "join-port", 4000);
+         SetText(w, "join-code", "c");
+         Click(w, "join-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "fe80::1";
+         n.Port = 4000;
+         n.Code = "c";
+       }},
+      {"Enter in the join code joins",
+       [](GtkWidget* w) {
+         SetText(w, "join-address", "192.168.1.20");
+         SetText(w, "join-code", "XY12ZZ");
+         gtk_widget_activate(Get(w, "join-code"));
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Join;
+         n.Address = "192.168.1.20";
+         n.Code = "XY12ZZ";
+       }},
+      {"Enter in the host code hosts",
+       [](GtkWidget* w) {
+         SetText(w, "host-code", "ab12cd");
+         gtk_widget_activate(Get(w, "host-code"));
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Host;
+         n.Code = "ab12cd";
+       }},
+      {"a name keeps only what the game's font draws, 16 characters at most",
+       [](GtkWidget* w) {
+         SetText(w, "net-name", "Zo\u00eb the Great Player!");
+         Click(w, "host-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Host;
+         n.Name = "Zo the Great Pla";
+       }},
+      {"tabs and line breaks pasted into a name go",
+       [](GtkWidget* w) {
+         SetText(w, "net-name", "\tAda\nLovelace");
+         Click(w, "host-table");
+       },
+       [](Settings::Network& n) {
+         n.Role = NetRole::Host;
+         n.Name = "AdaLovelace";
+       }},
+  };
+  for (const NetCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    Settings defaults;
+    defaults.DeckName = "Grafop";  // the other choices pass through
+    const OptionsWindowResult result = Drive(
+        defaults,
+        [&](GtkWidget* window) {
+          ShowNetworkTab(window);
+          c.Fill(window);
+        },
+        {}, NoTablesAround());
+    ASSERT_EQ(result.How, Ending::Play);
+    Settings expected = defaults;
+    c.Expect(expected.Net);
+    EXPECT_EQ(result.Chosen, expected);
+  }
+}
+
+TEST(PlayWithOthersTab, AMissingAddressOrCodeIsSaidInTheWindow) {
+  struct Case {
+    const char* Address;
+    const char* Code;
+    const char* Message;
+  };
+  const Case cases[] = {
+      {"", "XY12ZZ", "Enter the address of the table to join, or choose a table above."},
+      {"  ", "XY12ZZ", "Enter the address of the table to join, or choose a table above."},
+      {"192.168.1.20", "", "Enter the table's code: the host's game shows it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    std::string message;
+    const OptionsWindowResult result = Drive(
+        Settings{},
+        [&](GtkWidget* window) {
+          ShowNetworkTab(window);
+          SetText(window, "join-address", c.Address);
+          SetText(window, "join-code", c.Code);
+          Click(window, "join-table");
+          message = LabelText(Get(window, "net-message"));
+          Click(window, "exit");  // still open: the refused join did not end it
+        },
+        {}, NoTablesAround());
+    EXPECT_EQ(result.How, Ending::Quit);
+    EXPECT_EQ(message, c.Message);
+  }
+}
+
+// Nothing of the network starts with the window: the search begins when the tab is first shown, and
+// choosing a table found fills in where to join it.
+TEST(PlayWithOthersTab, TheSearchStartsWithTheTabAndAFoundTableFillsTheFields) {
+  LanTable ada{"Quindora table of Ada", "ada.local", "192.168.1.20", 47078, {{"free", "3"}, {"proto", "1"}}};
+  LanTable bob{"Quindora table of Bob", "bob.local", "192.168.1.31", 5000, {{"free", "1"}, {"proto", "1"}}};
+  int searches = 0;
+  OptionsWindowHooks hooks;
+  hooks.StartBrowser = [&](std::string&) {
+    ++searches;
+    return std::make_unique<FixedBrowser>(std::vector<LanTable>{ada, bob});
+  };
+  int searchesBeforeTab = -1;
+  std::vector<std::string> rows;
+  std::string status;
+  const OptionsWindowResult result = Drive(
+      Settings{},
+      [&](GtkWidget* window) {
+        GtkNotebook* notebook = GTK_NOTEBOOK(Get(window, "SSTab1"));
+        gtk_notebook_set_current_page(notebook, 5);
+        searchesBeforeTab = searches;
+        ShowNetworkTab(window);
+        gtk_notebook_set_current_page(notebook, 0);
+        ShowNetworkTab(window);
+        GtkListBox* list = GTK_LIST_BOX(Get(window, "lan-tables"));
+        for (int i = 0; GtkListBoxRow* row = gtk_list_box_get_row_at_index(list, i); ++i) {
+          rows.push_back(LabelText(gtk_bin_get_child(GTK_BIN(row))));
+        }
+        status = LabelText(Get(window, "lan-status"));
+        gtk_list_box_select_row(list, gtk_list_box_get_row_at_index(list, 1));
+        SetText(window, "join-code", "XY12ZZ");
+        Click(window, "join-table");
+      },
+      {}, hooks);
+  EXPECT_EQ(searchesBeforeTab, 0);
+  EXPECT_EQ(searches, 1);
+  EXPECT_THAT(rows, ElementsAre("Quindora table of Ada  \u2013  192.168.1.20:47078  \u2013  free seats: 3",
+                                "Quindora table of Bob  \u2013  192.168.1.31:5000  \u2013  free seats: 1"));
+  EXPECT_EQ(status, "Tables on the local network (choose one to fill in its address):");
+  ASSERT_EQ(result.How, Ending::Play);
+  EXPECT_EQ(result.Chosen.Net.Role, NetRole::Join);
+  EXPECT_EQ(result.Chosen.Net.Address, "192.168.1.31");
+  EXPECT_EQ(result.Chosen.Net.Port, 5000);
+}
+
+TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
+  OptionsWindowHooks hooks;
+  hooks.StartBrowser = [](std::string& notice) -> std::unique_ptr<LanBrowser> {
+    notice = "no tables on the local network: Avahi is not running (Daemon not running)";
+    return nullptr;
+  };
+  std::string status;
+  Drive(
+      Settings{},
+      [&](GtkWidget* window) {
+        ShowNetworkTab(window);
+        status = LabelText(Get(window, "lan-status"));
+        Click(window, "exit");
+      },
+      {}, hooks);
+  EXPECT_EQ(
+      status,
+      "No tables on the local network: Avahi is not running (Daemon not running). A table is joined by its "
+      "address.");
 }
 
 }  // namespace
