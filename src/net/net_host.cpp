@@ -14,6 +14,7 @@ namespace {
 constexpr int kChannels = 1;
 // ENet numbers a host's peers with 12 bits.
 constexpr std::size_t kMaxPeers = 4095;
+constexpr std::size_t kLongestReadPacket = 4096;
 
 // ENet keeps one global state: started by the first user, ended by the last.
 class EnetLibrary {
@@ -91,8 +92,9 @@ bool TableHost::Open(std::string& error) {
     error = "cannot listen on port " + std::to_string(options_.Port) + " (is another server there?)";
     return false;
   }
-  // Longer packets are refused by ENet itself before they are put together.
-  host_->maximumPacketSize = kMaxMessageSize;
+  // A packet longer than a message but still short is read and refused with a reason; much longer ones ENet
+  // drops before it puts them together, and the peer, its data never acknowledged, drops out by time-out.
+  host_->maximumPacketSize = kLongestReadPacket;
   return true;
 }
 
