@@ -96,7 +96,7 @@ Table::Table(int number, std::string code, const TableSettings& settings, std::u
       settings_(settings),
       err_(err),
       services_(seed, err),
-      log_(log, settings.LogPlays, numberInLog ? "\"table\":" + std::to_string(number) : ""),
+      log_(log, settings.LogPlays, numberInLog ? "\"table_no\":" + std::to_string(number) : ""),
       tokenState_(static_cast<std::uint64_t>(std::random_device{}()) << 32 ^ std::random_device{}()) {
   g_.AcesMode = settings.AcesMode;
   g_.SideLevel = {settings.TableLevel, settings.TableLevel};
