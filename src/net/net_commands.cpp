@@ -54,7 +54,7 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
   std::signal(SIGTERM, AskToStop);
   const bool stopping = options.Table.StopAfterMatches > 0;
   while (!g_stop && !(stopping && host.AllFinished())) {
-    host.Service(host.Busy() ? 0 : 5);
+    host.Service(host.IdleWaitMs());
     out.flush();
   }
   host.Shutdown(g_stop ? "the server stopped" : "the table has played its matches");

@@ -273,6 +273,12 @@ bool TableHost::Busy() const {
   return std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->CanRun(); });
 }
 
+int TableHost::IdleWaitMs() const {
+  if (Busy()) return 0;
+  const bool ticking = std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->Ticking(); });
+  return ticking ? 4 : 50;
+}
+
 bool TableHost::AllFinished() const {
   return std::all_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->Finished(); });
 }
@@ -381,6 +387,11 @@ ClientLink::Event ClientLink::Poll(int waitMs) {
 void ClientLink::Close(int waitMs) {
   if (peer_ == nullptr) return;
   enet_peer_disconnect_later(peer_, 0);
+  if (waitMs <= 0) {
+    // Said, not waited for: the caller goes on servicing whatever else it runs.
+    enet_host_flush(host_);
+    return;
+  }
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   ENetEvent ev;
   while (std::chrono::steady_clock::now() < until) {

@@ -51,6 +51,9 @@ class TableHost {
   void Service(int waitMs);
   // Whether any table can go on at once (the caller then waits for nothing).
   bool Busy() const;
+  // How long the next Service may wait for the network: nothing while a table can go on, a part of a frame
+  // while a table plays at a player's pace, and longer while every table waits for people.
+  int IdleWaitMs() const;
   bool AllFinished() const;
   // Tells everyone at every table that it has ended, and lets the messages go out.
   void Shutdown(const std::string& why);
@@ -104,7 +107,7 @@ class ClientLink {
   };
   // The next event, waiting at most waitMs for it.
   Event Poll(int waitMs);
-  // Closes gracefully, waiting at most waitMs for the server to hear it.
+  // Closes gracefully, waiting at most waitMs for the server to hear it (0: sends the goodbye and returns).
   void Close(int waitMs);
 
  private:

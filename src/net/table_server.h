@@ -70,6 +70,8 @@ class Table {
   void Advance(std::uint64_t now, std::uint64_t maxFrames = 20000);
   // Whether the table can go on at once without waiting for a person or for time to pass (fast tables).
   bool CanRun() const;
+  // Whether the table runs frames on the real clock now (a player's pace, not waiting for anyone).
+  bool Ticking() const { return started_ && !paused_ && !settings_.Fast && !WaitingForPerson() && !Finished(); }
   // Whether the table has played all the matches it was asked to.
   bool Finished() const { return settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches; }
   // Messages since the last call.

@@ -87,6 +87,24 @@ def empty_table_plays_the_simulators_match():
         print(f"empty table: the simulator's {len(sim_lines)} lines")
 
 
+def several_tables():
+    server, port, code = start_server("--seed", "9", "--stop-after", "1", "--start-after", "0.01", "--tables", "2")
+    try:
+        log, _ = server.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        fail("two tables did not finish their matches")
+        return
+    lines = [l for l in log.splitlines() if l.strip()]
+    numbers = {json.loads(l).get("table_no") for l in lines}
+    if numbers != {1, 2}:
+        fail(f"the lines of two tables carry table numbers {numbers}")
+    faults, hands = replay_log.check(lines)
+    for f in faults:
+        fail(f"replay of two tables: {f}")
+    print(f"two tables: {hands} hands replayed")
+
+
 def join_errors():
     server, port, code = start_server("--seed", "1")
     cases = [
@@ -95,6 +113,10 @@ def join_errors():
         (["--join", f"127.0.0.1:{port}", "--code", code], 2, "use --join with --bot"),
         (["--join", "127.0.0.1", "--bot"], 2, "needs --code"),
     ]
+    taken = subprocess.run([GAME, "--serve", "--port", str(port)], capture_output=True, text=True, env=ENV,
+                           timeout=30)
+    if taken.returncode != 1 or "cannot listen on port" not in taken.stderr:
+        fail(f"a second server on a port in use: status {taken.returncode}, said {taken.stderr.strip()!r}")
     try:
         for args, status, words in cases:
             run = subprocess.run([GAME, *args], capture_output=True, text=True, env=ENV, timeout=30)
@@ -110,5 +132,6 @@ def join_errors():
 
 whole_match()
 empty_table_plays_the_simulators_match()
+several_tables()
 join_errors()
 sys.exit(1 if failures else 0)

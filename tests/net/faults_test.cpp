@@ -34,7 +34,7 @@ struct FaultTable {
 
   static ServeOptions Options() {
     ServeOptions o = FastTable(3);
-    o.Limits.SilenceMs = 400;
+    o.Limits.SilenceMs = 1000;
     o.Limits.HelloTimeoutMs = 300;
     o.Table.RejoinMs = 5000;
     o.Table.StartAfterMs = 300;  // so that a table whose fourth peer is refused still plays
@@ -219,6 +219,12 @@ TEST(NetFaults, APersonStartingAgainTakesBackTheirSeatByName) {
   FaultTable t;
   ASSERT_TRUE(SitAndPlayAWhile(t));
   t.odd.Leave();
+  ASSERT_TRUE(t.Run([&] {
+    const auto& r = t.good[0]->Received;
+    const auto* seats = r.empty() ? nullptr : std::get_if<Seats>(&r.back());
+    for (auto it = r.rbegin(); it != r.rend() && seats == nullptr; ++it) seats = std::get_if<Seats>(&*it);
+    return seats != nullptr && seats->Seat[3].Who == Holder::Away;
+  }));
   BotClient again;
   ASSERT_TRUE(again.Join(t.host.Port(), "TEST42", "odd"));
   ASSERT_TRUE(t.Run([&] { return t.host.AllFinished(); }, 20000, {&again}));

@@ -75,6 +75,7 @@ class BotClient {
       services_.now += GameMain::SkipQuietFrames(g, 100000) * 16;
     }
     for (const Message& m : mirror_.TakeOutgoing()) {
+      if (Drop && Drop(m)) continue;
       if (Hold) {
         Held.push_back(m);
       } else {
@@ -91,7 +92,7 @@ class BotClient {
   }
   void Leave() {
     link_.Send(net::Leave{});
-    link_.Close(300);
+    link_.Close(0);
     Playing = false;
   }
 
@@ -102,6 +103,7 @@ class BotClient {
   bool SendHello = true;  // say HELLO once connected
   bool Closed = false;
   bool Hold = false;  // keep the messages it would send in Held instead
+  std::function<bool(const Message&)> Drop;  // messages it would send that are never sent
   std::vector<Message> Held;
   std::string Refusal;
   std::vector<Message> Received;

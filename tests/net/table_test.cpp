@@ -97,5 +97,37 @@ TEST(NetTable, TwoPeopleAndTheComputerInTheEmptySeats) {
   }
 }
 
+bool Got(const BotClient& b, const Message& m) {
+  return std::find(b.Received.begin(), b.Received.end(), m) != b.Received.end();
+}
+
+TEST(NetTable, APauseStopsTheTableForEveryoneUntilAnyoneResumes) {
+  FourBots t;
+  t.Open();
+  const auto plays = [&] { return t.host.TableAt(0).TrueGame().PlayedCount; };
+  ASSERT_TRUE(t.Run([&] { return plays() >= 3; }));
+  BotClient& pauser = *t.bots[1];
+  pauser.Link().Send(Pause{});
+  const Message paused = Paused{"bot1"};
+  ASSERT_TRUE(t.Run([&] { return std::all_of(t.bots.begin(), t.bots.end(), [&](auto& b) { return Got(*b, paused); }); }));
+  const int at = plays();
+  t.Run([] { return false; }, 300);
+  EXPECT_EQ(plays(), at);
+  t.bots[2]->Link().Send(Resume{});
+  ASSERT_TRUE(t.Run([&] { return t.host.AllFinished(); })) << t.err.str();
+  EXPECT_TRUE(Got(*t.bots[0], Resumed{"bot2"}));
+  for (BotClient* b : t.All()) EXPECT_EQ(b->Mirror().Desyncs(), 0);
+}
+
+TEST(NetTable, TheNextHandComesAfterTheWaitWhenSomeoneIsNeverReady) {
+  ServeOptions o = FastTable(5);
+  o.Table.NextWaitMs = 100;
+  FourBots t(o);
+  t.Open();
+  t.bots[3]->Drop = [](const Message& m) { return std::holds_alternative<Next>(m); };
+  ASSERT_TRUE(t.Run([&] { return t.host.AllFinished(); })) << t.err.str();
+  EXPECT_GT(t.bots[3]->Mirror().Checked(), 72);  // more than one hand
+}
+
 }  // namespace
 }  // namespace quindora::net::testing
