@@ -275,8 +275,13 @@ bool TableHost::Busy() const {
 
 int TableHost::IdleWaitMs() const {
   if (Busy()) return 0;
-  const bool ticking = std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->Ticking(); });
-  return ticking ? 4 : 50;
+  // A table at a player's pace needs its next frame on time; nothing else is waited for more closely.
+  const std::uint64_t now = Now();
+  std::uint64_t wait = 50;
+  for (const auto& t : tables_) {
+    if (t->Ticking()) wait = std::min(wait, t->UntilNextFrame(now));
+  }
+  return static_cast<int>(wait);
 }
 
 bool TableHost::AllFinished() const {

@@ -266,7 +266,8 @@ bool Table::NextHandReady(std::uint64_t now) const {
 }
 
 bool Table::CanRun() const {
-  if (!started_ || paused_ || WaitingForPerson()) return false;
+  // A table at a player's pace waits for its frames' times instead (Ticking).
+  if (!settings_.Fast || !started_ || paused_ || WaitingForPerson()) return false;
   if (g_.GameState == Phase::EndOfMatch) {
     if (settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches) return false;
     return std::all_of(seats_.begin(), seats_.end(),

@@ -72,6 +72,8 @@ class Table {
   bool CanRun() const;
   // Whether the table runs frames on the real clock now (a player's pace, not waiting for anyone).
   bool Ticking() const { return started_ && !paused_ && !settings_.Fast && !WaitingForPerson() && !Finished(); }
+  // While ticking: milliseconds from `now` until the next frame is due.
+  std::uint64_t UntilNextFrame(std::uint64_t now) const { return lastReal_ + 16 > now ? lastReal_ + 16 - now : 0; }
   // Whether the table has played all the matches it was asked to.
   bool Finished() const { return settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches; }
   // Messages since the last call.
