@@ -15,6 +15,7 @@ constexpr int kChannels = 1;
 // ENet numbers a host's peers with 12 bits.
 constexpr std::size_t kMaxPeers = 4095;
 constexpr std::size_t kLongestReadPacket = 4096;
+constexpr enet_uint32 kClientSilenceMs = 15000;
 
 // ENet keeps one global state: started by the first user, ended by the last.
 class EnetLibrary {
@@ -339,6 +340,8 @@ bool ClientLink::StartConnect(const std::string& host, int port, std::string& er
     error = "cannot open a network connection";
     return false;
   }
+  // A table that answers nothing for as long as the server waits for a silent player is taken as lost.
+  enet_peer_timeout(peer_, 0, kClientSilenceMs, kClientSilenceMs);
   return true;
 }
 
