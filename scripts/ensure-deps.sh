@@ -11,7 +11,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libjpeg62-turbo-dev zlib1g-dev libgtk-3-dev
-  libcairo2-dev fonts-urw-base35 fonts-dejavu-core libavahi-client-dev libavahi-client3
+  libcairo2-dev libenet-dev fonts-urw-base35 fonts-dejavu-core libavahi-client-dev libavahi-client3
   googletest libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox

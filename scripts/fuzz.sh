@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes what the game reads from its pack (the pack reader and unpacker, the BMP and WAV header readers,
-# the JPEG decoder) for the given number of seconds (default 60): builds the libFuzzer target with clang,
+# the JPEG decoder) for the given number of seconds (default 60), then the table protocol's decoder for a
+# quarter of that (at least 5 s): builds the libFuzzer target with clang,
 # AddressSanitizer and UBSan in build-fuzz, starts from the committed seeds (tests/fuzz/seeds) and the
 # corpus that earlier runs grew in build-fuzz, and exits non-zero if the fuzzer finds a crash or a leak
 # (the input is kept in build-fuzz).
@@ -15,7 +16,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefin
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUINDORA_FUZZ=ON -DQUINDORA_TESTS=ON -DQUINDORA_BENCH=OFF \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-cmake --build "$build" --target quindora_pak_fuzz -j "${FUZZ_JOBS:-$(nproc)}"
+cmake --build "$build" --target quindora_pak_fuzz quindora_protocol_fuzz -j "${FUZZ_JOBS:-$(nproc)}"
 
 # Everything the run writes stays in the build folder: the corpus (kept from run to run, so each run
 # goes on where the last stopped), crash inputs, the unpack workspaces. The seeds are only read.
@@ -43,3 +44,17 @@ root=$PWD
   exit 1
 }
 grep -E "^(stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb|Done)" "$build/fuzz.log" || true
+
+# The table protocol's decoder, briefly: its inputs are small and it is quick to cover.
+protocol_seconds=$(( seconds / 4 > 5 ? seconds / 4 : 5 ))
+mkdir -p "$build/protocol-corpus"
+echo "Fuzzing the table protocol's decoder for ${protocol_seconds} s"
+(cd "$build" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+  ./quindora_protocol_fuzz "$root/$build/protocol-corpus" "$root/tests/fuzz/protocol-seeds" \
+  -max_total_time="$protocol_seconds" -max_len=600 -timeout=10 -print_final_stats=1 \
+  -artifact_prefix="$root/$artifacts/protocol-") 2>"$build/protocol-fuzz.log" || {
+  tail -n 60 "$build/protocol-fuzz.log" >&2
+  echo "The protocol fuzzer found a failure; the input is in $artifacts/" >&2
+  exit 1
+}
+grep -E "^(stat::number_of_executed_units|stat::new_units_added|Done)" "$build/protocol-fuzz.log" || true

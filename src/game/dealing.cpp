@@ -54,8 +54,12 @@ void ResetHandPictures(Game& g) {
 
 }  // namespace
 
-void StartHand(Game& g, Services& s) {
+namespace {
+
+// A new hand from the given stock order and first seat, or shuffled when there is none.
+void BeginHand(Game& g, Services& s, const std::array<int, kPackSize>* deck, int firstSeat) {
   Card_Module::PrepareMatchForDeal(g);
+  g.ChoosingSeat = -1;
 
   g.CaptureSize = -1;
   for (TeamScore* t : {&g.WeScore, &g.TheyScore}) {
@@ -100,11 +104,23 @@ void StartHand(Game& g, Services& s) {
   }
 
   LayOutStock(g);
-  Card_Module::Shuffle(g, s);
+  if (deck != nullptr) {
+    for (int i = 0; i < kPackSize; ++i) {
+      g.DeckOrder[i] = (*deck)[i];
+      g.DeckCards[i].Code = (*deck)[i];
+    }
+  } else {
+    Card_Module::Shuffle(g, s);
+  }
   g.DeckPos = 0;
   LayOutStock(g);  // the fan of the new stock, not of where the last one ended
 
-  g.CurrentSeat = Card_Module::FirstSeat(g, s);
+  if (deck != nullptr) {
+    g.FirstDealDone = true;
+    g.CurrentSeat = firstSeat;
+  } else {
+    g.CurrentSeat = Card_Module::FirstSeat(g, s);
+  }
   g.DealSlot = 0;
   BuildDealOrder(g);
 
@@ -113,6 +129,14 @@ void StartHand(Game& g, Services& s) {
 
   g.DealtCount = 0;
   g.ClickTaken = false;
+}
+
+}  // namespace
+
+void StartHand(Game& g, Services& s) { BeginHand(g, s, nullptr, 0); }
+
+void StartHandWithDeck(Game& g, Services& s, const std::array<int, kPackSize>& deck, int firstSeat) {
+  BeginHand(g, s, &deck, firstSeat);
 }
 
 void BuildDealOrder(Game& g) {

@@ -60,9 +60,18 @@ bool ButtonDown(const InputSnapshot& in, int button) {
   return in.MouseButton[button] || in.ButtonPressed[button];
 }
 
+// The score page's request for the next hand: dealt here, or asked of whoever deals this table's hands.
+void NextHand(Game& g, Services& s) {
+  if (g.Outside.HandsFromOutside) {
+    g.Outside.Asked = true;
+  } else {
+    StartHand(g, s);
+  }
+}
+
 void LeftButton(Game& g, Services& s, const InputSnapshot& in) {
   if (g.GameState == Phase::EndOfMatch) {
-    StartHand(g, s);
+    NextHand(g, s);
   } else if (IsUserChoicePhase(g.GameState)) {
     if (CaptureChoiceOpen(g)) {
       CaptureClick(g, kLeftButton, in.MouseX, in.MouseY, in.ButtonPressed[kLeftButton]);
@@ -135,7 +144,7 @@ void TableKeys(Game& g, const InputSnapshot& in) {
 
 void PlayKeys(Game& g, Services& s, const InputSnapshot& in) {
   if (g.GameState == Phase::EndOfMatch) {
-    if (ChoosePressed(in)) StartHand(g, s);  // the next hand, as a left click deals it
+    if (ChoosePressed(in)) NextHand(g, s);  // the next hand, as a left click deals it
   } else if (CaptureChoiceOpen(g)) {
     TableKeys(g, in);
   } else if (UserTurnOpen(g)) {

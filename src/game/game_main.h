@@ -1,6 +1,7 @@
 // The game engine: the hand's phase machine, dealing, card flights and the user's turn.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -84,6 +85,9 @@ void AppendToTable(Game& g, const CardRecord& card);
 
 // Deals a new hand: resets the hand, shuffles, chooses the first player, "DEALING CARDS".
 void StartHand(Game& g, Services& s);
+// StartHand with the stock's order and the first player given instead of drawn (a table mirrored from
+// another machine). A stock place holding kNoCard is not known yet: the deal waits at it until it is.
+void StartHandWithDeck(Game& g, Services& s, const std::array<int, kPackSize>& deck, int firstSeat);
 // One frame of game logic.
 void PhaseStep(Game& g, Services& s);
 // Called after a card moved: when it is within tolerance of its target, stops it and moves the
@@ -103,6 +107,10 @@ void AfterPlay(Game& g);
 bool AnyCardMoving(const Game& g);
 // The hand place of the k-th occupied place of a seat's hand (0 when there is none).
 int HandSlotOfChoice(const Game& g, int k, int seat);
+
+// Makes `seat` a seat played from outside (its plays come through g.Outside), or the computer's again; a
+// play waiting for it is dropped. A seat whose turn it is keeps its turn.
+void SetSeatOutside(Game& g, int seat, bool outside);
 
 // ---- Dealing ----
 

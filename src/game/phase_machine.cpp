@@ -128,6 +128,49 @@ void StepPaused(Game& g, Services& s) {
   }
 }
 
+// The play queued for a seat played from outside, laid into the game as a computer player's choice would be:
+// returns the card's position among the seat's cards and leaves the taken cards in CaptureList. A hand
+// whose cards this game cannot see shows the card in place of one it does not know.
+int TakeOutsidePlay(Game& g, int seat, const OutsidePlay& play) {
+  int place = -1;
+  int unknown = -1;
+  int first = -1;
+  for (int p = 0; p < kHandPlaces; ++p) {
+    const CardRecord& c = g.HandCards[seat][p];
+    if (!c.Visible) continue;
+    if (first < 0) first = p;
+    if (c.Code == play.Card) place = p;
+    if (unknown < 0 && !Card_Module::InPack(c.Code)) unknown = p;
+  }
+  if (place < 0) place = unknown >= 0 ? unknown : first;
+  if (place < 0) place = 0;
+  g.HandCards[seat][place].Code = play.Card;
+  RebuildHandCodes(g, seat);
+  int k = 0;
+  for (int p = 0; p < place; ++p) k += g.HandCards[seat][p].Visible ? 1 : 0;
+
+  g.CaptureCount = 0;
+  for (int t = 0; t < play.TakenCount; ++t) {
+    for (int i = 0; i < g.TableCount; ++i) {
+      if (g.TableCards[i].Visible && g.TableCards[i].Code == play.Taken[t]) {
+        g.CaptureList[g.CaptureCount++] = i;
+        break;
+      }
+    }
+  }
+  g.AceTakesAll = g.AcesMode && Card_Module::CardValue(play.Card) == 1 && g.CaptureCount > 0;
+  return k;
+}
+
+// The card of the seat on turn: the computer's choice, or for a seat played from outside the play that came
+// for it (nothing while none has).
+std::optional<int> ChooseSeatMove(Game& g, int seat) {
+  if (!g.Outside.Seat[seat]) return VELMO_AI::ChooseMoveStep(g, seat);
+  if (!g.Outside.HasPlay[seat]) return std::nullopt;
+  g.Outside.HasPlay[seat] = false;
+  return TakeOutsidePlay(g, seat, g.Outside.Next[seat]);
+}
+
 void StepNormalPlay(Game& g, Services& s) {
   const bool moving = AnyCardMoving(g);
   if (moving) {
@@ -143,8 +186,11 @@ void StepNormalPlay(Game& g, Services& s) {
     }
     return;
   }
-  // A stronger player still thinking keeps its turn: the next seat is only reached once it has played.
-  if (!g.Thinking.Active || g.Thinking.Seat != g.CurrentSeat) {
+  // A seat still choosing (a stronger player thinking, a seat played from another machine whose play has
+  // not come) keeps its turn: the next seat is only reached once it has played.
+  const bool choosing =
+      g.ChoosingSeat == g.CurrentSeat || (g.Thinking.Active && g.Thinking.Seat == g.CurrentSeat);
+  if (!choosing) {
     g.PauseEnded = false;
     g.CurrentSeat += 1;
     Card_Module::StartTurn(g);
@@ -155,9 +201,11 @@ void StepNormalPlay(Game& g, Services& s) {
       g.HumanAwaited = true;
       return;
     }
+    g.ChoosingSeat = g.CurrentSeat;
   }
-  const std::optional<int> k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
-  if (!k) return;  // thinks on in the next frame, while the table goes on being drawn
+  const std::optional<int> k = ChooseSeatMove(g, g.CurrentSeat);
+  if (!k) return;  // thinks on, or waits, in the next frame, while the table goes on being drawn
+  g.ChoosingSeat = -1;
   g.AiSlot = HandSlotOfChoice(g, *k, g.CurrentSeat);
   CardRecord& card = g.HandCards[g.CurrentSeat][g.AiSlot];
   card.FaceUp = true;
@@ -170,6 +218,7 @@ void StepDealing(Game& g, Services& s) {
     return;
   }
   if (g.DeckPos >= kPackSize) return;
+  if (g.DeckCards[g.DeckPos].Code == kNoCard) return;  // a card the table has not told this game yet
   g.LaunchSlot = g.DealSlot;
   LaunchDealCard(g, s, g.DeckCards[g.DeckPos], g.DealOrder[g.DealSlot]);
   ++g.DeckPos;
@@ -186,6 +235,7 @@ void StepDeal4(Game& g, Services& s) {
     return;
   }
   if (g.DeckPos >= kPackSize) return;
+  if (g.DeckCards[g.DeckPos].Code == kNoCard) return;
   g.PauseEnded = false;
   LaunchTableCard(g, s, g.DeckCards[g.DeckPos]);
   ++g.DeckPos;
@@ -379,6 +429,14 @@ void PhaseStep(Game& g, Services& s) {
     StepRemainders(g, s, Side::They);
   }
   // "END OF MATCH" and any unknown text: the frame waits for the user.
+}
+
+void SetSeatOutside(Game& g, int seat, bool outside) {
+  if (seat < 0 || seat > 3) return;
+  g.Outside.Seat[seat] = outside;
+  g.Outside.HasPlay[seat] = false;
+  // A choice the computer was still working out for the seat is no longer its to make.
+  if (g.Thinking.Seat == seat) g.Thinking.Active = false;
 }
 
 bool WithinTolerance(const Game& g, const CardRecord& card, float x, float y) {

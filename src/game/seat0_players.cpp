@@ -79,6 +79,32 @@ void ComputerSeat0::ChooseCapture(Game& g) {
   chosenCount_ = 0;
 }
 
+void OutsideSeat0::Act(Game& g, InputSnapshot& input) {
+  if (g.Paused || g.CurrentSeat != 0 || AnyCardMoving(g)) return;
+  if (g.GameState == Phase::NormalPlay && g.HumanAwaited && !g.ClickTaken && g.Outside.HasPlay[0]) {
+    for (int place = 0; place < 12; ++place) {
+      const CardRecord& c = g.HandCards[0][place];
+      if (!c.Visible || c.Code != g.Outside.Next[0].Card) continue;
+      playing_ = g.Outside.Next[0];
+      g.Outside.HasPlay[0] = false;
+      input.MouseX = c.HomeX + std::min(g.Layout.HandStepX(), c.Width) / 2;
+      input.MouseY = c.HomeY + c.Height / 2;
+      input.MouseButton[kLeftButton] = true;
+      input.ButtonPressed[kLeftButton] = true;
+      return;
+    }
+  } else if (IsUserChoicePhase(g.GameState) && !g.CaptureReady) {
+    std::array<int, 36> wanted{};
+    int n = 0;
+    for (int t = 0; t < playing_.TakenCount; ++t) {
+      for (int i = 0; i + 1 < g.TableCount; ++i) {
+        if (g.TableCards[i].Code == playing_.Taken[t]) wanted[n++] = i;
+      }
+    }
+    TakeLegalCapture(g, wanted.data(), n);
+  }
+}
+
 void RandomSeat0::Act(InputSnapshot& input) {
   const std::uint64_t r = engine_();
   input.MouseX = static_cast<int>(r % kScreenW);

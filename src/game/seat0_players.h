@@ -26,6 +26,18 @@ class ComputerSeat0 {
   int chosenCount_ = 0;
 };
 
+// Plays seat 0 with the plays that come for it from outside (g.Outside): on the user's turn it clicks the
+// card of the waiting play; in the capture choice it takes that play's cards. A table's authority plays the
+// seat of a person at another machine this way, and a client the plays of its own seat made while it was
+// away. Like ComputerSeat0 it sets only the pointer and the mouse buttons.
+class OutsideSeat0 {
+ public:
+  void Act(Game& g, InputSnapshot& input);
+
+ private:
+  OutsidePlay playing_;
+};
+
 // Plays seat 0 by clicking one mouse button at a random point of the 800 x 600 screen every frame.
 class RandomSeat0 {
  public:

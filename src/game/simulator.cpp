@@ -10,6 +10,7 @@
 
 #include "game/frame_logic.h"
 #include "game/game_main.h"
+#include "game/play_log.h"
 #include "game/seat0_players.h"
 #include "game/strong_ai.h"
 #include "rules/card_module.h"
@@ -22,135 +23,6 @@ namespace {
 using namespace GameMain;
 
 constexpr std::uint64_t kFrameMillis = 16;
-
-void WriteCodes(std::string& line, const std::vector<int>& codes) {
-  line += '[';
-  for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (i) line += ',';
-    line += std::to_string(codes[i]);
-  }
-  line += ']';
-}
-
-std::vector<int> CodesSince(const std::array<int, 53>& codes, int from, int to) {
-  return std::vector<int>(codes.begin() + from, codes.begin() + to);
-}
-
-void WriteTeam(std::string& line, const char* name, int cards, const TeamScore& t) {
-  line += '"';
-  line += name;
-  line += "\":{\"cards\":" + std::to_string(cards) + ",\"coins\":" + std::to_string(t.CoinsCount) +
-          ",\"seven\":" + std::to_string(t.SevenOfCoins) + ",\"prime\":" + std::to_string(t.PrimeTotal) +
-          ",\"sweeps\":" + std::to_string(t.Sweeps) + ",\"points\":" + std::to_string(t.Total) + '}';
-}
-
-bool PlaySettled(const std::string& st) {
-  return st == Phase::NormalPlay || st == Phase::DealingCards || st == Phase::OurRemainders ||
-         st == Phase::TheirRemainders || st == Phase::EndOfMatch;
-}
-
-bool IsRemainders(const std::string& st) {
-  return st == Phase::OurRemainders || st == Phase::TheirRemainders;
-}
-
-// Follows one hand from outside the engine and writes its play and remainder lines.
-class PlayLog {
- public:
-  PlayLog(std::ostream& out, bool enabled) : out_(out), enabled_(enabled) {}
-
-  void NewHand(int hand) {
-    hand_ = hand;
-    lastPlayed_ = 0;
-    pending_ = false;
-    inRemainders_ = false;
-  }
-
-  // Called after every frame.
-  void Observe(const Game& g) {
-    if (!enabled_) return;
-    if (g.PlayedCount != lastPlayed_) {
-      lastPlayed_ = g.PlayedCount;
-      if (g.PlayedCount > 0 && g.TableCodeCount > 0) Record(g);
-    } else if (pending_ && PlaySettled(g.GameState)) {
-      Settle(g);
-    }
-    if (!inRemainders_ && IsRemainders(g.GameState)) {
-      inRemainders_ = true;
-      remaindersWe_ = g.GameState == Phase::OurRemainders;
-      weBefore_ = g.WeCount;
-      theyBefore_ = g.TheyCount;
-    }
-  }
-
-  void HandEnded(const Game& g) {
-    if (!enabled_) return;
-    if (pending_) Settle(g);
-    if (!inRemainders_) return;
-    std::string line = "{\"type\":\"remainders\",\"hand\":" + std::to_string(hand_) + ",\"side\":\"" +
-                       (remaindersWe_ ? "we" : "they") + "\",\"cards\":";
-    WriteCodes(line, remaindersWe_ ? CodesSince(g.WeCodes, weBefore_, g.WeCount)
-                                   : CodesSince(g.TheyCodes, theyBefore_, g.TheyCount));
-    line += "}\n";
-    out_ << line;
-  }
-
- private:
-  void Record(const Game& g) {
-    pending_ = true;
-    n_ = g.PlayedCount;
-    seat_ = g.CurrentSeat;
-    card_ = g.TableCodes[g.TableCodeCount - 1];
-    table_.assign(g.TableCodes.begin(), g.TableCodes.begin() + g.TableCodeCount - 1);
-    weBefore_ = g.WeCount;
-    theyBefore_ = g.TheyCount;
-    sweepsBefore_ = g.WeScore.Sweeps + g.TheyScore.Sweeps;
-  }
-
-  void Settle(const Game& g) {
-    pending_ = false;
-    std::vector<int> taken = CodesSince(g.WeCodes, weBefore_, g.WeCount);
-    const std::vector<int> theirs = CodesSince(g.TheyCodes, theyBefore_, g.TheyCount);
-    taken.insert(taken.end(), theirs.begin(), theirs.end());
-    std::erase(taken, card_);
-    const bool sweep = g.WeScore.Sweeps + g.TheyScore.Sweeps > sweepsBefore_;
-    std::string line = "{\"type\":\"play\",\"hand\":" + std::to_string(hand_) +
-                       ",\"n\":" + std::to_string(n_) + ",\"seat\":" + std::to_string(seat_) +
-                       ",\"card\":" + std::to_string(card_) + ",\"table\":";
-    WriteCodes(line, table_);
-    line += ",\"taken\":";
-    WriteCodes(line, taken);
-    line += ",\"sweep\":";
-    line += sweep ? "true" : "false";
-    line += "}\n";
-    out_ << line;
-  }
-
-  std::ostream& out_;
-  bool enabled_;
-  int hand_ = 0;
-  int lastPlayed_ = 0;
-  bool pending_ = false;
-  int n_ = 0;
-  int seat_ = 0;
-  int card_ = kNoCard;
-  std::vector<int> table_;
-  int weBefore_ = 0;
-  int theyBefore_ = 0;
-  int sweepsBefore_ = 0;
-  bool inRemainders_ = false;
-  bool remaindersWe_ = true;
-};
-
-void WriteHand(std::ostream& out, const Game& g, int hand, int first) {
-  std::string line = "{\"type\":\"hand\",\"hand\":" + std::to_string(hand) + ",\"mode\":\"" +
-                     (g.AcesMode ? "quindora" : "velmo") + "\",\"first\":" + std::to_string(first) + ',';
-  WriteTeam(line, "we", g.WeCount, g.WeScore);
-  line += ',';
-  WriteTeam(line, "they", g.TheyCount, g.TheyScore);
-  line += ",\"match\":{\"we\":" + std::to_string(g.MatchWe) + ",\"they\":" + std::to_string(g.MatchThey) +
-          "},\"result\":\"" + g.ResultText + "\"}\n";
-  out << line;
-}
 
 const char* LevelName(AiLevel level) { return level == AiLevel::Strong ? "strong" : "normal"; }
 
@@ -280,7 +152,7 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
     log.Observe(g);
     if (g.GameState == Phase::EndOfMatch) {
       log.HandEnded(g);
-      WriteHand(out, g, hand, first);
+      log.WriteHand(g, hand, first);
       tally.HandEnded(g);
       if (options.matches > 0 ? tally.matches >= options.matches : hand >= options.hands) break;
     }

@@ -191,6 +191,28 @@ struct AiThinking {
   std::array<float, kMaxPairs> Total{};  // summed results of each pair over the samples done
 };
 
+// A play decided away from this game (by a person at another machine, or by the table a client mirrors):
+// the card and the codes of the table cards it takes.
+struct OutsidePlay {
+  int Card = kNoCard;
+  std::array<int, 36> Taken{};
+  int TakenCount = 0;
+
+  bool operator==(const OutsidePlay&) const = default;
+};
+
+// Seats whose plays come from outside the engine. Such a seat of 1..3 plays the play waiting for it and,
+// while none waits, keeps its turn as a stronger player does while it thinks; seat 0 is played through
+// the input, by whoever drives it (OutsideSeat0). Nobody uses any of it in a game played at one machine.
+struct OutsideSeats {
+  std::array<bool, 4> Seat{};
+  std::array<bool, 4> HasPlay{};
+  std::array<OutsidePlay, 4> Next{};
+  // The score page's click or Enter only asks for the next hand (Asked), which someone else deals.
+  bool HandsFromOutside = false;
+  bool Asked = false;
+};
+
 // Every value of a running game. Names follow the game's own vocabulary.
 struct Game {
   // Settings chosen before the game starts.
@@ -269,6 +291,7 @@ struct Game {
   bool HumanPlayed = false;
   bool ClickTaken = false;
   int AiSlot = 0;
+  int ChoosingSeat = -1;  // the seat of 1..3 whose turn has come and whose card is not chosen yet
   std::string SavedState;
   std::uint64_t PauseStart = 0;
   std::uint64_t PauseLength = 0;
@@ -276,6 +299,8 @@ struct Game {
 
   // A stronger computer player's choice still being worked out.
   AiThinking Thinking;
+  // Seats played from another machine.
+  OutsideSeats Outside;
 
   // Frame logic.
   int PickedSlot = -1;

@@ -70,6 +70,52 @@ std::optional<std::string> SetLevel(AiLevel& field, std::string_view option, std
   return SetChoice(field, option, value, {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}});
 }
 
+// A number of seconds, fractions allowed (tests set the time-outs short), above 0 and at most a day.
+std::optional<std::string> SetSeconds(double& field, std::string_view option, std::string_view value) {
+  double seconds = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, seconds);
+  if (value.empty() || error != std::errc() || stop != end || !(seconds > 0) || seconds > 86400) {
+    return std::string(option) + " needs a number of seconds above 0, not " + Quoted(value);
+  }
+  field = seconds;
+  return std::nullopt;
+}
+
+// --join's HOST[:PORT]; an IPv6 address with a port goes in brackets: [::1]:47078.
+std::optional<std::string> SetJoin(Settings& s, std::string_view v) {
+  s.Net.Role = NetRole::Join;
+  std::string_view host = v;
+  std::optional<std::string_view> port;
+  if (v.starts_with('[')) {
+    const auto close = v.find(']');
+    if (close == std::string_view::npos) return "--join needs HOST[:PORT], not " + Quoted(v);
+    host = v.substr(1, close - 1);
+    if (close + 1 < v.size()) {
+      if (v[close + 1] != ':') return "--join needs HOST[:PORT], not " + Quoted(v);
+      port = v.substr(close + 2);
+    }
+  } else if (const auto colon = v.find(':'); colon != std::string_view::npos && v.find(':', colon + 1) == std::string_view::npos) {
+    host = v.substr(0, colon);
+    port = v.substr(colon + 1);
+  }
+  if (host.empty()) return "--join needs HOST[:PORT], not " + Quoted(v);
+  s.Net.Address = host;
+  if (port) {
+    const auto number = ParseWhole(*port);
+    if (!number || *number < 1 || *number > 65535) return "--join's port must be from 1 to 65535, not " + Quoted(*port);
+    s.Net.Port = static_cast<int>(*number);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> SetLimit(int& field, std::string_view option, std::string_view value) {
+  std::optional<int> n;
+  if (auto error = SetCount(n, option, value)) return error;
+  field = *n;
+  return std::nullopt;
+}
+
 const std::vector<OptionRow>& OptionTable() {
   static const std::vector<OptionRow> table = {
       {"--deck", "royal|grafop|camoin",
@@ -147,7 +193,76 @@ const std::vector<OptionRow>& OptionTable() {
          return NoError();
        }},
       {"--level", "normal|strong",
-       [](Settings& s, std::string_view v) { return SetLevel(s.Level, "--level", v); }},
+       [](Settings& s, std::string_view v) {
+         s.Net.LevelGiven = true;
+         return SetLevel(s.Level, "--level", v);
+       }},
+      {"--serve", "",
+       [](Settings& s, std::string_view) {
+         s.Net.Role = NetRole::Serve;
+         return NoError();
+       }},
+      {"--join", "HOST[:PORT]", SetJoin},
+      {"--port", "N",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const auto number = ParseWhole(v);
+         if (!number || *number > 65535) return "--port needs a number from 0 to 65535, not " + Quoted(v);
+         s.Net.Port = static_cast<int>(*number);
+         return NoError();
+       }},
+      {"--code", "CODE",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const bool ok = !v.empty() && v.size() <= 14 && std::all_of(v.begin(), v.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+         if (!ok) return "--code needs 1 to 14 letters and digits, not " + Quoted(v);
+         s.Net.Code = v;
+         return NoError();
+       }},
+      {"--name", "NAME",
+       [](Settings& s, std::string_view v) {
+         s.Net.Name = v;
+         return NoError();
+       }},
+      {"--seat", "0-3",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const auto seat = ParseWhole(v);
+         if (!seat || *seat > 3) return "--seat must be 0, 1, 2 or 3, not " + Quoted(v);
+         s.Net.Seat = static_cast<int>(*seat);
+         return NoError();
+       }},
+      {"--bot", "",
+       [](Settings& s, std::string_view) {
+         s.Net.Bot = true;
+         return NoError();
+       }},
+      {"--tables", "N",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const auto n = ParseWhole(v);
+         if (!n || *n < 1 || *n > 1000) return "--tables needs a number from 1 to 1000, not " + Quoted(v);
+         s.Net.Tables = static_cast<int>(*n);
+         return NoError();
+       }},
+      {"--stop-after", "N", [](Settings& s, std::string_view v) { return SetLimit(s.Net.StopAfter, "--stop-after", v); }},
+      {"--fast", "",
+       [](Settings& s, std::string_view) {
+         s.Net.Fast = true;
+         return NoError();
+       }},
+      {"--start-after", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.StartAfter.emplace(), "--start-after", v); }},
+      {"--max-per-address", "N",
+       [](Settings& s, std::string_view v) { return SetLimit(s.Net.MaxPerAddress, "--max-per-address", v); }},
+      {"--max-pending", "N",
+       [](Settings& s, std::string_view v) { return SetLimit(s.Net.MaxPending, "--max-pending", v); }},
+      {"--hello-timeout", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.HelloTimeout, "--hello-timeout", v); }},
+      {"--silence", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.Silence, "--silence", v); }},
+      {"--rejoin", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.Rejoin, "--rejoin", v); }},
+      {"--next-wait", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.NextWait, "--next-wait", v); }},
       {"--matches", "",
        [](Settings& s, std::string_view) {
          s.SimulateMatches = true;
@@ -179,9 +294,26 @@ CommandLine Failed(std::string error) {
 std::optional<std::string> CheckCombinations(const std::set<std::string_view>& given) {
   const auto has = [&](std::string_view name) { return given.contains(name); };
   if (has("--screenshot") && !has("--frames")) return "--screenshot needs --frames N";
-  for (const std::string_view option : {"--seat0", "--log-plays", "--matches", "--we", "--they"}) {
+  for (const std::string_view option : {"--seat0", "--matches", "--we", "--they"}) {
     if (has(option) && !has("--simulate")) return std::string(option) + " only goes with --simulate";
   }
+  if (has("--log-plays") && !has("--simulate") && !has("--serve")) return "--log-plays only goes with --simulate or --serve";
+  const bool serve = has("--serve");
+  const bool join = has("--join");
+  if (serve && join) return "--serve and --join do not go together";
+  if ((serve || join) && has("--simulate")) return "--simulate does not go with --serve or --join";
+  for (const std::string_view option : {"--tables", "--stop-after", "--fast", "--start-after", "--max-per-address",
+                                        "--max-pending", "--hello-timeout", "--silence", "--rejoin", "--next-wait"}) {
+    if (has(option) && !serve) return std::string(option) + " only goes with --serve";
+  }
+  for (const std::string_view option : {"--name", "--seat", "--bot"}) {
+    if (has(option) && !join) return std::string(option) + " only goes with --join";
+  }
+  for (const std::string_view option : {"--port", "--code"}) {
+    if (has(option) && !serve && !join) return std::string(option) + " only goes with --serve or --join";
+  }
+  if (join && !has("--code")) return "--join needs --code CODE: the table's code";
+  if (join && has("--port")) return "--join takes its port as HOST:PORT";
   for (const std::string_view option : {"--frames", "--screenshot", "--demo", "--guides", "--mute"}) {
     if (has(option) && has("--simulate")) {
       return "--simulate runs without a window, so " + std::string(option) + " does not go with it";
@@ -223,6 +355,27 @@ std::string UsageText() {
          "    --matches                 with --simulate: N counts whole matches instead of hands\n"
          "    --we normal|strong        with --simulate: the level of seats 0 and 2 (default --level)\n"
          "    --they normal|strong      with --simulate: the level of seats 1 and 3 (default --level)\n"
+         "  --serve                     no window: hold a table that people join over the network;\n"
+         "                              prints each table's address and code (see 'Playing with others')\n"
+         "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
+         "    --code CODE               the table's code, 1 to 14 letters and digits (default: six random)\n"
+         "    --tables N                hold N tables, each with its own code (CODE1, CODE2... with --code)\n"
+         "    --mode, --level, --seed   the tables' game, computer level and repeatable deals\n"
+         "    --start-after SECONDS     start with whoever sits after this long (default: when four sit)\n"
+         "    --stop-after N            end once every table has played N whole matches\n"
+         "    --fast                    no pauses and no flight time (tests and benchmarks)\n"
+         "    --log-plays               one JSON line per play and per hand, as --simulate writes them\n"
+         "    --next-wait SECONDS       the next hand comes this long after the first player is ready (15)\n"
+         "    --rejoin SECONDS          a dropped player gets their seat back within this long (30)\n"
+         "    --silence SECONDS         a player silent this long counts as gone (15)\n"
+         "    --hello-timeout SECONDS   a connection that does not say who it is is closed (10)\n"
+         "    --max-per-address N       connections from one address at once (8)\n"
+         "    --max-pending N           connections not yet at a table at once (64)\n"
+         "  --join HOST[:PORT]          sit at a table held by another machine (with --code)\n"
+         "    --code CODE               the table's code\n"
+         "    --name NAME               your name at the table (default: your login name)\n"
+         "    --seat 0-3                the seat you ask for (default: any free seat)\n"
+         "    --bot                     no window: the computer plays your seat (at --level, or the table's)\n"
          "  --help                      show this help\n"
          "  --version                   show the version\n"
          "Keys in the game:\n"

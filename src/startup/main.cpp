@@ -1,8 +1,11 @@
 // Program entry: the command line, the options window, then the game (or a headless simulation).
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "game/simulator.h"
+#include "net/net_commands.h"
 #include "platform/platform.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
@@ -27,6 +30,60 @@ int Simulate(const quindora::Settings& settings) {
   return quindora::RunSimulation(options, std::cout, std::cerr);
 }
 
+// A table served without a window.
+int Serve(const quindora::Settings& settings) {
+  using namespace quindora::net;
+  const auto& n = settings.Net;
+  ServeOptions options;
+  options.Port = n.Port;
+  for (int i = 0; i < n.Tables; ++i) {
+    std::string code = n.Code.empty() ? RandomCode() : n.Tables == 1 ? n.Code : n.Code + std::to_string(i + 1);
+    // Random codes of several tables differ: a clash is drawn again.
+    while (n.Code.empty() && std::find(options.Codes.begin(), options.Codes.end(), code) != options.Codes.end()) {
+      code = RandomCode();
+    }
+    options.Codes.push_back(code);
+  }
+  const auto ms = [](double seconds) { return static_cast<std::uint64_t>(seconds * 1000); };
+  options.Table.AcesMode = settings.AcesMode;
+  options.Table.TableLevel = settings.Level;
+  options.Table.Fast = n.Fast;
+  options.Table.LogPlays = settings.LogPlays;
+  if (n.StartAfter) options.Table.StartAfterMs = ms(*n.StartAfter);
+  options.Table.NextWaitMs = ms(n.NextWait);
+  options.Table.RejoinMs = ms(n.Rejoin);
+  options.Table.StopAfterMatches = n.StopAfter;
+  options.Seed = settings.Seed;
+  options.Limits.PerAddress = n.MaxPerAddress;
+  options.Limits.Pending = n.MaxPending;
+  options.Limits.HelloTimeoutMs = ms(n.HelloTimeout);
+  options.Limits.SilenceMs = ms(n.Silence);
+  return RunServe(options, std::cout, std::cerr);
+}
+
+// A seat at a table over the network. Only the computer plays it so far: the game window's part comes later.
+int Join(const quindora::Settings& settings) {
+  using namespace quindora::net;
+  const auto& n = settings.Net;
+  if (!n.Bot) {
+    std::cerr << "quindora: --join opens the game window, which cannot join a table yet; use --join with --bot\n";
+    return 2;
+  }
+  JoinOptions options;
+  options.Host = n.Address;
+  options.Port = n.Port;
+  options.Code = n.Code;
+  options.Name = n.Name;
+  if (options.Name.empty()) {
+    const char* user = std::getenv("USER");
+    options.Name = user != nullptr ? user : "";
+  }
+  options.Seat = n.Seat.value_or(-1);
+  if (n.LevelGiven) options.Level = settings.Level;
+  options.RejoinMs = static_cast<std::uint64_t>(n.Rejoin * 1000);
+  return RunBot(options, std::cout, std::cerr);
+}
+
 // A start that cannot go on before the game opens: the message goes to standard error and, unless the
 // run is unattended (--frames), into a message box too, since a game started from the desktop's menu has
 // no terminal to show standard error. Returns the exit status.
@@ -44,6 +101,8 @@ int main(int argc, char** argv) {
   if (auto status = EarlyExit(parsed, std::cout, std::cerr)) return *status;
   Settings settings = parsed.Chosen;
   if (settings.Simulate) return Simulate(settings);
+  if (settings.Net.Role == NetRole::Serve) return Serve(settings);
+  if (settings.Net.Role == NetRole::Join) return Join(settings);
 
   // Nothing can be played without the pack: said before the options window, not after it.
   // Where the program lies, found once: without it, neither a pack nor the options module is taken from

@@ -57,6 +57,18 @@ struct Settings {
     std::string Name;              // the player's name at the table; empty: the login name
     std::optional<int> Seat;       // --seat 0-3: the seat asked for
     bool Bot = false;              // --bot: the computer plays this seat, with no window
+    bool LevelGiven = false;       // --level was given: a bot plays at it instead of the table's level
+    int Tables = 1;                // --tables N: tables one server holds
+    int StopAfter = 0;             // --stop-after N: the server ends once every table played N matches
+    bool Fast = false;             // --fast: no pauses and no flight time at the server's tables
+    std::optional<double> StartAfter;  // --start-after SECONDS: a served table starts with whoever sits
+    // Limits of the server; times in seconds.
+    int MaxPerAddress = 8;
+    int MaxPending = 64;
+    double HelloTimeout = 10;
+    double Silence = 15;
+    double Rejoin = 30;
+    double NextWait = 15;
 
     bool operator==(const Network&) const = default;
   } Net;

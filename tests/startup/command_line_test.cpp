@@ -80,10 +80,15 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.ShowOptions = false;
          s.Guides = true;
        }},
-      {{"--level", "strong"}, [](Settings& s) { s.Level = AiLevel::Strong; }},
+      {{"--level", "strong"},
+       [](Settings& s) {
+         s.Level = AiLevel::Strong;
+         s.Net.LevelGiven = true;
+       }},
       {{"--level=normal", "--demo"},
        [](Settings& s) {
          s.Level = AiLevel::Normal;
+         s.Net.LevelGiven = true;
          s.Demo = true;
        }},
       {{"--simulate", "2000", "--matches", "--we", "strong", "--they=normal"},
@@ -96,6 +101,7 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
       {{"--level", "strong", "--simulate", "4", "--they", "normal"},
        [](Settings& s) {
          s.Level = AiLevel::Strong;
+         s.Net.LevelGiven = true;
          s.Simulate = 4;
          s.SimulateThey = AiLevel::Normal;
        }},
@@ -109,6 +115,56 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.SlowAnimation = true;
          s.FullScreen = false;
          s.Seed = 42;
+       }},
+      // Play over the network.
+      {{"--serve"}, [](Settings& s) { s.Net.Role = NetRole::Serve; }},
+      {{"--serve", "--port", "0", "--code", "Kitchen1", "--tables", "3", "--stop-after", "2", "--fast",
+        "--log-plays", "--start-after", "0.5", "--silence", "1.5", "--rejoin", "2", "--next-wait", "3",
+        "--hello-timeout", "0.25", "--max-per-address", "2", "--max-pending", "5"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Serve;
+         s.Net.Port = 0;
+         s.Net.Code = "Kitchen1";
+         s.Net.Tables = 3;
+         s.Net.StopAfter = 2;
+         s.Net.Fast = true;
+         s.LogPlays = true;
+         s.Net.StartAfter = 0.5;
+         s.Net.Silence = 1.5;
+         s.Net.Rejoin = 2;
+         s.Net.NextWait = 3;
+         s.Net.HelloTimeout = 0.25;
+         s.Net.MaxPerAddress = 2;
+         s.Net.MaxPending = 5;
+       }},
+      {{"--join", "example.org", "--code", "AB12", "--name", "Ann", "--seat", "2", "--bot"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Join;
+         s.Net.Address = "example.org";
+         s.Net.Code = "AB12";
+         s.Net.Name = "Ann";
+         s.Net.Seat = 2;
+         s.Net.Bot = true;
+       }},
+      {{"--join", "127.0.0.1:5000", "--code", "X"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Join;
+         s.Net.Address = "127.0.0.1";
+         s.Net.Port = 5000;
+         s.Net.Code = "X";
+       }},
+      {{"--join", "[::1]:6000", "--code", "X"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Join;
+         s.Net.Address = "::1";
+         s.Net.Port = 6000;
+         s.Net.Code = "X";
+       }},
+      {{"--join", "::1", "--code", "X"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Join;
+         s.Net.Address = "::1";
+         s.Net.Code = "X";
        }},
   };
   for (const AcceptedCase& c : cases) {
@@ -129,7 +185,7 @@ struct RejectedCase {
 TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
   const std::vector<RejectedCase> cases = {
       // Unknown options and stray words.
-      {{"--fast"}, "unknown option --fast"},
+      {{"--faster"}, "unknown option --faster"},
       {{"-x"}, "unexpected argument \"-x\""},
       {{"royal"}, "unexpected argument \"royal\""},
       {{"--deck", "royal", "extra"}, "unexpected argument \"extra\""},
@@ -179,6 +235,27 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--simulate", "2", "--mute"}, "--mute does not go with it"},
       {{"--guides=yes"}, "--guides takes no value"},
       {{"--mute", "--mute"}, "--mute is given more than once"},
+      // Play over the network.
+      {{"--serve", "--join", "h", "--code", "X"}, "--serve and --join do not go together"},
+      {{"--serve", "--simulate", "3"}, "--simulate does not go with --serve or --join"},
+      {{"--fast"}, "--fast only goes with --serve"},
+      {{"--join", "h", "--code", "X", "--tables", "2"}, "--tables only goes with --serve"},
+      {{"--serve", "--bot"}, "--bot only goes with --join"},
+      {{"--code", "X"}, "--code only goes with --serve or --join"},
+      {{"--join", "h", "--bot"}, "--join needs --code CODE"},
+      {{"--join", "h", "--code", "X", "--port", "3"}, "--join takes its port as HOST:PORT"},
+      {{"--join", "h:0", "--code", "X"}, "--join's port must be from 1 to 65535"},
+      {{"--join", "h:99999", "--code", "X"}, "--join's port must be from 1 to 65535"},
+      {{"--join", "[::1", "--code", "X"}, "--join needs HOST[:PORT]"},
+      {{"--join", ":47078", "--code", "X"}, "--join needs HOST[:PORT]"},
+      {{"--serve", "--port", "65536"}, "--port needs a number from 0 to 65535"},
+      {{"--serve", "--code", "with space"}, "--code needs 1 to 14 letters and digits"},
+      {{"--serve", "--code", "ABCDEFGHIJKLMNO"}, "--code needs 1 to 14 letters and digits"},
+      {{"--join", "h", "--code", "X", "--seat", "4"}, "--seat must be 0, 1, 2 or 3"},
+      {{"--serve", "--tables", "0"}, "--tables needs a number from 1 to 1000"},
+      {{"--serve", "--silence", "0"}, "--silence needs a number of seconds above 0"},
+      {{"--serve", "--rejoin", "-1"}, "--rejoin needs a number of seconds above 0"},
+      {{"--serve", "--start-after", "soon"}, "--start-after needs a number of seconds above 0"},
   };
   for (const RejectedCase& c : cases) {
     const CommandLine parsed = Parse(c.Args);

@@ -1,0 +1,151 @@
+// The server's and the network bot's command loops.
+#include "net/net_commands.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/simulator.h"
+#include "net/table_mirror.h"
+
+namespace quindora::net {
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void AskToStop(int) { g_stop = 1; }
+
+constexpr std::uint64_t kFrameMillis = 16;
+
+std::string MachineName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::uint64_t MillisSince(std::chrono::steady_clock::time_point t) {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+}
+
+}  // namespace
+
+int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  TableHost host(options, out, err);
+  std::string error;
+  if (!host.Open(error)) {
+    err << "quindora: " << error << '\n';
+    return 1;
+  }
+  std::ostream& lines = options.Table.LogPlays ? err : out;
+  const std::string where = options.Bind.empty() ? MachineName() : options.Bind;
+  for (int i = 0; i < host.TableCount(); ++i) {
+    lines << "quindora: table " << i + 1 << " at " << where << ':' << host.Port() << ", code "
+          << host.TableAt(i).Code() << '\n';
+  }
+  lines.flush();
+  g_stop = 0;
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
+  const bool stopping = options.Table.StopAfterMatches > 0;
+  while (!g_stop && !(stopping && host.AllFinished())) {
+    host.Service(host.IdleWaitMs());
+    out.flush();
+  }
+  host.Shutdown(g_stop ? "the server stopped" : "the table has played its matches");
+  out.flush();
+  return 0;
+}
+
+int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
+  MirrorOptions mo;
+  mo.Bot = true;
+  mo.BotLevel = options.Level;
+  TableMirror mirror(mo);
+  SimServices services(std::random_device{}(), err);
+  ClientLink link;
+  std::string error;
+  if (!link.Connect(options.Host, options.Port, options.ConnectTimeoutMs, error)) {
+    err << "quindora: " << error << '\n';
+    return 1;
+  }
+  Hello hello;
+  hello.Code = options.Code;
+  hello.Name = options.Name;
+  hello.Seat = options.Seat;
+  link.Send(hello);
+  bool welcomed = false;
+
+  const auto report = [&] {
+    out << "{\"type\":\"bot\",\"seat\":" << mirror.Seat() << ",\"checked\":" << mirror.Checked()
+        << ",\"desyncs\":" << mirror.Desyncs() << ",\"matches\":" << mirror.MatchesSeen() << "}\n";
+    out.flush();
+  };
+
+  for (;;) {
+    ClientLink::Event ev = link.Poll(mirror.Blocked() ? 5 : 0);
+    for (int n = 0; ev.What != ClientLink::Event::None && n < 10000; ++n) {
+      if (ev.What == ClientLink::Event::Closed) {
+        if (!welcomed) {
+          err << "quindora: the table closed the connection before seating this player\n";
+          return 1;
+        }
+        // A cut: back with the token for as long as the table keeps the seat.
+        const auto since = std::chrono::steady_clock::now();
+        bool back = false;
+        while (!back && MillisSince(since) < options.RejoinMs) {
+          back = link.Connect(options.Host, options.Port, 1000, error);
+          if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!back) {
+          err << "quindora: lost the table and could not get back to it\n";
+          report();
+          return 1;
+        }
+        hello.Rejoin = mirror.RejoinToken();
+        const int seat = mirror.Seat();
+        mirror.Reset();
+        hello.Seat = seat;
+        link.Send(hello);
+        welcomed = false;
+        break;
+      }
+      const Decoded d = Decode(ev.Bytes);
+      if (!d.Msg) {
+        err << "quindora: the table sent a message this game cannot read (" << d.Error << ")\n";
+        return 1;
+      }
+      if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
+        err << "quindora: the table refused: " << r->Text << '\n';
+        report();
+        return 1;
+      }
+      if (std::holds_alternative<Welcome>(*d.Msg)) welcomed = true;
+      mirror.Receive(*d.Msg);
+      if (mirror.Ended()) {
+        link.Close(200);
+        report();
+        return 0;
+      }
+      ev = link.Poll(0);
+    }
+    for (int frames = 0; frames < 5000 && !mirror.Blocked(); ++frames) {
+      GameMain::InputSnapshot input;
+      Game& g = mirror.LocalGame();
+      mirror.Frame(services, input);
+      services.now += kFrameMillis;
+      if (g.GameState == GameMain::Phase::Paused && services.now <= g.PauseStart + g.PauseLength) {
+        services.now = g.PauseStart + g.PauseLength + 1;
+      }
+      services.now += GameMain::SkipQuietFrames(g, 100000) * kFrameMillis;
+    }
+    for (const Message& m : mirror.TakeOutgoing()) link.Send(m);
+  }
+}
+
+}  // namespace quindora::net

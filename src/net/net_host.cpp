@@ -1,0 +1,420 @@
+// The table server's and a client's network ends, on ENet: reliable ordered packets over UDP, with ENet's
+// own keep-alive pings and per-peer time-outs.
+#include "net/net_host.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+namespace quindora::net {
+namespace {
+
+constexpr int kChannels = 1;
+// ENet numbers a host's peers with 12 bits.
+constexpr std::size_t kMaxPeers = 4095;
+constexpr std::size_t kLongestReadPacket = 4096;
+constexpr enet_uint32 kClientSilenceMs = 15000;
+
+// ENet keeps one global state: started by the first user, ended by the last.
+class EnetLibrary {
+ public:
+  EnetLibrary() { ok_ = enet_initialize() == 0; }
+  ~EnetLibrary() {
+    if (ok_) enet_deinitialize();
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
+};
+
+bool EnetReady() {
+  static EnetLibrary library;
+  return library.Ok();
+}
+
+std::string AddressText(const ENetAddress& a) {
+  char host[64] = "?";
+  enet_address_get_host_ip(&a, host, sizeof host);
+  return std::string(host) + ":" + std::to_string(a.port);
+}
+
+}  // namespace
+
+std::string RandomCode() {
+  static constexpr std::string_view kLetters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::random_device device;
+  std::string code;
+  for (int i = 0; i < 6; ++i) code += kLetters[device() % kLetters.size()];
+  return code;
+}
+
+TableHost::TableHost(ServeOptions options, std::ostream& log, std::ostream& err)
+    : options_(std::move(options)), err_(err), started_(0) {
+  started_ = Now();
+  const bool several = options_.Codes.size() > 1;
+  for (std::size_t i = 0; i < options_.Codes.size(); ++i) {
+    const std::uint64_t seed =
+        options_.Seed ? *options_.Seed + i : (static_cast<std::uint64_t>(std::random_device{}()) << 32 | std::random_device{}());
+    tables_.push_back(std::make_unique<Table>(static_cast<int>(i + 1), options_.Codes[i], options_.Table, seed, log,
+                                              err, several));
+  }
+}
+
+TableHost::~TableHost() {
+  if (host_ != nullptr) enet_host_destroy(host_);
+}
+
+std::uint64_t TableHost::Now() const {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count()) -
+         started_;
+}
+
+bool TableHost::Open(std::string& error) {
+  if (!EnetReady()) {
+    error = "the network library could not start";
+    return false;
+  }
+  ENetAddress address;
+  address.host = ENET_HOST_ANY;
+  if (!options_.Bind.empty() && enet_address_set_host_ip(&address, options_.Bind.c_str()) != 0) {
+    error = "\"" + options_.Bind + "\" is not an address of this machine";
+    return false;
+  }
+  address.port = static_cast<enet_uint16>(options_.Port);
+  const std::size_t peers =
+      std::min(kMaxPeers, tables_.size() * 4 + static_cast<std::size_t>(std::max(options_.Limits.Pending, 1)) + 8);
+  host_ = enet_host_create(&address, peers, kChannels, 0, 0);
+  if (host_ == nullptr) {
+    error = "cannot listen on port " + std::to_string(options_.Port) + " (is another server there?)";
+    return false;
+  }
+  // A packet longer than a message but still short is read and refused with a reason; much longer ones ENet
+  // drops before it puts them together, and the peer, its data never acknowledged, drops out by time-out.
+  host_->maximumPacketSize = kLongestReadPacket;
+  return true;
+}
+
+int TableHost::Port() const { return host_ != nullptr ? host_->address.port : 0; }
+
+TableHost::PeerInfo* TableHost::Find(ENetPeer* peer) {
+  const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) { return p.Peer == peer; });
+  return it == peers_.end() ? nullptr : &*it;
+}
+
+void TableHost::Forget(ENetPeer* peer) {
+  std::erase_if(peers_, [&](const PeerInfo& p) { return p.Peer == peer; });
+}
+
+void TableHost::Send(ENetPeer* peer, const Message& m) {
+  const std::vector<std::uint8_t> bytes = Encode(m);
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
+void TableHost::Refuse(PeerInfo& p, const Refused& why) {
+  Send(p.Peer, why);
+  enet_peer_disconnect_later(p.Peer, 0);
+  if (p.TableIndex >= 0 && p.Seat >= 0) tables_[p.TableIndex]->Leave(p.Seat, Now());
+  p.TableIndex = -1;
+  p.Seat = -1;
+  p.Closing = true;
+}
+
+void TableHost::Received(PeerInfo& p, const std::uint8_t* data, std::size_t size) {
+  if (p.Closing) return;
+  const Decoded d = Decode(std::span<const std::uint8_t>(data, size));
+  if (!d.Msg) {
+    Refuse(p, Refused{RefuseReason::BadMessage, "malformed message: " + d.Error});
+    return;
+  }
+  const Message& m = *d.Msg;
+  if (!FromClient(m)) {
+    Refuse(p, Refused{RefuseReason::BadMessage, "that message is not a player's"});
+    return;
+  }
+  if (p.TableIndex < 0) {
+    if (!std::holds_alternative<Hello>(m)) {
+      Refuse(p, Refused{RefuseReason::BadMessage, "say HELLO first"});
+      return;
+    }
+    const Hello& hello = std::get<Hello>(m);
+    if (hello.Version != kProtocolVersion) {
+      Refuse(p, Refused{RefuseReason::OtherVersion, "this table speaks protocol version " +
+                                                        std::to_string(kProtocolVersion) + ", your game version " +
+                                                        std::to_string(hello.Version)});
+      return;
+    }
+    int index = -1;
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+      std::string a = tables_[i]->Code();
+      std::string b = hello.Code;
+      std::transform(a.begin(), a.end(), a.begin(), ::toupper);
+      std::transform(b.begin(), b.end(), b.begin(), ::toupper);
+      if (a == b) index = static_cast<int>(i);
+    }
+    if (index < 0) {
+      Refuse(p, Refused{RefuseReason::WrongCode, "wrong table code"});
+      return;
+    }
+    Table& table = *tables_[index];
+    const Table::Seating seating = table.Sit(hello, Now());
+    if (seating.Why) {
+      Refuse(p, *seating.Why);
+      return;
+    }
+    // A token brings a player back whose old connection the server has not seen drop yet: that one goes.
+    for (PeerInfo& other : peers_) {
+      if (&other != &p && other.TableIndex == index && other.Seat == seating.Seat) {
+        other.TableIndex = -1;
+        other.Seat = -1;
+        other.Closing = true;
+        enet_peer_disconnect_later(other.Peer, 0);
+      }
+    }
+    p.TableIndex = index;
+    p.Seat = seating.Seat;
+    Deliver(index);
+    return;
+  }
+  if (std::holds_alternative<Hello>(m)) {
+    Refuse(p, Refused{RefuseReason::BadMessage, "HELLO was said already"});
+    return;
+  }
+  Table& table = *tables_[p.TableIndex];
+  if (auto why = table.Receive(p.Seat, m, Now())) {
+    Refuse(p, *why);
+    return;
+  }
+  if (std::holds_alternative<Leave>(m)) {
+    p.TableIndex = -1;
+    p.Seat = -1;
+    p.Closing = true;
+    enet_peer_disconnect_later(p.Peer, 0);
+  }
+}
+
+void TableHost::Deliver(int tableIndex) {
+  for (Table::Out& o : tables_[tableIndex]->TakeOutbox()) {
+    for (PeerInfo& p : peers_) {
+      if (p.TableIndex != tableIndex || p.Seat != o.Seat) continue;
+      Send(p.Peer, o.Msg);
+      if (o.Drop) {
+        enet_peer_disconnect_later(p.Peer, 0);
+        p.TableIndex = -1;
+        p.Seat = -1;
+        p.Closing = true;
+      }
+    }
+  }
+}
+
+void TableHost::Service(int waitMs) {
+  ENetEvent ev;
+  int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(waitMs, 0)));
+  for (int events = 0; got > 0 && events < 10000; ++events) {
+    switch (ev.type) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        const auto pending = std::count_if(peers_.begin(), peers_.end(),
+                                           [](const PeerInfo& p) { return p.TableIndex < 0 && !p.Closing; });
+        const auto sameAddress = std::count_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) {
+          return p.Peer->address.host == ev.peer->address.host;
+        });
+        if (pending >= options_.Limits.Pending || sameAddress >= options_.Limits.PerAddress) {
+          enet_peer_reset(ev.peer);  // dropped at once: a flood gets no answer to wait for
+          break;
+        }
+        const auto silence = static_cast<enet_uint32>(options_.Limits.SilenceMs);
+        enet_peer_timeout(ev.peer, 0, silence, silence);
+        peers_.push_back(PeerInfo{ev.peer, -1, -1, Now(), false});
+        break;
+      }
+      case ENET_EVENT_TYPE_RECEIVE: {
+        if (PeerInfo* p = Find(ev.peer)) {
+          if (ev.packet->dataLength > kMaxMessageSize) {
+            Refuse(*p, Refused{RefuseReason::BadMessage, "message longer than " + std::to_string(kMaxMessageSize) +
+                                                             " bytes"});
+          } else {
+            Received(*p, ev.packet->data, ev.packet->dataLength);
+          }
+        }
+        enet_packet_destroy(ev.packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: {
+        if (PeerInfo* p = Find(ev.peer); p != nullptr && p->TableIndex >= 0) {
+          tables_[p->TableIndex]->Leave(p->Seat, Now());
+        }
+        Forget(ev.peer);
+        break;
+      }
+      case ENET_EVENT_TYPE_NONE:
+        break;
+    }
+    got = enet_host_check_events(host_, &ev);
+  }
+  const std::uint64_t now = Now();
+  for (PeerInfo& p : peers_) {
+    if (p.TableIndex < 0 && !p.Closing && now - p.ConnectedAt > options_.Limits.HelloTimeoutMs) {
+      Refuse(p, Refused{RefuseReason::TimedOut, "no HELLO in time"});
+    }
+  }
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    tables_[i]->Advance(now);
+    Deliver(static_cast<int>(i));
+  }
+  enet_host_flush(host_);
+}
+
+bool TableHost::Busy() const {
+  return std::any_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->CanRun(); });
+}
+
+int TableHost::IdleWaitMs() const {
+  if (Busy()) return 0;
+  // A table at a player's pace needs its next frame on time; nothing else is waited for more closely.
+  const std::uint64_t now = Now();
+  std::uint64_t wait = 50;
+  for (const auto& t : tables_) {
+    if (t->Ticking()) wait = std::min(wait, t->UntilNextFrame(now));
+  }
+  return static_cast<int>(wait);
+}
+
+bool TableHost::AllFinished() const {
+  return std::all_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->Finished(); });
+}
+
+void TableHost::Shutdown(const std::string& why) {
+  if (host_ == nullptr) return;
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    tables_[i]->End(why);
+    Deliver(static_cast<int>(i));
+  }
+  enet_host_flush(host_);
+  // The goodbyes are given a moment to arrive; a peer that is gone already is not waited for.
+  const std::uint64_t until = Now() + 500;
+  ENetEvent ev;
+  while (Now() < until && std::any_of(peers_.begin(), peers_.end(), [](const PeerInfo& p) {
+           return p.Peer->state != ENET_PEER_STATE_DISCONNECTED;
+         })) {
+    if (enet_host_service(host_, &ev, 20) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) Forget(ev.peer);
+    }
+  }
+}
+
+ClientLink::ClientLink() = default;
+
+ClientLink::~ClientLink() {
+  if (peer_ != nullptr) enet_peer_reset(peer_);
+  if (host_ != nullptr) enet_host_destroy(host_);
+}
+
+bool ClientLink::StartConnect(const std::string& host, int port, std::string& error) {
+  if (!EnetReady()) {
+    error = "the network library could not start";
+    return false;
+  }
+  if (peer_ != nullptr) enet_peer_reset(peer_);
+  peer_ = nullptr;
+  connected_ = false;
+  if (host_ == nullptr) host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
+  if (host_ == nullptr) {
+    error = "cannot open a network connection";
+    return false;
+  }
+  ENetAddress address;
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    error = "cannot find the address of \"" + host + "\"";
+    return false;
+  }
+  address.port = static_cast<enet_uint16>(port);
+  peer_ = enet_host_connect(host_, &address, kChannels, 0);
+  if (peer_ == nullptr) {
+    error = "cannot open a network connection";
+    return false;
+  }
+  // A table that answers nothing for as long as the server waits for a silent player is taken as lost.
+  enet_peer_timeout(peer_, 0, kClientSilenceMs, kClientSilenceMs);
+  return true;
+}
+
+bool ClientLink::Connect(const std::string& host, int port, std::uint64_t timeoutMs, std::string& error) {
+  if (!StartConnect(host, port, error)) return false;
+  const ENetAddress address = peer_->address;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < until) {
+    const Event ev = Poll(50);
+    if (ev.What == Event::Opened) return true;
+    if (ev.What == Event::Closed) break;
+  }
+  if (peer_ != nullptr) enet_peer_reset(peer_);
+  peer_ = nullptr;
+  error = "no answer from " + AddressText(address);
+  return false;
+}
+
+void ClientLink::Send(const Message& m) { SendBytes(Encode(m)); }
+
+void ClientLink::SendBytes(const std::vector<std::uint8_t>& bytes) {
+  if (peer_ == nullptr || !connected_) return;
+  ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+  if (enet_peer_send(peer_, 0, packet) != 0) enet_packet_destroy(packet);
+  enet_host_flush(host_);
+}
+
+ClientLink::Event ClientLink::Poll(int waitMs) {
+  Event out;
+  if (host_ == nullptr || peer_ == nullptr) {
+    out.What = Event::Closed;
+    return out;
+  }
+  ENetEvent ev;
+  if (enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(waitMs, 0))) <= 0) return out;
+  if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+    connected_ = true;
+    out.What = Event::Opened;
+  } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+    out.What = Event::Packet;
+    out.Bytes.assign(ev.packet->data, ev.packet->data + ev.packet->dataLength);
+    enet_packet_destroy(ev.packet);
+  } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+    out.What = Event::Closed;
+    peer_ = nullptr;
+    connected_ = false;
+  }
+  return out;
+}
+
+void ClientLink::Close(int waitMs) {
+  if (peer_ == nullptr) return;
+  enet_peer_disconnect_later(peer_, 0);
+  if (waitMs <= 0) {
+    // Said, not waited for: the caller goes on servicing whatever else it runs.
+    enet_host_flush(host_);
+    return;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  ENetEvent ev;
+  while (std::chrono::steady_clock::now() < until) {
+    if (enet_host_service(host_, &ev, 20) > 0) {
+      if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+      if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+        peer_ = nullptr;
+        connected_ = false;
+        return;
+      }
+    }
+  }
+  enet_peer_reset(peer_);
+  peer_ = nullptr;
+  connected_ = false;
+}
+
+}  // namespace quindora::net

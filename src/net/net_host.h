@@ -1,0 +1,119 @@
+// The network ends of a table over ENet: the server that holds tables and their players' connections, and
+// a client's single connection to it. One ENet packet carries one protocol message on reliable channel 0.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+#include "net/table_server.h"
+
+struct _ENetHost;
+struct _ENetPeer;
+
+namespace quindora::net {
+
+// Bounds on what strangers can make the server hold; times in milliseconds.
+struct ServerLimits {
+  int PerAddress = 8;                 // connections from one address at once
+  int Pending = 64;                   // connections that have not said HELLO yet
+  std::uint64_t HelloTimeoutMs = 10000;  // a connection that says nothing for this long is closed
+  std::uint64_t SilenceMs = 15000;       // a peer that answers nothing for this long counts as dropped
+};
+
+struct ServeOptions {
+  std::string Bind;  // the address to listen on; empty: every address of the machine
+  int Port = kDefaultPort;  // 0: any free port (tests read Port() afterwards)
+  std::vector<std::string> Codes;  // one table per code
+  TableSettings Table;
+  std::optional<std::uint64_t> Seed;  // none: each table's deals from the system
+  ServerLimits Limits;
+};
+
+// Six letters and digits from the system's randomness, none that reads like another (no O and 0, I and 1).
+std::string RandomCode();
+
+class TableHost {
+ public:
+  TableHost(ServeOptions options, std::ostream& log, std::ostream& err);
+  ~TableHost();
+  TableHost(const TableHost&) = delete;
+  TableHost& operator=(const TableHost&) = delete;
+
+  // Listens; false with the reason when the address cannot be had.
+  bool Open(std::string& error);
+  int Port() const;
+  // One round: the network's events (waiting at most waitMs for the first), then every table run on.
+  void Service(int waitMs);
+  // Whether any table can go on at once (the caller then waits for nothing).
+  bool Busy() const;
+  // How long the next Service may wait for the network: nothing while a table can go on, a part of a frame
+  // while a table plays at a player's pace, and longer while every table waits for people.
+  int IdleWaitMs() const;
+  bool AllFinished() const;
+  // Tells everyone at every table that it has ended, and lets the messages go out.
+  void Shutdown(const std::string& why);
+  Table& TableAt(int i) { return *tables_[i]; }
+  int TableCount() const { return static_cast<int>(tables_.size()); }
+  const ServeOptions& Options() const { return options_; }
+
+ private:
+  struct PeerInfo {
+    _ENetPeer* Peer = nullptr;
+    int TableIndex = -1;  // -1: no HELLO yet
+    int Seat = -1;
+    std::uint64_t ConnectedAt = 0;
+    bool Closing = false;
+  };
+  std::uint64_t Now() const;
+  PeerInfo* Find(_ENetPeer* peer);
+  void Send(_ENetPeer* peer, const Message& m);
+  void Refuse(PeerInfo& p, const Refused& why);
+  void Received(PeerInfo& p, const std::uint8_t* data, std::size_t size);
+  void Deliver(int tableIndex);
+  void Forget(_ENetPeer* peer);
+
+  ServeOptions options_;
+  std::ostream& err_;
+  _ENetHost* host_ = nullptr;
+  std::vector<std::unique_ptr<Table>> tables_;
+  std::vector<PeerInfo> peers_;
+  std::uint64_t started_;
+};
+
+// A client's connection to a table's server.
+class ClientLink {
+ public:
+  ClientLink();
+  ~ClientLink();
+  ClientLink(const ClientLink&) = delete;
+  ClientLink& operator=(const ClientLink&) = delete;
+
+  // Connects within timeoutMs; false with the reason otherwise.
+  bool Connect(const std::string& host, int port, std::uint64_t timeoutMs, std::string& error);
+  // Starts to connect without waiting: Poll tells when the connection stands (Opened) or failed (Closed).
+  bool StartConnect(const std::string& host, int port, std::string& error);
+  bool Connected() const { return connected_; }
+  void Send(const Message& m);
+  // Raw bytes as one packet (tests of hostile peers).
+  void SendBytes(const std::vector<std::uint8_t>& bytes);
+  struct Event {
+    enum Kind { None, Opened, Packet, Closed } What = None;
+    std::vector<std::uint8_t> Bytes;
+  };
+  // The next event, waiting at most waitMs for it.
+  Event Poll(int waitMs);
+  // Closes gracefully, waiting at most waitMs for the server to hear it (0: sends the goodbye and returns).
+  void Close(int waitMs);
+
+ private:
+  _ENetHost* host_ = nullptr;
+  _ENetPeer* peer_ = nullptr;
+  bool connected_ = false;
+};
+
+}  // namespace quindora::net

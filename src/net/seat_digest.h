@@ -1,0 +1,16 @@
+// A seat's view of a game, in the seat's own terms, and its digest: what a client and the table compare.
+#pragma once
+
+#include <cstdint>
+
+#include "net/protocol.h"
+#include "rules/game_state.h"
+
+namespace quindora::net {
+
+// What `seat` of `g` sees now: its hand, the hands' sizes from its seat on, the stock, the table, the
+// piles (its side's first) and the sweeps.
+ViewFacts FactsOf(const Game& g, int seat);
+inline std::uint32_t DigestOf(const Game& g, int seat) { return ViewDigest(FactsOf(g, seat)); }
+
+}  // namespace quindora::net

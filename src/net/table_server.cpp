@@ -1,0 +1,470 @@
+// One table's authority: the true game on the engine, the people at its seats and what each is told.
+#include "net/table_server.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/strong_ai.h"
+#include "net/seat_digest.h"
+#include "rules/card_module.h"
+#include "rules/table_layout.h"
+
+namespace quindora::net {
+namespace {
+
+using namespace GameMain;
+
+constexpr std::uint64_t kFrameMillis = 16;
+constexpr int kHandPlays = 36;
+
+// The first stock place of each of a hand's three deals, and the table's four cards of the first.
+constexpr int RoundStart(int round) { return round == 1 ? 0 : round == 2 ? 16 : 28; }
+constexpr int kTableStart = 12;
+constexpr int StockAfter(int round) { return round == 1 ? 24 : round == 2 ? 12 : 0; }
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+bool SeatTurnOpen(const Game& g, int seat) {
+  if (g.GameState != Phase::NormalPlay || g.CurrentSeat != seat || AnyCardMoving(g)) return false;
+  return seat == 0 ? g.HumanAwaited && !g.ClickTaken : g.ChoosingSeat == seat;
+}
+
+// Whether some cards of the table (at most four, as the capture test counts them) add up to `value`.
+bool SomeSumOf(const std::vector<int>& values, int value) {
+  const int n = static_cast<int>(values.size());
+  for (int a = 0; a < n; ++a) {
+    if (values[a] == value) return true;
+    for (int b = a + 1; b < n; ++b) {
+      if (values[a] + values[b] == value) return true;
+      for (int c = b + 1; c < n; ++c) {
+        if (values[a] + values[b] + values[c] == value) return true;
+        for (int d = c + 1; d < n; ++d) {
+          if (values[a] + values[b] + values[c] + values[d] == value) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+Level LevelByte(AiLevel level) { return level == AiLevel::Strong ? Level::Strong : Level::Normal; }
+
+SideScore ScoreOf(const TeamScore& t, int cards) {
+  return SideScore{cards, t.CoinsCount, t.SevenOfCoins, t.PrimeTotal, t.Sweeps, t.Total};
+}
+
+}  // namespace
+
+std::optional<std::string> RefusePlay(const Game& g, int seat, const Play& play) {
+  const auto hand = std::span<const int>(g.HandCodes[seat].data(), std::clamp(g.HandCount[seat], 0, 13));
+  if (std::find(hand.begin(), hand.end(), play.Card) == hand.end()) return "that card is not in your hand";
+  std::vector<int> table(g.TableCodes.begin(), g.TableCodes.begin() + std::clamp(g.TableCodeCount, 0, 31));
+  std::vector<int> values;
+  for (int c : table) values.push_back(Card_Module::CardValue(c));
+  const int v = Card_Module::CardValue(play.Card);
+  int sum = 0;
+  for (int c : play.Taken) {
+    if (std::find(table.begin(), table.end(), c) == table.end()) return "a taken card is not on the table";
+    sum += Card_Module::CardValue(c);
+  }
+  if (g.AcesMode && v == 1 && !table.empty()) {
+    if (play.Taken.size() != table.size()) return "the ace takes the whole table";
+    return std::nullopt;
+  }
+  if (play.Taken.empty()) {
+    if (SomeSumOf(values, v)) return "that card can take, so it must";
+    return std::nullopt;
+  }
+  if (sum != v) return "the taken cards do not add up to the played card";
+  const bool single = std::find(values.begin(), values.end(), v) != values.end();
+  if (play.Taken.size() > 1 && single) return "a card of the same value lies on the table: it must be taken alone";
+  return std::nullopt;
+}
+
+Table::Table(int number, std::string code, const TableSettings& settings, std::uint64_t seed, std::ostream& log,
+             std::ostream& err, bool numberInLog)
+    : number_(number),
+      code_(std::move(code)),
+      settings_(settings),
+      err_(err),
+      services_(seed, err),
+      log_(log, settings.LogPlays, numberInLog ? "\"table_no\":" + std::to_string(number) : ""),
+      tokenState_(static_cast<std::uint64_t>(std::random_device{}()) << 32 ^ std::random_device{}()) {
+  g_.AcesMode = settings.AcesMode;
+  g_.SideLevel = {settings.TableLevel, settings.TableLevel};
+  g_.AiSeed = VELMO_AI::AiSeedForRun(seed);
+  ComputeTableLayout(g_.Layout, "Royal", "800x600", false);
+  g_.CardHeight = CardHeightFor("Royal");
+  Card_Module::InitTargetScore(g_);
+  g_.Headless = true;
+  log_.OnPlay = [this](const Game& g, const SettledPlay& p) {
+    Event e;
+    e.What = Event::PlayDone;
+    e.Play.Seat = p.Seat;
+    e.Play.Card = p.Card;
+    e.Play.Taken = p.Taken;
+    e.Play.Sweep = p.Sweep;
+    e.Play.PlayNo = p.N;
+    for (int s = 0; s < 4; ++s) e.Digests[s] = DigestOf(g, s);
+    history_.push_back(e);
+    for (int s = 0; s < 4; ++s) SendEvent(e, s);
+  };
+}
+
+bool Table::HoldsPerson() const {
+  return std::any_of(seats_.begin(), seats_.end(), [](const SeatState& s) { return s.Who == Holder::Person; });
+}
+
+std::string Table::SeatName(int seat) const {
+  return seats_[seat].Name.empty() ? "Seat " + std::to_string(seat + 1) : seats_[seat].Name;
+}
+
+Table::Seating Table::Sit(const Hello& hello, std::uint64_t now) {
+  int seat = -1;
+  const std::string name = CleanName(hello.Name);
+  const bool hasToken = std::any_of(hello.Rejoin.begin(), hello.Rejoin.end(), [](std::uint8_t b) { return b; });
+  for (int s = 0; s < 4 && hasToken && seat < 0; ++s) {
+    const SeatState& st = seats_[s];
+    // A person whose cut the server has not noticed yet comes back with their token too.
+    const bool fresh = st.Who == Holder::Person || (st.Who == Holder::Away && now - st.LeftAt <= settings_.RejoinMs);
+    if (fresh && st.Rejoin == hello.Rejoin) seat = s;
+  }
+  for (int s = 0; s < 4 && !name.empty() && seat < 0; ++s) {
+    if (seats_[s].Who == Holder::Away && seats_[s].Name == name) seat = s;
+  }
+  if (seat < 0 && hello.Seat >= 0) {
+    if (seats_[hello.Seat].Who == Holder::Person) {
+      return {-1, Refused{RefuseReason::SeatTaken, "seat " + std::to_string(hello.Seat) + " is taken"}};
+    }
+    seat = hello.Seat;
+  }
+  for (int s = 0; s < 4 && seat < 0; ++s) {
+    if (seats_[s].Who == Holder::Computer) seat = s;
+  }
+  if (seat < 0) return {-1, Refused{RefuseReason::TableFull, "every seat at this table is taken"}};
+
+  SeatState& st = seats_[seat];
+  const bool back = st.Who != Holder::Computer;
+  st.Who = Holder::Person;
+  if (!name.empty() || !back) st.Name = name;
+  for (std::size_t i = 0; i < st.Rejoin.size(); i += 8) {
+    const std::uint64_t r = SplitMix(tokenState_);
+    for (std::size_t b = 0; b < 8; ++b) st.Rejoin[i + b] = static_cast<std::uint8_t>(r >> (8 * b));
+  }
+  st.Next = false;
+  early_[seat].reset();
+  if (seat > 0) SetSeatOutside(g_, seat, true);
+  g_.Outside.HasPlay[seat] = false;
+
+  out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel)}});
+  SendSeats();
+  for (const Event& e : history_) SendEvent(e, seat);
+  if (paused_) out_.push_back({seat, Paused{SeatName(seat)}});
+  if (started_ && back) {
+    for (int s = 0; s < 4; ++s) {
+      if (s != seat) out_.push_back({s, Notice{SeatName(seat) + " is back at the table"}});
+    }
+  }
+  return {seat, std::nullopt};
+}
+
+void Table::MakeComputer(int seat) {
+  if (seat > 0) SetSeatOutside(g_, seat, false);
+  g_.Outside.HasPlay[seat] = false;
+  early_[seat].reset();
+}
+
+void Table::Leave(int seat, std::uint64_t now) {
+  if (seat < 0 || seat > 3 || seats_[seat].Who != Holder::Person) return;
+  SeatState& st = seats_[seat];
+  // Before the first deal the seat is simply free again.
+  st.Who = started_ ? Holder::Away : Holder::Computer;
+  st.LeftAt = now;
+  if (!started_) st.Name.clear();
+  MakeComputer(seat);
+  if (started_) {
+    const std::string name = SeatName(seat);
+    for (int s = 0; s < 4; ++s) {
+      if (s != seat) out_.push_back({s, Notice{name + " left; the computer plays their seat"}});
+    }
+  }
+  SendSeats();
+}
+
+std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t now) {
+  if (std::holds_alternative<Play>(m)) {
+    if (!started_) return Refused{RefuseReason::IllegalPlay, "no hand is being played yet"};
+    if (ExpectedSeat() != seat || early_[seat] || g_.Outside.HasPlay[seat]) {
+      return Refused{RefuseReason::IllegalPlay, "it is not your turn"};
+    }
+    early_[seat] = std::get<Play>(m);
+  } else if (std::holds_alternative<Start>(m)) {
+    if (!started_) Begin(now);
+  } else if (std::holds_alternative<Next>(m)) {
+    // The last card may still be settling here while a quick client already shows the score page.
+    if (started_ && (g_.GameState == Phase::EndOfMatch || g_.PlayedCount >= kHandPlays)) {
+      seats_[seat].Next = true;
+      if (!firstNext_) firstNext_ = now;
+    }
+  } else if (std::holds_alternative<Pause>(m)) {
+    if (!paused_) {
+      paused_ = true;
+      Broadcast(Paused{SeatName(seat)});
+    }
+  } else if (std::holds_alternative<Resume>(m)) {
+    if (paused_) {
+      paused_ = false;
+      lastReal_ = now;
+      Broadcast(Resumed{SeatName(seat)});
+    }
+  } else if (std::holds_alternative<net::Leave>(m)) {
+    Leave(seat, now);
+  } else {
+    return Refused{RefuseReason::BadMessage, "that message is not a player's"};
+  }
+  return std::nullopt;
+}
+
+int Table::ExpectedSeat() const {
+  if (!started_ || g_.GameState == Phase::EndOfMatch || g_.PlayedCount >= kHandPlays) return -1;
+  if (SeatTurnOpen(g_, g_.CurrentSeat)) return g_.CurrentSeat;
+  const bool dealing = g_.GameState == Phase::DealingCards || g_.GameState == Phase::Deal4 ||
+                       (g_.GameState == Phase::Paused && g_.SavedState != Phase::NormalPlay);
+  if (g_.PlayedCount == 0 && dealing) return g_.DealOrder[0];
+  return (g_.CurrentSeat + 1) % 4;
+}
+
+void Table::Begin(std::uint64_t now) {
+  started_ = true;
+  lastReal_ = now;
+  StartHand(g_, services_);
+  hand_ = 1;
+  first_ = g_.CurrentSeat;
+  log_.NewHand(hand_);
+  SendSeats();
+}
+
+bool Table::WaitingForPerson() const {
+  const int s = g_.CurrentSeat;
+  if (!SeatTurnOpen(g_, s) || seats_[s].Who != Holder::Person) return false;
+  return !g_.Outside.HasPlay[s] && !early_[s];
+}
+
+bool Table::NextHandReady(std::uint64_t now) const {
+  if (settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches) return false;
+  bool all = true;
+  for (const SeatState& s : seats_) all = all && (s.Who != Holder::Person || s.Next);
+  return all || (firstNext_ && now - *firstNext_ >= settings_.NextWaitMs);
+}
+
+bool Table::CanRun() const {
+  // A table at a player's pace waits for its frames' times instead (Ticking).
+  if (!settings_.Fast || !started_ || paused_ || WaitingForPerson()) return false;
+  if (g_.GameState == Phase::EndOfMatch) {
+    if (settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches) return false;
+    return std::all_of(seats_.begin(), seats_.end(),
+                       [](const SeatState& s) { return s.Who != Holder::Person || s.Next; });
+  }
+  return true;
+}
+
+void Table::FeedPlays() {
+  const int s = g_.CurrentSeat;
+  if (!early_[s] || !SeatTurnOpen(g_, s) || seats_[s].Who != Holder::Person) return;
+  const Play play = *early_[s];
+  early_[s].reset();
+  if (auto why = RefusePlay(g_, s, play)) {
+    out_.push_back({s, Refused{RefuseReason::IllegalPlay, *why}, true});
+    Leave(s, lastReal_);
+    return;
+  }
+  OutsidePlay& next = g_.Outside.Next[s];
+  next.Card = play.Card;
+  next.TakenCount = static_cast<int>(play.Taken.size());
+  std::copy(play.Taken.begin(), play.Taken.end(), next.Taken.begin());
+  g_.Outside.HasPlay[s] = true;
+}
+
+void Table::Frame(std::uint64_t now) {
+  FeedPlays();
+  InputSnapshot in;
+  const bool handOver = g_.GameState == Phase::EndOfMatch;
+  if (handOver) {
+    if (NextHandReady(now)) {
+      in.MouseButton[kLeftButton] = true;  // the click that deals the next hand
+      in.ButtonPressed[kLeftButton] = true;
+    }
+  } else {
+    // Seat 0 is played through the input: by the person's plays or by the computer, whichever held the
+    // seat when its turn opened, to the end of that play.
+    if (g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken) {
+      seat0Outside_ = seats_[0].Who == Holder::Person;
+    }
+    if (seat0Outside_) {
+      outside0_.Act(g_, in);
+    } else {
+      computer0_.Act(g_, in);
+    }
+  }
+  RunFrame(g_, services_, in);
+  if (handOver && g_.GameState != Phase::EndOfMatch) {
+    ++hand_;
+    first_ = g_.CurrentSeat;
+    log_.NewHand(hand_);
+    history_.clear();
+    announcedRound_ = 0;
+    handEndSent_ = false;
+    firstNext_.reset();
+    for (SeatState& s : seats_) s.Next = false;
+  }
+  log_.Observe(g_);
+  AnnounceDeal();
+  if (g_.GameState == Phase::EndOfMatch && !handEndSent_) HandOver();
+  const int s = g_.CurrentSeat;
+  if (SeatTurnOpen(g_, s) && turnSent_ != g_.PlayedCount * 4 + s) {
+    turnSent_ = g_.PlayedCount * 4 + s;
+    Broadcast(Turn{s});
+  }
+  services_.now += kFrameMillis;
+}
+
+void Table::AnnounceDeal() {
+  if (g_.DeckPos == 0 || g_.GameState == Phase::EndOfMatch) return;
+  const int round = g_.DeckPos <= 16 ? 1 : g_.DeckPos <= 28 ? 2 : 3;
+  while (announcedRound_ < round) {
+    ++announcedRound_;
+    Event e;
+    e.What = Event::DealRound;
+    e.Round = announcedRound_;
+    if (announcedRound_ == 1) {
+      e.End.HandNo = g_.HandNo;  // the hand's row and the match before it, kept for the deal messages
+      e.End.MatchWe = g_.MatchWe;
+      e.End.MatchThey = g_.MatchThey;
+    } else if (!history_.empty()) {
+      e.End = history_.front().End;
+    }
+    history_.push_back(e);
+    for (int s = 0; s < 4; ++s) SendEvent(e, s);
+  }
+}
+
+void Table::HandOver() {
+  handEndSent_ = true;
+  log_.HandEnded(g_);
+  log_.WriteHand(g_, hand_, first_);
+  Event e;
+  e.What = Event::Ended;
+  e.End.HandNo = history_.empty() ? 0 : history_.front().End.HandNo;
+  e.End.We = ScoreOf(g_.WeScore, g_.WeCount);
+  e.End.They = ScoreOf(g_.TheyScore, g_.TheyCount);
+  e.End.MatchWe = g_.MatchWe;
+  e.End.MatchThey = g_.MatchThey;
+  e.End.MatchOver = g_.MatchOver;
+  history_.push_back(e);
+  for (int s = 0; s < 4; ++s) SendEvent(e, s);
+  if (g_.MatchOver) {
+    ++matches_;
+    Broadcast(MatchEnd{g_.MatchWe, g_.MatchThey});
+  }
+}
+
+void Table::SendEvent(const Event& e, int seat) {
+  if (seats_[seat].Who != Holder::Person) return;
+  switch (e.What) {
+    case Event::DealRound: {
+      Deal d;
+      d.HandNo = e.End.HandNo;
+      d.FirstSeat = g_.DealOrder[0];
+      d.Round = e.Round;
+      const int slot = (seat - d.FirstSeat + 4) % 4;
+      const int from = RoundStart(e.Round) + 3 * slot;
+      d.Cards.assign(g_.DeckOrder.begin() + from, g_.DeckOrder.begin() + from + 3);
+      if (e.Round == 1) d.Table.assign(g_.DeckOrder.begin() + kTableStart, g_.DeckOrder.begin() + kTableStart + 4);
+      d.Stock = StockAfter(e.Round);
+      d.MatchWe = e.End.MatchWe;
+      d.MatchThey = e.End.MatchThey;
+      out_.push_back({seat, d});
+      break;
+    }
+    case Event::PlayDone: {
+      Played p = e.Play;
+      p.Digest = e.Digests[seat];
+      out_.push_back({seat, p});
+      break;
+    }
+    case Event::Ended:
+      out_.push_back({seat, e.End});
+      break;
+  }
+}
+
+void Table::Broadcast(const Message& m) {
+  for (int s = 0; s < 4; ++s) {
+    if (seats_[s].Who == Holder::Person) out_.push_back({s, m});
+  }
+}
+
+void Table::SendSeats() {
+  Seats m;
+  m.Started = started_;
+  for (int s = 0; s < 4; ++s) m.Seat[s] = SeatInfo{seats_[s].Name, seats_[s].Who};
+  Broadcast(m);
+}
+
+void Table::Advance(std::uint64_t now, std::uint64_t maxFrames) {
+  if (!opened_) {
+    opened_ = true;
+    openedAt_ = now;
+  }
+  if (!started_) {
+    const std::size_t people =
+        std::count_if(seats_.begin(), seats_.end(), [](const SeatState& s) { return s.Who == Holder::Person; });
+    const bool startNow = !settings_.Hosted && (people == 4 || (settings_.StartAfterMs && now - openedAt_ >= *settings_.StartAfterMs));
+    if (!startNow) return;
+    Begin(now);
+  }
+  if (paused_) {
+    lastReal_ = now;
+    return;
+  }
+  if (settings_.Fast) {
+    for (std::uint64_t n = 0; n < maxFrames; ++n) {
+      if (WaitingForPerson() || (g_.GameState == Phase::EndOfMatch && !NextHandReady(now))) break;
+      Frame(now);
+      if (g_.GameState == Phase::Paused && services_.now <= g_.PauseStart + g_.PauseLength) {
+        services_.now = g_.PauseStart + g_.PauseLength + 1;
+      }
+      const std::uint64_t quiet = SkipQuietFrames(g_, 100000);
+      services_.now += quiet * kFrameMillis;
+    }
+    return;
+  }
+  // At a player's pace the table's frames follow the real clock; while it waits for a person it runs none.
+  for (std::uint64_t n = 0; n < maxFrames && lastReal_ + kFrameMillis <= now; ++n) {
+    if (WaitingForPerson() || (g_.GameState == Phase::EndOfMatch && !NextHandReady(now))) break;
+    Frame(now);
+    lastReal_ += kFrameMillis;
+    const std::uint64_t quiet = SkipQuietFrames(g_, (now - lastReal_) / kFrameMillis);
+    lastReal_ += quiet * kFrameMillis;
+    services_.now += quiet * kFrameMillis;
+  }
+  if (lastReal_ + kFrameMillis <= now) lastReal_ = now;  // the frames of a wait are not made up later
+}
+
+std::vector<Table::Out> Table::TakeOutbox() { return std::exchange(out_, {}); }
+
+void Table::End(const std::string& why) {
+  for (int s = 0; s < 4; ++s) {
+    if (seats_[s].Who == Holder::Person) out_.push_back({s, TableEnded{why}, true});
+  }
+}
+
+}  // namespace quindora::net

@@ -1,0 +1,145 @@
+// The authority of one table: the true game, run by the engine, its seats held by people or the computer,
+// and the messages each seat is sent. No sockets here: the host passes messages in and out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/play_log.h"
+#include "game/seat0_players.h"
+#include "game/simulator.h"
+#include "net/protocol.h"
+#include "rules/game_state.h"
+
+namespace quindora::net {
+
+// How a table runs; every time is in milliseconds.
+struct TableSettings {
+  bool AcesMode = true;
+  AiLevel TableLevel = AiLevel::Normal;
+  bool Fast = false;                           // no pauses, no flight time: the simulator's virtual clock
+  bool LogPlays = false;                       // the simulator's JSON lines of every play
+  bool Hosted = false;                         // a player's window holds the table: it starts on START
+  std::optional<std::uint64_t> StartAfterMs;   // a served table starts after this long with whoever sits
+  std::uint64_t NextWaitMs = 15000;            // the next hand comes this long after the first NEXT
+  std::uint64_t RejoinMs = 30000;              // a token takes its seat back within this long of a leave
+  int StopAfterMatches = 0;                    // above 0: no hand is dealt once this many matches are over
+};
+
+// Why a play is refused, or nothing when `seat` may make it now in `g`: the card in its hand, and a
+// capture the rules allow (a card that can take must take; a sum only where no single card matches;
+// the ace of the aces mode takes the whole table).
+std::optional<std::string> RefusePlay(const Game& g, int seat, const Play& play);
+
+class Table {
+ public:
+  // A message for one seat; Drop: the seat's connection is closed once it is sent.
+  struct Out {
+    int Seat = 0;
+    Message Msg;
+    bool Drop = false;
+  };
+
+  Table(int number, std::string code, const TableSettings& settings, std::uint64_t seed, std::ostream& log,
+        std::ostream& err, bool numberInLog);
+
+  const std::string& Code() const { return code_; }
+  int Number() const { return number_; }
+  bool Started() const { return started_; }
+  int MatchesPlayed() const { return matches_; }
+  bool HoldsPerson() const;
+  const Game& TrueGame() const { return g_; }
+
+  // A HELLO for this table: the seat it gets (WELCOME, SEATS and what the seat missed of the hand are
+  // queued for it), or why not.
+  struct Seating {
+    int Seat = -1;
+    std::optional<Refused> Why;
+  };
+  Seating Sit(const Hello& hello, std::uint64_t now);
+  // The person at `seat` left (LEAVE) or their connection dropped: the computer takes the seat at once.
+  void Leave(int seat, std::uint64_t now);
+  // A message from the person at `seat`; a refusal means they are to be disconnected after it.
+  std::optional<Refused> Receive(int seat, const Message& m, std::uint64_t now);
+  // Runs the game up to `now` (at a player's pace), or as far as it can go without waiting for a person
+  // (fast), at most `maxFrames` frames.
+  void Advance(std::uint64_t now, std::uint64_t maxFrames = 20000);
+  // Whether the table can go on at once without waiting for a person or for time to pass (fast tables).
+  bool CanRun() const;
+  // Whether the table runs frames on the real clock now (a player's pace, not waiting for anyone).
+  bool Ticking() const { return started_ && !paused_ && !settings_.Fast && !WaitingForPerson() && !Finished(); }
+  // While ticking: milliseconds from `now` until the next frame is due.
+  std::uint64_t UntilNextFrame(std::uint64_t now) const { return lastReal_ + 16 > now ? lastReal_ + 16 - now : 0; }
+  // Whether the table has played all the matches it was asked to.
+  bool Finished() const { return settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches; }
+  // Messages since the last call.
+  std::vector<Out> TakeOutbox();
+  // Ends the table for everyone at it.
+  void End(const std::string& why);
+
+ private:
+  struct SeatState {
+    Holder Who = Holder::Computer;
+    std::string Name;
+    Token Rejoin{};
+    std::uint64_t LeftAt = 0;
+    bool Next = false;
+  };
+  // A moment of the hand that a seat joining late is told again: a deal, a play, the hand's end.
+  struct Event {
+    enum Kind { DealRound, PlayDone, Ended } What = DealRound;
+    int Round = 0;
+    Played Play;  // Digest unused: Digests holds each seat's
+    std::array<std::uint32_t, 4> Digests{};
+    HandEnd End;
+  };
+
+  void Begin(std::uint64_t now);
+  void Frame(std::uint64_t now);
+  void FeedPlays();
+  bool WaitingForPerson() const;
+  bool NextHandReady(std::uint64_t now) const;
+  void AnnounceDeal();
+  void HandOver();
+  void SendEvent(const Event& e, int seat);
+  void Broadcast(const Message& m);
+  void SendSeats();
+  void MakeComputer(int seat);
+  int ExpectedSeat() const;
+  std::string SeatName(int seat) const;
+
+  int number_;
+  std::string code_;
+  TableSettings settings_;
+  std::ostream& err_;
+  Game g_;
+  SimServices services_;
+  PlayLog log_;
+  GameMain::ComputerSeat0 computer0_;
+  GameMain::OutsideSeat0 outside0_;
+  bool seat0Outside_ = false;
+  std::array<SeatState, 4> seats_{};
+  std::array<std::optional<Play>, 4> early_{};
+  bool started_ = false;
+  bool paused_ = false;
+  bool opened_ = false;
+  std::uint64_t openedAt_ = 0;
+  std::uint64_t lastReal_ = 0;
+  bool idle_ = false;
+  int hand_ = 0;
+  int first_ = 0;
+  int matches_ = 0;
+  int announcedRound_ = 0;
+  bool handEndSent_ = false;
+  int turnSent_ = -1;  // the play number whose turn was last announced, times 4 plus the seat
+  std::optional<std::uint64_t> firstNext_;
+  std::vector<Event> history_;
+  std::vector<Out> out_;
+  std::uint64_t tokenState_;
+};
+
+}  // namespace quindora::net

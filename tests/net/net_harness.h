@@ -1,0 +1,144 @@
+// A table's server and computer clients in one process, stepped in turn on loopback: every wait bounded.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/frame_logic.h"
+#include "game/game_main.h"
+#include "game/simulator.h"
+#include "net/net_host.h"
+#include "net/table_mirror.h"
+
+namespace quindora::net::testing {
+
+// One seat played by the computer through the network, as `quindora --join --bot` plays it, recording every
+// message it receives.
+class BotClient {
+ public:
+  BotClient() : mirror_(BotOptions()), services_(12345, err_) {}
+  static MirrorOptions BotOptions() {
+    MirrorOptions o;
+    o.Bot = true;
+    return o;
+  }
+
+  bool Join(int port, const std::string& code, const std::string& name, int seat = -1, Token token = {}) {
+    hello_ = Hello{};
+    hello_.Code = code;
+    hello_.Name = name;
+    hello_.Seat = seat;
+    hello_.Rejoin = token;
+    Playing = true;
+    Closed = false;
+    std::string error;
+    return link_.StartConnect("127.0.0.1", port, error);
+  }
+
+  // Takes what has come, plays on as far as it can, sends its messages.
+  void Step() {
+    if (!Playing) return;
+    for (int n = 0; n < 1000; ++n) {
+      ClientLink::Event ev = link_.Poll(0);
+      if (ev.What == ClientLink::Event::None) break;
+      if (ev.What == ClientLink::Event::Opened) {
+        if (SendHello) link_.Send(hello_);
+        continue;
+      }
+      if (ev.What == ClientLink::Event::Closed) {
+        Closed = true;
+        Playing = false;
+        return;
+      }
+      Decoded d = Decode(ev.Bytes);
+      if (!d.Msg) {
+        BadMessages.push_back(d.Error);
+        continue;
+      }
+      Received.push_back(*d.Msg);
+      if (const auto* r = std::get_if<Refused>(&*d.Msg)) Refusal = r->Text;
+      mirror_.Receive(*d.Msg);
+    }
+    for (int frames = 0; frames < 5000 && !mirror_.Blocked(); ++frames) {
+      GameMain::InputSnapshot input;
+      Game& g = mirror_.LocalGame();
+      mirror_.Frame(services_, input);
+      services_.now += 16;
+      if (g.GameState == GameMain::Phase::Paused && services_.now <= g.PauseStart + g.PauseLength) {
+        services_.now = g.PauseStart + g.PauseLength + 1;
+      }
+      services_.now += GameMain::SkipQuietFrames(g, 100000) * 16;
+    }
+    for (const Message& m : mirror_.TakeOutgoing()) {
+      if (Drop && Drop(m)) continue;
+      if (Hold) {
+        Held.push_back(m);
+      } else {
+        link_.Send(m);
+      }
+    }
+  }
+
+  // Drops the connection without a word, as a killed process would.
+  void Kill() {
+    link_.~ClientLink();
+    new (&link_) ClientLink();
+    Playing = false;
+  }
+  void Leave() {
+    link_.Send(net::Leave{});
+    link_.Close(0);
+    Playing = false;
+  }
+
+  ClientLink& Link() { return link_; }
+  TableMirror& Mirror() { return mirror_; }
+
+  bool Playing = true;
+  bool SendHello = true;  // say HELLO once connected
+  bool Closed = false;
+  bool Hold = false;  // keep the messages it would send in Held instead
+  std::function<bool(const Message&)> Drop;  // messages it would send that are never sent
+  std::vector<Message> Held;
+  std::string Refusal;
+  std::vector<Message> Received;
+  std::vector<std::string> BadMessages;
+
+ private:
+  Hello hello_;
+  std::ostringstream err_;
+  ClientLink link_;
+  TableMirror mirror_;
+  SimServices services_;
+};
+
+inline ServeOptions FastTable(std::uint64_t seed = 7) {
+  ServeOptions o;
+  o.Bind = "127.0.0.1";
+  o.Port = 0;
+  o.Codes = {"TEST42"};
+  o.Table.Fast = true;
+  o.Table.StopAfterMatches = 1;
+  o.Table.NextWaitMs = 60000;
+  o.Seed = seed;
+  return o;
+}
+
+// Steps the server and the clients in turn until `done` holds or `limitMs` of wall time have passed.
+inline bool RunUntil(TableHost& host, std::vector<BotClient*> bots, const std::function<bool()>& done,
+                     int limitMs = 60000) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(limitMs)) {
+    host.Service(1);
+    for (BotClient* b : bots) b->Step();
+    if (done()) return true;
+  }
+  return false;
+}
+
+}  // namespace quindora::net::testing

@@ -1,0 +1,139 @@
+// The protocol's bytes: every message survives its encoding, and malformed bytes are refused.
+#include "net/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace quindora::net {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Token SomeToken() {
+  Token t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<std::uint8_t>(i * 17 + 3);
+  return t;
+}
+
+TEST(Protocol, EveryMessageDecodesToWhatWasEncoded) {
+  const std::vector<Message> messages = {
+      Hello{kProtocolVersion, "AB12CD", "Ann", 2, SomeToken()},
+      Hello{kProtocolVersion, "X", "", -1, {}},
+      Play{25, {0, 4, 13}},
+      Play{1, {}},
+      Start{}, Next{}, Pause{}, Resume{}, Leave{},
+      Welcome{3, SomeToken(), "AB12CD", false, Level::Strong},
+      Refused{RefuseReason::WrongCode, "wrong table code"},
+      Seats{{SeatInfo{"Ann", Holder::Person}, SeatInfo{"", Holder::Computer}, SeatInfo{"Bo", Holder::Away},
+             SeatInfo{"Cy", Holder::Person}},
+            true},
+      Deal{7, 1, 1, {0, 5, 26}, {2, 3, 51, 40}, 24, 12, 19},
+      Deal{7, 1, 3, {9, 10, 11}, {}, 0, 12, 19},
+      Turn{2},
+      Played{1, 27, {3, 24}, true, 36, 0xDEADBEEF},
+      HandEnd{4, SideScore{22, 6, 1, 70, 2, 6}, SideScore{18, 4, 0, 64, 1, 1}, 21, 9, true},
+      MatchEnd{21, 9},
+      Paused{"Ann"}, Resumed{"Bo"}, Notice{"Bo left; the computer plays their seat"}, TableEnded{"the server stopped"},
+  };
+  for (const Message& m : messages) {
+    const Bytes bytes = Encode(m);
+    EXPECT_LE(bytes.size(), kMaxMessageSize);
+    const Decoded d = Decode(bytes);
+    ASSERT_TRUE(d.Msg) << "message " << m.index() << ": " << d.Error;
+    EXPECT_EQ(*d.Msg, m) << "message " << m.index();
+    EXPECT_EQ(FromClient(m), bytes[0] < 0x80);
+  }
+}
+
+Bytes With(Bytes b, std::size_t at, std::uint8_t value) {
+  b.at(at) = value;
+  return b;
+}
+
+TEST(Protocol, MalformedBytesAreRefused) {
+  const Bytes play = Encode(Play{25, {0, 4}});           // 02 19 02 00 04
+  const Bytes deal = Encode(Deal{1, 0, 1, {0, 1, 2}, {3, 5, 6, 7}, 24, 0, 0});
+  const Bytes played = Encode(Played{1, 27, {3}, false, 5, 1});
+  const Bytes notice = Encode(Notice{"hi"});  // 8B 02 'h' 'i'
+  Bytes longNotice = {0x8B, 200};
+  longNotice.resize(2 + 200, 'a');
+  longNotice.push_back('a');  // one byte past the text's length
+  Bytes oversized(kMaxMessageSize + 1, 0);
+  oversized[0] = 0x8B;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}},
+      {"unknown type", {0x42}},
+      {"unknown type beside the server's", {0x8D}},
+      {"cut short", Bytes(play.begin(), play.end() - 1)},
+      {"bytes after the end", [&] { Bytes b = play; b.push_back(0); return b; }()},
+      {"an eight: a code that is never played", With(play, 1, 28)},
+      {"a code past the pack", With(play, 3, 60)},
+      {"the same card twice", With(play, 4, 0)},
+      {"the played card among the taken", With(play, 3, 25)},
+      {"more taken cards than a table holds", With(play, 2, 36)},
+      {"a deal of two cards", With(deal, 5, 2)},
+      {"a seat past the fourth", With(played, 1, 4)},
+      {"play number 0", With(played, 6, 0)},
+      {"a sweep flag that is neither", With(played, 5, 2)},
+      {"text with a control character", With(notice, 2, '\n')},
+      {"text longer than it says", longNotice},
+      {"longer than the largest message", oversized},
+      {"a hello naming a fifth seat", With(Encode(Hello{kProtocolVersion, "A", "", 1, {}}), 6, 4)},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = Decode(c.bytes);
+    EXPECT_FALSE(d.Msg) << c.what;
+    EXPECT_FALSE(d.Error.empty()) << c.what;
+  }
+}
+
+TEST(Protocol, AHelloOfAnotherVersionIsReadForItsVersionOnly) {
+  // Whatever follows the version in another version's HELLO, the server can still say why it refuses it.
+  const Bytes bytes = {0x01, 0x00, 0x09, 0xFF, 0xFF, 0xFF};
+  const Decoded d = Decode(bytes);
+  ASSERT_TRUE(d.Msg) << d.Error;
+  EXPECT_EQ(std::get<Hello>(*d.Msg).Version, 9);
+}
+
+TEST(Protocol, NamesKeepOnlyWhatTheFontDraws) {
+  struct Case {
+    std::string raw, clean;
+  };
+  const std::vector<Case> cases = {
+      {"Ann", "Ann"},
+      {"  Ann   Lee  ", "Ann Lee"},
+      {"Zo\xC3\xA9", "Zo"},            // letters outside the font's range are dropped
+      {"tab\there\n", "tabhere"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOP"},
+      {"fifteen chars a b", "fifteen chars a"},  // no blank left at the end of a cut
+      {"\x01\x02", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanName(c.raw), c.clean) << c.raw;
+}
+
+TEST(Protocol, TheViewDigestIgnoresOrderButNotCards) {
+  ViewFacts a;
+  a.Hand = {3, 9, 20};
+  a.HandSizes = {3, 3, 3, 2};
+  a.Stock = 12;
+  a.Table = {0, 5};
+  a.OwnPile = {7, 8};
+  a.OtherPile = {11};
+  a.PlayNo = 13;
+  ViewFacts shuffled = a;
+  shuffled.Hand = {20, 3, 9};
+  shuffled.Table = {5, 0};
+  EXPECT_EQ(ViewDigest(a), ViewDigest(shuffled));
+  ViewFacts moved = a;  // the same cards, one of them on the other side's pile
+  moved.OwnPile = {7};
+  moved.OtherPile = {8, 11};
+  EXPECT_NE(ViewDigest(a), ViewDigest(moved));
+}
+
+}  // namespace
+}  // namespace quindora::net
