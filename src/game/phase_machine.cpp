@@ -98,6 +98,7 @@ void RemaindersLanded(Game& g, Services& s, Side side) {
 }
 
 void PlayedCardArrived(Game& g, Services& s, CardRecord& card) {
+  NotePlay(g, g.CurrentSeat, card.Code);
   ++g.PlayedCount;
   AppendToTable(g, card);
   TakeOutOfHand(g, card);

@@ -152,7 +152,17 @@ void WriteHand(std::ostream& out, const Game& g, int hand, int first) {
   out << line;
 }
 
-const char* LevelName(AiLevel level) { return level == AiLevel::Strong ? "strong" : "normal"; }
+const char* LevelName(AiLevel level) {
+  switch (level) {
+    case AiLevel::Strong:
+      return "strong";
+    case AiLevel::Expert:
+      return "expert";
+    case AiLevel::Normal:
+      break;
+  }
+  return "normal";
+}
 
 // Hands and matches won by each side over a run.
 struct Tally {

@@ -179,6 +179,14 @@ SeatView ViewOf(const Game& g, int seat) {
   v.MatchWe = g.MatchWe;
   v.MatchThey = g.MatchThey;
   v.TargetScore = g.TargetScore;
+  v.RoundPlayCount = std::clamp(g.PlayedCount, 0, kHandsPlayed) % kPlaysPerRound;
+  v.RoundPlays = g.RoundPlays;
+  // Notes of earlier rounds say nothing of the hands now, and are left out of the view.
+  for (int k = v.RoundPlayCount; k < kPlaysPerRound; ++k) v.RoundPlays[k] = PlayNote{};
+  for (int s = 0; s < 4; ++s) {
+    v.SeatLevel[s] = LevelOf(g, s);
+    v.SeatIsPerson[s] = g.SeatIsPerson[s];
+  }
   return v;
 }
 
@@ -248,29 +256,32 @@ void StrongSearch::Deal(Game& r, const std::array<int, kPackSize>& cards) const 
     r.DeckOrder[pos] = next < unseenCount_ ? cards[next++] : kNoCard;
 }
 
-void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
-  CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
-  Game r;                 // each play-out's game: the view's game with the sample's deal laid in
-  for (int sample = from; sample < to; ++sample) {
-    // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
-    // keeping a whole dealt game to copy.
-    const std::array<int, kPackSize> cards = Shuffled(sample);
-    for (int p = 0; p < pairCount_; ++p) {
-      r = base_;
-      Deal(r, cards);
-      bool captured = false;
-      SetCapture(r, pairs_[p].Capture);
-      PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
-      int seat = view_.Seat;
-      while (r.PlayedCount < kHandsPlayed) {
-        seat = (seat + 1) % 4;
-        if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
-        PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
-      }
-      if (captured) Card_Module::ScorePiles(r);
-      totals[p] += Result(r, view_);
+void StrongSearch::PlayOuts(const std::array<int, kPackSize>& cards, std::span<float> totals, PlayoutSpace& space,
+                            float weight) const {
+  // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
+  // keeping a whole dealt game to copy.
+  CandidateEval& scratch = space.Scratch;
+  Game& r = space.Play;
+  for (int p = 0; p < pairCount_; ++p) {
+    r = base_;
+    Deal(r, cards);
+    bool captured = false;
+    SetCapture(r, pairs_[p].Capture);
+    PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
+    int seat = view_.Seat;
+    while (r.PlayedCount < kHandsPlayed) {
+      seat = (seat + 1) % 4;
+      if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
+      PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
     }
+    if (captured) Card_Module::ScorePiles(r);
+    totals[p] += weight * Result(r, view_);
   }
+}
+
+void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
+  PlayoutSpace space;
+  for (int sample = from; sample < to; ++sample) PlayOuts(Shuffled(sample), totals, space);
 }
 
 StrongChoice StrongSearch::Best(std::span<const float> totals) const {

@@ -67,7 +67,7 @@ std::optional<std::string> SetChoice(T& field, std::string_view option, std::str
 }
 
 std::optional<std::string> SetLevel(AiLevel& field, std::string_view option, std::string_view value) {
-  return SetChoice(field, option, value, {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}});
+  return SetChoice(field, option, value, {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}, {"expert", AiLevel::Expert}});
 }
 
 const std::vector<OptionRow>& OptionTable() {
