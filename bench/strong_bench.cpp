@@ -96,6 +96,11 @@ void ChoiceOverHands(benchmark::State& state, bool acesMode, AiLevel level) {
         k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
         slices.push_back(Millis(Clock::now() - sliceStart));
         slicesCpu.push_back(CpuMillis() - sliceStartCpu);
+        if (slicesCpu.back() >= *std::max_element(slicesCpu.begin(), slicesCpu.end())) {
+          // Where the slowest frame's share fell: the cards played so far and the table's length.
+          state.counters["slowest_slice_played"] = p.PlayedCount;
+          state.counters["slowest_slice_table"] = p.TableCount;
+        }
       }
       whole.push_back(Millis(Clock::now() - start));
       wholeCpu.push_back(CpuMillis() - startCpu);

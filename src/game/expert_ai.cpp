@@ -1,9 +1,10 @@
-// The expert computer level: deals of the unseen cards weighed by the round's plays, then played out.
+// The expert computer level: deals of the unseen cards weighed by the round's plays, then searched.
 #include "game/expert_ai.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "game/playout.h"
 #include "rules/card_module.h"
 
 namespace quindora::VELMO_AI {
@@ -21,6 +22,43 @@ std::uint64_t SplitMix(std::uint64_t& state) {
 // A uniform number in [0, 1) from the generator.
 double Uniform(std::uint64_t& state) { return static_cast<double>(SplitMix(state) >> 11) * 0x1.0p-53; }
 
+bool SameSide(int a, int b) { return (a % 2) == (b % 2); }
+
+// A move's name in the tree: the card, the table places it takes and whether the ace takes them all. The
+// table is the same in every sample that reaches a node, so its places name the same cards.
+std::uint64_t MoveKey(int code, const CaptureChoice& c) {
+  std::uint64_t key = static_cast<std::uint64_t>(code & 63);
+  for (int i = 0; i < c.Size; ++i) key |= 1ull << (6 + std::clamp<int>(c.Cards[i], 0, 55));
+  if (c.AceTakesAll) key |= 1ull << 63;
+  return key;
+}
+
+// The moves of a seat in a play-out's game, with the normal player's score of each.
+struct Move {
+  std::uint64_t Key = 0;
+  int HandIndex = 0;
+  float Score = 0;
+  CaptureChoice Choice;
+};
+
+int ListMoves(const Game& r, int seat, CandidateEval& eval, std::array<Move, AiThinking::kMaxPairs>& moves) {
+  const int n = std::clamp(r.HandCount[seat], 0, kMaxHand);
+  const std::span<const int> hand(r.HandCodes[seat].data(), n);
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    EvaluateCard(r, hand, i, eval);
+    ScoreChoices(r, hand[i], eval);
+    for (int k = 0; k < eval.ChoiceCount && count < static_cast<int>(moves.size()); ++k) {
+      Move& m = moves[count++];
+      m.Key = MoveKey(hand[i], eval.Choices[k]);
+      m.HandIndex = i;
+      m.Score = eval.Choices[k].Score;
+      m.Choice = eval.Choices[k];
+    }
+  }
+  return count;
+}
+
 bool ChoosesAsTheNormalPlayer(const SeatView& v, int seat) {
   return !v.SeatIsPerson[seat] && v.SeatLevel[seat] == AiLevel::Normal;
 }
@@ -35,14 +73,24 @@ ExpertSearch::ExpertSearch(const SeatView& view, std::uint64_t seed, const Exper
     handStart_[s] = next;
     next += view_.HandSizes[s];
   }
+  int otherPlays = 0;  // plays of this round by other seats: what the likelihood of a deal reads
   for (int k = 0; k < view_.RoundPlayCount; ++k) {
     const int seat = view_.RoundPlays[k].Seat;
-    if (seat >= 0 && seat < 4 && seat != view_.Seat) anyToRead_ = true;
+    if (seat >= 0 && seat < 4 && seat != view_.Seat) ++otherPlays;
   }
-  // The hand's cards still to be played after the seat's own: the length of every play-out.
+  anyToRead_ = otherPlays > 0;
+  // The work of a sample, in cards weighed by the normal evaluation: each card still to be played in a
+  // play-out (one play-out per sample in the tree, one per pair without it), and each other seat's play
+  // of the round for each deal drawn.
   const int left = std::max(kHandsPlayed - view_.PlayedCount, 1);
-  const int perSample = std::max(PairCount(), 1) * left;
-  samples_ = std::clamp(budget_.Work / perSample, budget_.MinSamples, budget_.MaxSamples);
+  const int playouts = budget_.Tree ? left : std::max(PairCount(), 1) * left;
+  // A card weighed against a long table costs more: its sums of three and four table cards are tried.
+  const int m = view_.TableCount;
+  const int perCard = 1 + m * (m - 1) * (m - 2) / 240;
+  const int perSample =
+      perCard * (playouts + (anyToRead_ ? std::max(budget_.Candidates, 1) * otherPlays : 0));
+  samples_ = std::clamp(budget_.Work / perSample, budget_.MinSamples,
+                        budget_.Tree ? budget_.MaxTreeSamples : budget_.MaxSamples);
   samplesPerStep_ = std::max(budget_.StepWork / perSample, 1);
 }
 
@@ -137,9 +185,109 @@ void ExpertSearch::RunSamples(int from, int to, std::span<float> totals) const {
   }
 }
 
+void ExpertSearch::GrowTree(int from, int to, std::vector<SearchNode>& tree) const {
+  using namespace Playout;
+  if (tree.empty()) tree.push_back(SearchNode{});
+  PlayoutSpace space;
+  Game& r = space.Play;
+  std::array<Move, AiThinking::kMaxPairs> moves;
+  std::array<int, kHandsPlayed + 1> path{};
+  for (int sample = from; sample < to; ++sample) {
+    const std::array<int, kPackSize> cards = Drawn(sample, r, space.Scratch);
+    r = strong_.Base();
+    strong_.Deal(r, cards);
+    bool captured = false;
+    int depth = 0;
+    int node = 0;
+    int seat = view_.Seat;
+    bool inTree = true;
+    while (r.PlayedCount < kHandsPlayed && r.HandCount[seat] > 0) {
+      if (!inTree) {
+        PlayTurn(r, seat, NormalChoice(r, seat, space.Scratch), captured);
+        seat = (seat + 1) % 4;
+        continue;
+      }
+      const int count = ListMoves(r, seat, space.Scratch, moves);
+      // Each move this sample allows: the child that made it before, or the likeliest move not yet tried.
+      int chosen = -1;
+      int untried = -1;
+      double bestValue = -1e30;
+      for (int m = 0; m < count; ++m) {
+        int child = tree[node].FirstChild;
+        while (child >= 0 && tree[child].Move != moves[m].Key) child = tree[child].NextSibling;
+        if (child < 0) {
+          if (untried < 0 || moves[m].Score > moves[untried].Score) untried = m;
+          continue;
+        }
+        SearchNode& c = tree[child];
+        ++c.Available;
+        // The mean for the mover's side, and a bonus for moves tried seldom while they could be made.
+        const double tries = std::log(static_cast<double>(std::max(c.Available, 1)));
+        const double value = c.Total / c.Visits + budget_.Explore * std::sqrt(tries / c.Visits);
+        if (value > bestValue) {
+          bestValue = value;
+          chosen = child;
+        }
+      }
+      int moveIndex = -1;
+      if (untried >= 0) {
+        SearchNode added;
+        added.Move = moves[untried].Key;
+        added.Seat = static_cast<std::int8_t>(seat);
+        added.Available = 1;
+        added.NextSibling = tree[node].FirstChild;
+        tree.push_back(added);
+        chosen = static_cast<int>(tree.size()) - 1;
+        tree[node].FirstChild = chosen;
+        moveIndex = untried;
+        inTree = false;  // one new move per sample; the rest is played out
+      } else {
+        for (int m = 0; m < count; ++m) {
+          if (moves[m].Key == tree[chosen].Move) moveIndex = m;
+        }
+      }
+      if (moveIndex < 0) break;
+      path[depth++] = chosen;
+      node = chosen;
+      SetCapture(r, moves[moveIndex].Choice);
+      PlayTurn(r, seat, moves[moveIndex].HandIndex, captured);
+      seat = (seat + 1) % 4;
+    }
+    if (captured) Card_Module::ScorePiles(r);
+    const float result = Result(r, view_);
+    ++tree[0].Visits;
+    for (int d = 0; d < depth; ++d) {
+      SearchNode& n = tree[path[d]];
+      ++n.Visits;
+      n.Total += SameSide(n.Seat, view_.Seat) ? result : -result;
+    }
+  }
+}
+
+StrongChoice ExpertSearch::BestOfTree(const std::vector<SearchNode>& tree) const {
+  int best = -1;
+  if (!tree.empty()) {
+    for (int child = tree[0].FirstChild; child >= 0; child = tree[child].NextSibling) {
+      if (best < 0 || tree[child].Visits > tree[best].Visits ||
+          (tree[child].Visits == tree[best].Visits && tree[child].Total > tree[best].Total))
+        best = child;
+    }
+  }
+  for (int p = 0; best >= 0 && p < PairCount(); ++p) {
+    const StrongChoice& pair = strong_.Pair(p);
+    if (MoveKey(view_.Hand[pair.Card], pair.Capture) == tree[best].Move) return pair;
+  }
+  return strong_.Best({});
+}
+
 StrongChoice ChooseExpert(const SeatView& view, std::uint64_t seed, const ExpertBudget& budget) {
   ExpertSearch search(view, seed, budget);
   if (search.PairCount() <= 1) return search.Best({});
+  if (search.UsesTree()) {
+    std::vector<SearchNode> tree;
+    search.GrowTree(0, search.Samples(), tree);
+    return search.BestOfTree(tree);
+  }
   std::array<float, AiThinking::kMaxPairs> totals{};
   search.RunSamples(0, search.Samples(), totals);
   return search.Best(totals);
@@ -167,10 +315,15 @@ std::optional<int> ExpertStep(Game& g, int seat, const ExpertBudget& budget) {
       t.Seed = seed;
     }
     const int to = std::min(search.Samples(), t.SamplesDone + search.SamplesPerStep());
-    search.RunSamples(t.SamplesDone, to, t.Total);
+    if (search.UsesTree()) {
+      search.GrowTree(t.SamplesDone, to, t.Tree);
+    } else {
+      search.RunSamples(t.SamplesDone, to, t.Total);
+    }
     t.SamplesDone = to;
     if (to < search.Samples()) return std::nullopt;
-    choice = search.Best(t.Total);
+    choice = search.UsesTree() ? search.BestOfTree(t.Tree) : search.Best(t.Total);
+    t.Tree.clear();
   }
   t.Active = false;
   g.CaptureCount = choice.Capture.Size;

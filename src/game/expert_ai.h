@@ -1,26 +1,30 @@
-// The expert computer level: the stronger level's play-outs over deals of the unseen cards, each deal
-// drawn in proportion to how likely the other seats were to play this round's cards from it.
+// The expert computer level: a tree of every seat's plays, grown over deals of the unseen cards and
+// played out to the hand's end, each deal drawn by how likely it made the other seats' plays this round.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "game/strong_ai.h"
 
 namespace quindora::VELMO_AI {
 
-// The expert's size. Its samples are set by the work a choice may take: a play-out step is one card
-// played, and a sample costs one play-out per pair to the end of the hand, so early choices with many
-// pairs get fewer samples than the last cards of a hand.
+// The expert's size. Its samples are set by the work a choice may take, counted in cards the normal
+// evaluation weighs: a sample plays the hand out to its end and weighs the round's plays for each deal it
+// draws, so early choices get fewer samples than the last cards of a hand.
 struct ExpertBudget {
-  int Work = 48000;        // play-out steps per choice
-  int StepWork = 16000;    // play-out steps per frame
+  int Work = 80000;        // cards weighed per choice
+  int StepWork = 12000;    // cards weighed per frame
   int MinSamples = 48;
   int MaxSamples = 1200;
+  int MaxTreeSamples = 6000;
   int Candidates = 8;      // deals drawn per sample; one of them is played, drawn by its likelihood
   float Temperature = 120;  // how freely a seat that is not the normal player strays from its best score
+  bool Tree = true;         // a tree of plays over the samples, instead of one play-out per pair
+  float Explore = 4.0f;     // how far the tree tries moves that have done worse so far, in points
 };
 
 // How much less likely than a fitting deal a deal is in which a normal seat would not have made its play
@@ -40,6 +44,13 @@ class ExpertSearch {
   // Plays samples [from, to) after every pair, adding each result into totals[pair].
   void RunSamples(int from, int to, std::span<float> totals) const;
   StrongChoice Best(std::span<const float> totals) const { return strong_.Best(totals); }
+  // The tree's way: each sample of [from, to) goes down the tree of plays as far as the tree reaches,
+  // choosing each seat's move by how it did for that seat so far, adds one move, plays the rest out
+  // with the normal player's choices and counts the result along its path.
+  void GrowTree(int from, int to, std::vector<SearchNode>& tree) const;
+  // The own move the tree tried most often.
+  StrongChoice BestOfTree(const std::vector<SearchNode>& tree) const;
+  bool UsesTree() const { return budget_.Tree; }
 
   // The natural logarithm of how likely the other seats were to make this round's plays, had the unseen
   // cards lain as in `cards` (a deal in the order of StrongSearch::Shuffled); up to a constant.

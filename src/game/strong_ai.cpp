@@ -2,6 +2,8 @@
 // capture, sweep and scoring code and the normal player's choices for every seat.
 #include "game/strong_ai.h"
 
+#include "game/playout.h"
+
 #include <algorithm>
 
 #include "game/game_main.h"
@@ -31,6 +33,10 @@ int Below(std::uint64_t& state, int n) {
 bool IsWe(int seat) { return seat == 0 || seat == 2; }
 
 GameMain::Side SideOf(int seat) { return IsWe(seat) ? GameMain::Side::We : GameMain::Side::They; }
+
+}  // namespace
+
+namespace Playout {
 
 // The view as a game the rules can run on: the table, piles, counts and scores; the other hands and the
 // stock are filled in by each sample.
@@ -153,9 +159,15 @@ float Result(const Game& r, const SeatView& v) {
   return result;
 }
 
+}  // namespace Playout
+
+namespace {
+
 void Mix(std::uint64_t& h, std::uint64_t value) { h ^= value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 
 }  // namespace
+
+using namespace Playout;
 
 SeatView ViewOf(const Game& g, int seat) {
   SeatView v;

@@ -91,10 +91,12 @@ class StrongSearch {
   void PlayOuts(const std::array<int, kPackSize>& cards, std::span<float> totals, PlayoutSpace& space,
                 float weight = 1.0f) const;
   int UnseenCount() const { return unseenCount_; }
-
- private:
   // Lays a shuffled deal into a copy of the view's game: the other hands in turn, then the stock.
   void Deal(Game& r, const std::array<int, kPackSize>& cards) const;
+  // The view as a game, the other hands and the stock still empty.
+  const Game& Base() const { return base_; }
+
+ private:
 
   SeatView view_;
   std::uint64_t seed_;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quindora {
 
@@ -195,6 +196,19 @@ struct PlayNote {
 };
 inline constexpr int kPlaysPerRound = 12;
 
+// One move in the expert's tree of plays: a card played with the table places it took, by the seat that
+// played it, and how the hands through it ended for that seat's side.
+struct SearchNode {
+  std::uint64_t Move = 0;
+  std::int32_t FirstChild = -1;
+  std::int32_t NextSibling = -1;
+  std::int32_t Visits = 0;
+  std::int32_t Available = 0;  // times the move could be made when its parent was reached
+  float Total = 0;
+  std::int8_t Seat = -1;
+  bool operator==(const SearchNode&) const = default;
+};
+
 // A stronger player's choice in progress. It is worked out over several frames, a few samples each,
 // so the table goes on being drawn meanwhile.
 struct AiThinking {
@@ -204,6 +218,7 @@ struct AiThinking {
   std::uint64_t Seed = 0;  // the samples of this choice; it changes with anything the seat sees
   int SamplesDone = 0;
   std::array<float, kMaxPairs> Total{};  // summed results of each pair over the samples done
+  std::vector<SearchNode> Tree;           // the expert's tree of plays so far
 };
 
 // Every value of a running game. Names follow the game's own vocabulary.

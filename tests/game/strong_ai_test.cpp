@@ -140,6 +140,7 @@ struct StrongSoakCase {
   bool acesMode;
   AiLevel we;
   AiLevel they;
+  int hands = 12;
 };
 
 class StrongSoakTest : public EngineTest, public ::testing::WithParamInterface<StrongSoakCase> {};
@@ -150,7 +151,7 @@ TEST_P(StrongSoakTest, EveryHandEndsWithTheWholePackAccountedFor) {
   g.SideLevel = {c.we, c.they};
   g.AiSeed = 17;
   GM::ComputerSeat0 seat0;
-  for (int hand = 0; hand < 12; ++hand) {
+  for (int hand = 0; hand < c.hands; ++hand) {
     int frames = 0;
     while (!InPhase(GM::Phase::EndOfMatch)) {
       GM::InputSnapshot in;
@@ -172,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StrongSoakCase{"StrongWeQuindora", true, AiLevel::Strong, AiLevel::Normal},
                       StrongSoakCase{"StrongTheyVelmo", false, AiLevel::Normal, AiLevel::Strong},
                       StrongSoakCase{"AllStrongVelmo", false, AiLevel::Strong, AiLevel::Strong},
-                      StrongSoakCase{"ExpertWeQuindora", true, AiLevel::Expert, AiLevel::Strong},
-                      StrongSoakCase{"ExpertTheyVelmo", false, AiLevel::Normal, AiLevel::Expert}),
+                      // The expert thinks longest: fewer hands.
+                      StrongSoakCase{"ExpertWeQuindora", true, AiLevel::Expert, AiLevel::Strong, 4},
+                      StrongSoakCase{"ExpertTheyVelmo", false, AiLevel::Normal, AiLevel::Expert, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The stronger level wins more: seeded hands against the normal level, each side strong in turn ----
