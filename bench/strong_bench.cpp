@@ -1,6 +1,5 @@
-// How long the stronger computer level takes per move: every position of a few simulated hands, timed
-// whole (median and slowest) and per frame's share, on the wall clock and in processor time, with the
-// normal player's choice beside it.
+// How long each computer level takes per move: every position of a few simulated hands, timed whole
+// (median and slowest) and per frame's share, on the wall clock and in processor time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,17 +77,16 @@ double Median(std::vector<double> v) {
 }
 
 // The whole choice at every position of 20 hands: the median and the slowest of them, in milliseconds.
-void StrongChoiceOverHands(benchmark::State& state, bool acesMode) {
+void ChoiceOverHands(benchmark::State& state, bool acesMode, AiLevel level) {
   const std::vector<Game> positions = PositionsOfHands(acesMode, 20, 5);
   std::vector<double> whole;
   std::vector<double> slices;
   std::vector<double> wholeCpu;
   std::vector<double> slicesCpu;
-  const VELMO_AI::StrongBudget budget;
   for (auto _ : state) {
     for (const Game& p : positions) {
       Game g = p;
-      g.SideLevel = {AiLevel::Strong, AiLevel::Strong};
+      g.SideLevel = {level, level};
       const auto start = Clock::now();
       const double startCpu = CpuMillis();
       std::optional<int> k;
@@ -98,6 +96,11 @@ void StrongChoiceOverHands(benchmark::State& state, bool acesMode) {
         k = VELMO_AI::ChooseMoveStep(g, g.CurrentSeat);
         slices.push_back(Millis(Clock::now() - sliceStart));
         slicesCpu.push_back(CpuMillis() - sliceStartCpu);
+        if (slicesCpu.back() >= *std::max_element(slicesCpu.begin(), slicesCpu.end())) {
+          // Where the slowest frame's share fell: the cards played so far and the table's length.
+          state.counters["slowest_slice_played"] = p.PlayedCount;
+          state.counters["slowest_slice_table"] = p.TableCount;
+        }
       }
       whole.push_back(Millis(Clock::now() - start));
       wholeCpu.push_back(CpuMillis() - startCpu);
@@ -115,13 +118,20 @@ void StrongChoiceOverHands(benchmark::State& state, bool acesMode) {
   state.counters["cpu_median_ms"] = Median(wholeCpu);
   state.counters["cpu_slowest_ms"] = slowest(wholeCpu);
   state.counters["cpu_slice_slowest_ms"] = slowest(slicesCpu);
-  state.counters["samples"] = budget.Samples;
 }
 
-void BM_StrongChoiceQuindora(benchmark::State& state) { StrongChoiceOverHands(state, true); }
-void BM_StrongChoiceVelmo(benchmark::State& state) { StrongChoiceOverHands(state, false); }
+void BM_NormalMoveQuindora(benchmark::State& state) { ChoiceOverHands(state, true, AiLevel::Normal); }
+void BM_NormalMoveVelmo(benchmark::State& state) { ChoiceOverHands(state, false, AiLevel::Normal); }
+void BM_StrongChoiceQuindora(benchmark::State& state) { ChoiceOverHands(state, true, AiLevel::Strong); }
+void BM_StrongChoiceVelmo(benchmark::State& state) { ChoiceOverHands(state, false, AiLevel::Strong); }
+void BM_ExpertChoiceQuindora(benchmark::State& state) { ChoiceOverHands(state, true, AiLevel::Expert); }
+void BM_ExpertChoiceVelmo(benchmark::State& state) { ChoiceOverHands(state, false, AiLevel::Expert); }
+BENCHMARK(BM_NormalMoveQuindora)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_NormalMoveVelmo)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StrongChoiceQuindora)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_StrongChoiceVelmo)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExpertChoiceQuindora)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExpertChoiceVelmo)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Play-outs per second of the stronger level: at every position of a few hands, a share of each search's
 // samples, every (card, capture) pair played out to the end of the hand once per sample.

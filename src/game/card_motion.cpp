@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/game_main.h"
+#include "game/velmo_ai.h"
 #include "rules/card_module.h"
 
 namespace quindora::GameMain {
@@ -233,6 +234,17 @@ void RemoveTakenFromTable(Game& g) {
 void ClearTakenFromTable(Game& g) {
   RemoveTakenFromTable(g);
   Card_Module::ScoreHand(g);
+}
+
+void NotePlay(Game& g, int seat, int code) {
+  PlayNote& n = g.RoundPlays[((g.PlayedCount % kPlaysPerRound) + kPlaysPerRound) % kPlaysPerRound];
+  n.Seat = static_cast<std::int8_t>(seat);
+  n.Code = static_cast<std::int8_t>(code);
+  n.TableCount = static_cast<std::int8_t>(std::clamp(g.TableCount, 0, static_cast<int>(n.Table.size())));
+  for (int i = 0; i < n.TableCount; ++i) n.Table[i] = static_cast<std::int8_t>(g.TableCards[i].Code);
+  for (std::size_t v = 0; v < n.ValueSeen.size(); ++v)
+    n.ValueSeen[v] = static_cast<std::int8_t>(std::clamp(g.ValueSeen[v], 0, 127));
+  n.SevenOfCoinsOut = VELMO_AI::SevenOfCoinsIsOut(g);
 }
 
 void AppendToTable(Game& g, const CardRecord& card) {

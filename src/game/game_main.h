@@ -80,6 +80,8 @@ void ClearTakenFromTable(Game& g);
 void RemoveTakenFromTable(Game& g);
 // Lays a card on the table as its last entry.
 void AppendToTable(Game& g, const CardRecord& card);
+// Notes a card that `seat` plays, before it is laid on the table, among the plays of the round.
+void NotePlay(Game& g, int seat, int code);
 
 // ---- The hand's phase machine ----
 

@@ -98,6 +98,7 @@ void RemaindersLanded(Game& g, Services& s, Side side) {
 }
 
 void PlayedCardArrived(Game& g, Services& s, CardRecord& card) {
+  NotePlay(g, g.CurrentSeat, card.Code);
   ++g.PlayedCount;
   AppendToTable(g, card);
   TakeOutOfHand(g, card);
@@ -435,6 +436,9 @@ void SetSeatOutside(Game& g, int seat, bool outside) {
   if (seat < 0 || seat > 3) return;
   g.Outside.Seat[seat] = outside;
   g.Outside.HasPlay[seat] = false;
+  // Whoever plays a seat from outside (a person at another machine, or a table this game only mirrors)
+  // follows no rule the expert may assume: their plays are weighed, never ruled out.
+  g.SeatIsPerson[seat] = outside;
   // A choice the computer was still working out for the seat is no longer its to make.
   if (g.Thinking.Seat == seat) g.Thinking.Active = false;
 }

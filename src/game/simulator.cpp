@@ -24,7 +24,17 @@ using namespace GameMain;
 
 constexpr std::uint64_t kFrameMillis = 16;
 
-const char* LevelName(AiLevel level) { return level == AiLevel::Strong ? "strong" : "normal"; }
+const char* LevelName(AiLevel level) {
+  switch (level) {
+    case AiLevel::Strong:
+      return "strong";
+    case AiLevel::Expert:
+      return "expert";
+    case AiLevel::Normal:
+      break;
+  }
+  return "normal";
+}
 
 // Hands and matches won by each side over a run.
 struct Tally {

@@ -2,6 +2,8 @@
 // capture, sweep and scoring code and the normal player's choices for every seat.
 #include "game/strong_ai.h"
 
+#include "game/playout.h"
+
 #include <algorithm>
 
 #include "game/game_main.h"
@@ -31,6 +33,10 @@ int Below(std::uint64_t& state, int n) {
 bool IsWe(int seat) { return seat == 0 || seat == 2; }
 
 GameMain::Side SideOf(int seat) { return IsWe(seat) ? GameMain::Side::We : GameMain::Side::They; }
+
+}  // namespace
+
+namespace Playout {
 
 // The view as a game the rules can run on: the table, piles, counts and scores; the other hands and the
 // stock are filled in by each sample.
@@ -153,9 +159,15 @@ float Result(const Game& r, const SeatView& v) {
   return result;
 }
 
+}  // namespace Playout
+
+namespace {
+
 void Mix(std::uint64_t& h, std::uint64_t value) { h ^= value + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
 
 }  // namespace
+
+using namespace Playout;
 
 SeatView ViewOf(const Game& g, int seat) {
   SeatView v;
@@ -179,6 +191,14 @@ SeatView ViewOf(const Game& g, int seat) {
   v.MatchWe = g.MatchWe;
   v.MatchThey = g.MatchThey;
   v.TargetScore = g.TargetScore;
+  v.RoundPlayCount = std::clamp(g.PlayedCount, 0, kHandsPlayed) % kPlaysPerRound;
+  v.RoundPlays = g.RoundPlays;
+  // Notes of earlier rounds say nothing of the hands now, and are left out of the view.
+  for (int k = v.RoundPlayCount; k < kPlaysPerRound; ++k) v.RoundPlays[k] = PlayNote{};
+  for (int s = 0; s < 4; ++s) {
+    v.SeatLevel[s] = LevelOf(g, s);
+    v.SeatIsPerson[s] = g.SeatIsPerson[s];
+  }
   return v;
 }
 
@@ -248,29 +268,32 @@ void StrongSearch::Deal(Game& r, const std::array<int, kPackSize>& cards) const 
     r.DeckOrder[pos] = next < unseenCount_ ? cards[next++] : kNoCard;
 }
 
-void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
-  CandidateEval scratch;  // the normal player's workspace, for every turn of every play-out
-  Game r;                 // each play-out's game: the view's game with the sample's deal laid in
-  for (int sample = from; sample < to; ++sample) {
-    // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
-    // keeping a whole dealt game to copy.
-    const std::array<int, kPackSize> cards = Shuffled(sample);
-    for (int p = 0; p < pairCount_; ++p) {
-      r = base_;
-      Deal(r, cards);
-      bool captured = false;
-      SetCapture(r, pairs_[p].Capture);
-      PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
-      int seat = view_.Seat;
-      while (r.PlayedCount < kHandsPlayed) {
-        seat = (seat + 1) % 4;
-        if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
-        PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
-      }
-      if (captured) Card_Module::ScorePiles(r);
-      totals[p] += Result(r, view_);
+void StrongSearch::PlayOuts(const std::array<int, kPackSize>& cards, std::span<float> totals, PlayoutSpace& space,
+                            float weight) const {
+  // The deal is kept as its order of cards, and laid into each play-out's fresh game: cheaper than
+  // keeping a whole dealt game to copy.
+  CandidateEval& scratch = space.Scratch;
+  Game& r = space.Play;
+  for (int p = 0; p < pairCount_; ++p) {
+    r = base_;
+    Deal(r, cards);
+    bool captured = false;
+    SetCapture(r, pairs_[p].Capture);
+    PlayTurn(r, view_.Seat, pairs_[p].Card, captured);
+    int seat = view_.Seat;
+    while (r.PlayedCount < kHandsPlayed) {
+      seat = (seat + 1) % 4;
+      if (r.HandCount[seat] <= 0) break;  // an inconsistent position: score what there is
+      PlayTurn(r, seat, NormalChoice(r, seat, scratch), captured);
     }
+    if (captured) Card_Module::ScorePiles(r);
+    totals[p] += weight * Result(r, view_);
   }
+}
+
+void StrongSearch::RunSamples(int from, int to, std::span<float> totals) const {
+  PlayoutSpace space;
+  for (int sample = from; sample < to; ++sample) PlayOuts(Shuffled(sample), totals, space);
 }
 
 StrongChoice StrongSearch::Best(std::span<const float> totals) const {

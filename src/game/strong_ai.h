@@ -36,6 +36,11 @@ struct SeatView {
   int MatchWe = 0;
   int MatchThey = 0;
   int TargetScore = 20;
+  // The plays of the current deal round, which every seat saw, and how each seat chooses its cards.
+  std::array<PlayNote, kPlaysPerRound> RoundPlays{};
+  int RoundPlayCount = 0;
+  std::array<AiLevel, 4> SeatLevel{};
+  std::array<bool, 4> SeatIsPerson{};
 
   bool operator==(const SeatView&) const = default;
 };
@@ -49,6 +54,12 @@ SeatView ViewOf(const Game& g, int seat);
 struct StrongBudget {
   int Samples = 96;
   int SamplesPerStep = 12;
+};
+
+// The work space of play-outs, kept by the caller across many of them.
+struct PlayoutSpace {
+  Game Play;              // each play-out's game: the view's game with the sample's deal laid in
+  CandidateEval Scratch;  // the normal player's workspace, for every turn of every play-out
 };
 
 // The result of a finished search.
@@ -70,12 +81,22 @@ class StrongSearch {
   void RunSamples(int from, int to, std::span<float> totals) const;
   // The pair with the best total (the first of equal ones).
   StrongChoice Best(std::span<const float> totals) const;
+  const StrongChoice& Pair(int p) const { return pairs_[p]; }
 
- private:
-  // Sample `sample`'s deal: the unseen cards shuffled, in the order they go to the other hands and the stock.
+  // Sample `sample`'s deal: the unseen cards shuffled, in the order they go to the other hands (seats in
+  // turn, the deciding seat left out) and then the stock.
   std::array<int, kPackSize> Shuffled(int sample) const;
+  // Plays the deal out once after every pair, with the normal player's choice for every seat after the
+  // first card, adding each result times `weight` into totals[pair].
+  void PlayOuts(const std::array<int, kPackSize>& cards, std::span<float> totals, PlayoutSpace& space,
+                float weight = 1.0f) const;
+  int UnseenCount() const { return unseenCount_; }
   // Lays a shuffled deal into a copy of the view's game: the other hands in turn, then the stock.
   void Deal(Game& r, const std::array<int, kPackSize>& cards) const;
+  // The view as a game, the other hands and the stock still empty.
+  const Game& Base() const { return base_; }
+
+ private:
 
   SeatView view_;
   std::uint64_t seed_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game/expert_ai.h"
 #include "game/strong_ai.h"
 #include "rules/card_module.h"
 
@@ -284,9 +285,9 @@ int ChooseMove(Game& g, int seat) {
     g.AceTakesAll = false;
     return 0;
   }
-  if (LevelOf(g, seat) == AiLevel::Strong) {
+  if (LevelOf(g, seat) != AiLevel::Normal) {
     std::optional<int> k;
-    while (!k) k = StrongStep(g, seat);
+    while (!k) k = ChooseMoveStep(g, seat);
     return *k;
   }
   const int n = std::clamp(g.HandCount[seat], 0, kMaxHand);
@@ -296,7 +297,10 @@ int ChooseMove(Game& g, int seat) {
 }
 
 std::optional<int> ChooseMoveStep(Game& g, int seat) {
-  if (seat >= 0 && seat <= 3 && LevelOf(g, seat) == AiLevel::Strong) return StrongStep(g, seat);
+  if (seat >= 0 && seat <= 3) {
+    if (LevelOf(g, seat) == AiLevel::Strong) return StrongStep(g, seat);
+    if (LevelOf(g, seat) == AiLevel::Expert) return ExpertStep(g, seat);
+  }
   return ChooseMove(g, seat);
 }
 

@@ -25,7 +25,17 @@ std::ostream& NoLines() {
 
 constexpr int RoundStart(int round) { return round == 1 ? 0 : round == 2 ? 16 : 28; }
 
-AiLevel AiLevelOf(Level level) { return level == Level::Normal ? AiLevel::Normal : AiLevel::Strong; }
+AiLevel AiLevelOf(Level level) {
+  switch (level) {
+    case Level::Strong:
+      return AiLevel::Strong;
+    case Level::Expert:
+      return AiLevel::Expert;
+    case Level::Normal:
+      break;
+  }
+  return AiLevel::Normal;
+}
 
 std::string EffectiveState(const Game& g) { return g.GameState == Phase::Paused ? g.SavedState : g.GameState; }
 

@@ -55,7 +55,17 @@ bool SomeSumOf(const std::vector<int>& values, int value) {
   return false;
 }
 
-Level LevelByte(AiLevel level) { return level == AiLevel::Strong ? Level::Strong : Level::Normal; }
+Level LevelByte(AiLevel level) {
+  switch (level) {
+    case AiLevel::Strong:
+      return Level::Strong;
+    case AiLevel::Expert:
+      return Level::Expert;
+    case AiLevel::Normal:
+      break;
+  }
+  return Level::Normal;
+}
 
 SideScore ScoreOf(const TeamScore& t, int cards) {
   return SideScore{cards, t.CoinsCount, t.SevenOfCoins, t.PrimeTotal, t.Sweeps, t.Total};

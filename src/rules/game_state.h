@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quindora {
 
@@ -176,9 +177,37 @@ struct PlayerAids {
   bool EscapeClosedHelp = false;
 };
 
-// How the computer players of a side choose: the one-move evaluation, or the stronger level that plays
-// sampled deals of the unseen cards to the end of the hand.
-enum class AiLevel { Normal, Strong };
+// How the computer players of a side choose: the one-move evaluation, the stronger level that plays
+// sampled deals of the unseen cards to the end of the hand, or the expert, which also reads the plays of
+// the round for what they tell of the hidden hands.
+enum class AiLevel { Normal, Strong, Expert };
+
+// One card played in the current deal round, as every seat saw it: who played it and the table it was
+// played onto. A seat's hand when it played is its hand now and the cards it played since, so these
+// notes and the seat's levels are all it takes to ask how likely a seat was to play as it did.
+struct PlayNote {
+  std::int8_t Seat = 0;
+  std::int8_t Code = kNoCard;
+  std::int8_t TableCount = 0;
+  bool SevenOfCoinsOut = false;         // in a captured pile or on the table before the play
+  std::array<std::int8_t, 36> Table{};  // the table before the play, in the order of TableCards
+  std::array<std::int8_t, 15> ValueSeen{};
+  bool operator==(const PlayNote&) const = default;
+};
+inline constexpr int kPlaysPerRound = 12;
+
+// One move in the expert's tree of plays: a card played with the table places it took, by the seat that
+// played it, and how the hands through it ended for that seat's side.
+struct SearchNode {
+  std::uint64_t Move = 0;
+  std::int32_t FirstChild = -1;
+  std::int32_t NextSibling = -1;
+  std::int32_t Visits = 0;
+  std::int32_t Available = 0;  // times the move could be made when its parent was reached
+  float Total = 0;
+  std::int8_t Seat = -1;
+  bool operator==(const SearchNode&) const = default;
+};
 
 // A stronger player's choice in progress. It is worked out over several frames, a few samples each,
 // so the table goes on being drawn meanwhile.
@@ -189,6 +218,7 @@ struct AiThinking {
   std::uint64_t Seed = 0;  // the samples of this choice; it changes with anything the seat sees
   int SamplesDone = 0;
   std::array<float, kMaxPairs> Total{};  // summed results of each pair over the samples done
+  std::vector<SearchNode> Tree;           // the expert's tree of plays so far
 };
 
 // A play decided away from this game (by a person at another machine, or by the table a client mirrors):
@@ -221,6 +251,7 @@ struct Game {
   int CardHeight = 151;
   std::array<AiLevel, 2> SideLevel{};  // [0] WE (seats 0 and 2), [1] THEY (seats 1 and 3)
   std::uint64_t AiSeed = 0;            // the stronger players' samples start from it
+  std::array<bool, 4> SeatIsPerson{};  // a person chooses this seat's cards (the user at seat 0)
 
   // Stock.
   std::array<int, 54> DeckOrder{};
@@ -259,6 +290,8 @@ struct Game {
   int PlayedCount = 0;
   std::array<int, 15> ValueSeen{};
   bool FirstDealDone = false;
+  // The plays of the current deal round: the first PlayedCount % 12 notes are this round's.
+  std::array<PlayNote, kPlaysPerRound> RoundPlays{};
 
   // Capture of the current play.
   std::array<int, 36> CaptureList{};

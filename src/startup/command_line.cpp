@@ -67,7 +67,8 @@ std::optional<std::string> SetChoice(T& field, std::string_view option, std::str
 }
 
 std::optional<std::string> SetLevel(AiLevel& field, std::string_view option, std::string_view value) {
-  return SetChoice(field, option, value, {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}});
+  return SetChoice(field, option, value,
+                   {{"normal", AiLevel::Normal}, {"strong", AiLevel::Strong}, {"expert", AiLevel::Expert}});
 }
 
 // A number of seconds, fractions allowed (tests set the time-outs short), above 0 and at most a day.
@@ -192,7 +193,7 @@ const std::vector<OptionRow>& OptionTable() {
          s.Mute = true;
          return NoError();
        }},
-      {"--level", "normal|strong",
+      {"--level", "normal|strong|expert",
        [](Settings& s, std::string_view v) {
          s.Net.LevelGiven = true;
          return SetLevel(s.Level, "--level", v);
@@ -268,9 +269,9 @@ const std::vector<OptionRow>& OptionTable() {
          s.SimulateMatches = true;
          return NoError();
        }},
-      {"--we", "normal|strong",
+      {"--we", "normal|strong|expert",
        [](Settings& s, std::string_view v) { return SetLevel(s.SimulateWe.emplace(), "--we", v); }},
-      {"--they", "normal|strong",
+      {"--they", "normal|strong|expert",
        [](Settings& s, std::string_view v) { return SetLevel(s.SimulateThey.emplace(), "--they", v); }},
   };
   return table;
@@ -344,8 +345,10 @@ std::string UsageText() {
          "  --pack FILE                 the resource pack (default: res078.pak beside the program,\n"
          "                              then ../share/quindora/res078.pak from the program's folder)\n"
          "  --demo                      the computer plays your seat too\n"
-         "  --level normal|strong       how the computer seats play (default normal); strong: they\n"
-         "                              think ahead over the cards they cannot see\n"
+         "  --level normal|strong|expert\n"
+         "                              how the computer seats play (default normal); strong: they\n"
+         "                              think ahead over the cards they cannot see; expert: they also\n"
+         "                              read the round's plays for what the other hands hold\n"
          "  --frames N                  stop after N frames\n"
          "  --screenshot FILE           with --frames: save the last frame to FILE\n"
          "  --simulate N                no window: play N hands with computer seats, one JSON line\n"
@@ -353,8 +356,9 @@ std::string UsageText() {
          "    --seat0 computer|random   with --simulate: who plays seat 0 (default computer)\n"
          "    --log-plays               with --simulate: print every play as well\n"
          "    --matches                 with --simulate: N counts whole matches instead of hands\n"
-         "    --we normal|strong        with --simulate: the level of seats 0 and 2 (default --level)\n"
-         "    --they normal|strong      with --simulate: the level of seats 1 and 3 (default --level)\n"
+         "    --we normal|strong|expert with --simulate: the level of seats 0 and 2 (default --level)\n"
+         "    --they normal|strong|expert\n"
+         "                              with --simulate: the level of seats 1 and 3 (default --level)\n"
          "  --serve                     no window: hold a table that people join over the network;\n"
          "                              prints each table's address and code (see 'Playing with others')\n"
          "    --port N                  the port to listen on (default 47078; 0: any free one)\n"

@@ -105,6 +105,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   game_.Aids.SoundOff = settings_.Mute;  // what the guides say of the sound, from the start
   // Every computer seat plays at the chosen level; in the demonstration seat 0 too, for its side.
   game_.SideLevel = {settings_.Level, settings_.Level};
+  game_.SeatIsPerson[0] = !settings_.Demo;  // what the expert knows of seat 0: a person picks its cards
   game_.AiSeed = VELMO_AI::AiSeedForRun(services_.Seed);
   ComputeTableLayout(game_.Layout, settings_.DeckName, settings_.Resolution, settings_.SlowAnimation);
 

@@ -103,10 +103,27 @@ constexpr const char* kRulesSource = "Source: the rules as Quindora plays them, 
 // The rules are also in the README installed with the game, in its section "Rules".
 constexpr const char* kRulesSection = "rules";
 
-// The stronger level's help, like every other choice of the Options tab.
-constexpr const char* kStrongPlayersHelp =
-    "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
-    "match.";
+// The computer level's choices, each with its help, like every other choice of the Options tab: the
+// widget's name, its caption, its help and the level it chooses.
+struct LevelChoice {
+  const char* Name;
+  const char* Caption;
+  const char* Help;
+  AiLevel Level;
+};
+constexpr std::array<LevelChoice, 3> kLevelChoices = {{
+    {"level-normal", "Normal computer players",
+     "Every computer player weighs the cards on the table and plays its best move of the moment.",
+     AiLevel::Normal},
+    {"level-strong", "Stronger computer players",
+     "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
+     "match.",
+     AiLevel::Strong},
+    {"level-expert", "Expert computer players",
+     "As the stronger players, and every computer player also reads the cards played this round for what "
+     "they tell of the hands it cannot see.",
+     AiLevel::Expert},
+}};
 
 constexpr std::array<const char*, 6> kCredits = {
     "Quindora",
@@ -475,7 +492,7 @@ class frmStartup {
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
     AddGuidesBox(page);
-    AddStrongPlayersOption(page);
+    AddLevelOptions(page);
     return page;
   }
 
@@ -491,15 +508,21 @@ class frmStartup {
     gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
   }
 
-  // The stronger computer level, for every computer seat; off unless the command line chose it.
-  void AddStrongPlayersOption(GtkWidget* page) {
-    strongPlayers_ = Named(gtk_check_button_new_with_label("Stronger computer players"), "strong-players");
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(strongPlayers_), defaults_.Level == AiLevel::Strong);
-    GtkWidget* label = WrappedLabel(kStrongPlayersHelp, "strong-players-help");
-    gtk_widget_set_margin_start(label, 26);
-    gtk_widget_set_margin_bottom(label, 10);
-    gtk_box_pack_start(GTK_BOX(page), strongPlayers_, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
+  // The computer level, for every computer seat: normal unless the command line chose another.
+  void AddLevelOptions(GtkWidget* page) {
+    GSList* group = nullptr;
+    for (std::size_t i = 0; i < kLevelChoices.size(); ++i) {
+      const LevelChoice& choice = kLevelChoices[i];
+      levelOption_[i] = Named(gtk_radio_button_new_with_label(group, choice.Caption), choice.Name);
+      group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(levelOption_[i]));
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(levelOption_[i]), defaults_.Level == choice.Level);
+      if (i == 0) gtk_widget_set_margin_top(levelOption_[i], 12);
+      GtkWidget* label = WrappedLabel(choice.Help, std::string(choice.Name) + "-help");
+      gtk_widget_set_margin_start(label, 26);
+      gtk_widget_set_margin_bottom(label, 10);
+      gtk_box_pack_start(GTK_BOX(page), levelOption_[i], FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
+    }
   }
 
   GtkWidget* BottomRow() {
@@ -547,8 +570,9 @@ class frmStartup {
     chosen.SlowAnimation = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(slowAnimation_));
     chosen.AcesMode = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(aces_));
     chosen.Guides = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(guides_));
-    const bool strong = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(strongPlayers_));
-    chosen.Level = strong ? AiLevel::Strong : AiLevel::Normal;
+    for (std::size_t i = 0; i < kLevelChoices.size(); ++i) {
+      if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(levelOption_[i]))) chosen.Level = kLevelChoices[i].Level;
+    }
     ApplyResolution(chosen);
     result_.How = OptionsWindowResult::Ending::Play;
     result_.Chosen = chosen;
@@ -636,7 +660,7 @@ class frmStartup {
   GtkWidget* aces_ = nullptr;
   GtkWidget* slowAnimation_ = nullptr;
   GtkWidget* guides_ = nullptr;
-  GtkWidget* strongPlayers_ = nullptr;
+  std::array<GtkWidget*, kLevelChoices.size()> levelOption_{};
   std::array<GtkWidget*, 3> deckOption_{};
   std::array<GtkWidget*, 3> preview_{};
   PlayWithOthersTab othersTab_;

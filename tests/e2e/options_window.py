@@ -17,15 +17,16 @@ from e2e_lib import (check, click, felt_range, game_env, game_window, grab_scree
 SEED = "85"
 VELMO_TABLE_CARDS = 5
 
-# Widget centres relative to the options window (640 x 540, GTK's default theme and font), measured on a
+# Widget centres relative to the options window (640 x 652, GTK's default theme and font: the Options tab's
+# three computer levels make it taller than its default 540), measured on a
 # screenshot of the window; each click is checked on a screenshot afterwards.
 DECK_TAB = (47, 28)
 OPTIONS_TAB = (411, 28)
 TAB_UNDERLINE_Y = 45               # the active tab is underlined in the theme's accent colour
 DECK_RADIOS = {"Royal": (35, 70), "Grafop": (35, 127), "Camoin": (35, 184)}
 MODE_RADIOS = {"Quindora": (35, 70), "Velmo ": (35, 131)}
-PLAY_BUTTON = (598, 511)
-EXIT_BUTTON = (530, 511)
+PLAY_BUTTON = (598, 623)
+EXIT_BUTTON = (530, 623)
 OTHERS_TAB = (520, 28)
 NAME_FIELD = (262, 116)
 JOIN_ADDRESS = (200, 387)
@@ -93,7 +94,7 @@ def open_options_window(env, folder):
     time.sleep(1)  # let GTK place and draw it
     options = OptionsWindow(env, window, folder)
     log(f"options window {options.width}x{options.height} at ({options.x}, {options.y})")
-    check((options.width, options.height) == (640, 540), "the options window is not 640 x 540")
+    check((options.width, options.height) == (640, 652), "the options window is not 640 x 652")
     return options
 
 

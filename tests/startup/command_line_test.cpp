@@ -80,6 +80,18 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.ShowOptions = false;
          s.Guides = true;
        }},
+      {{"--level", "expert"},
+       [](Settings& s) {
+         s.Level = AiLevel::Expert;
+         s.Net.LevelGiven = true;
+       }},
+      {{"--simulate", "400", "--matches", "--we", "expert", "--they", "strong"},
+       [](Settings& s) {
+         s.Simulate = 400;
+         s.SimulateMatches = true;
+         s.SimulateWe = AiLevel::Expert;
+         s.SimulateThey = AiLevel::Strong;
+       }},
       {{"--level", "strong"},
        [](Settings& s) {
          s.Level = AiLevel::Strong;
@@ -193,9 +205,9 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--deck", "Napoli"}, "--deck must be royal, grafop or camoin, not \"Napoli\""},
       {{"--mode", "scopa"}, "--mode must be quindora or velmo"},
       {{"--seat0", "human", "--simulate", "2"}, "--seat0 must be computer or random"},
-      {{"--level", "expert"}, "--level must be normal or strong, not \"expert\""},
-      {{"--we", "Strong", "--simulate", "2"}, "--we must be normal or strong"},
-      {{"--they", "--simulate", "2"}, "--they needs a value: normal|strong"},
+      {{"--level", "master"}, "--level must be normal, strong or expert, not \"master\""},
+      {{"--we", "Strong", "--simulate", "2"}, "--we must be normal, strong or expert"},
+      {{"--they", "--simulate", "2"}, "--they needs a value: normal|strong|expert"},
       // Bad numbers.
       {{"--seed", "-1"}, "--seed needs a whole number"},
       {{"--seed", "18446744073709551616"}, "--seed needs a whole number"},

@@ -137,9 +137,11 @@ TEST(OptionsWindow, ChoicesBecomeTheSettingsAndOnlyTheChosenDeckIsPreviewed) {
       {{"deck-Camoin", "deck-Royal"}, [](Settings&) {}, "Royal"},
       {{"show-guides"}, [](Settings& s) { s.Guides = true; }, "Royal"},
       {{"show-guides", "show-guides"}, [](Settings&) {}, "Royal"},
-      {{"strong-players"}, [](Settings& s) { s.Level = AiLevel::Strong; }, "Royal"},
-      {{"strong-players", "strong-players"}, [](Settings&) {}, "Royal"},
-      {{"mode-Velmo", "strong-players"},
+      {{"level-strong"}, [](Settings& s) { s.Level = AiLevel::Strong; }, "Royal"},
+      {{"level-expert"}, [](Settings& s) { s.Level = AiLevel::Expert; }, "Royal"},
+      {{"level-expert", "level-expert"}, [](Settings& s) { s.Level = AiLevel::Expert; }, "Royal"},
+      {{"level-expert", "level-normal"}, [](Settings&) {}, "Royal"},
+      {{"mode-Velmo", "level-strong"},
        [](Settings& s) {
          s.AcesMode = false;
          s.Level = AiLevel::Strong;
@@ -180,33 +182,36 @@ TEST(OptionsWindow, CommandLineDefaultsPresetTheChoicesAndPassThrough) {
   defaults.PackPath = "/somewhere/res078.pak";
   defaults.Guides = true;
   defaults.Mute = true;
-  defaults.Level = AiLevel::Strong;
+  defaults.Level = AiLevel::Expert;
   std::vector<std::string> visible;
-  bool strongTicked = false;
+  bool expertChosen = false;
   const OptionsWindowResult result = Drive(defaults, [&](GtkWidget* window) {
     visible = VisiblePreviews(window);
-    strongTicked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Get(window, "strong-players")));
+    expertChosen = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Get(window, "level-expert")));
     Click(window, "play");
   });
   ASSERT_EQ(result.How, Ending::Play);
   EXPECT_EQ(result.Chosen, defaults);
   EXPECT_THAT(visible, ElementsAre("Camoin"));
-  EXPECT_TRUE(strongTicked);
+  EXPECT_TRUE(expertChosen);
 }
 
-TEST(OptionsWindow, StrongerPlayersIsACheckBoxOfTheOptionsTabOffByDefault) {
-  bool onOptionsTab = false;
-  bool ticked = true;
+TEST(OptionsWindow, TheLevelIsAChoiceOfThreeOnTheOptionsTabNormalByDefault) {
+  std::vector<std::string> onOptionsTab;
+  std::vector<std::string> chosen;
   Drive(Settings{}, [&](GtkWidget* window) {
     GtkNotebook* notebook = GTK_NOTEBOOK(Get(window, "SSTab1"));
     GtkWidget* options = gtk_notebook_get_nth_page(notebook, 5);
-    GtkWidget* box = FindWidget(options, "strong-players");
-    onOptionsTab = box != nullptr && GTK_IS_CHECK_BUTTON(box);
-    if (box != nullptr) ticked = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box));
+    for (const char* name : {"level-normal", "level-strong", "level-expert"}) {
+      GtkWidget* button = FindWidget(options, name);
+      if (button == nullptr || !GTK_IS_RADIO_BUTTON(button)) continue;
+      onOptionsTab.emplace_back(name);
+      if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(button))) chosen.emplace_back(name);
+    }
     Click(window, "exit");
   });
-  EXPECT_TRUE(onOptionsTab);
-  EXPECT_FALSE(ticked);
+  EXPECT_THAT(onOptionsTab, ElementsAre("level-normal", "level-strong", "level-expert"));
+  EXPECT_THAT(chosen, ElementsAre("level-normal"));
 }
 
 TEST(OptionsWindow, ExitAndTheCloseBoxEndTheProgram) {
@@ -319,10 +324,17 @@ TEST(OptionsWindow, ShowsItsTextsExactly) {
       {"slow-animation", "Slow animation"},
       {"slow-animation-help", "Click for slower and finer card animation. Useful in faster computers."},
       {"show-guides", "Show guides on the table"},
-      {"strong-players", "Stronger computer players"},
-      {"strong-players-help",
+      {"level-normal", "Normal computer players"},
+      {"level-normal-help",
+       "Every computer player weighs the cards on the table and plays its best move of the moment."},
+      {"level-strong", "Stronger computer players"},
+      {"level-strong-help",
        "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
        "match."},
+      {"level-expert", "Expert computer players"},
+      {"level-expert-help",
+       "As the stronger players, and every computer player also reads the cards played this round for what "
+       "they tell of the hands it cannot see."},
       {"exit", "Exit"},
       {"version", "Version 2.0.0"},
   };

@@ -1,0 +1,22 @@
+// The pieces of a play-out that the stronger levels share: the view as a game, one card settled at once as
+// the phase machine settles it, and the hand's end as the deciding seat counts it.
+#pragma once
+
+#include "game/strong_ai.h"
+
+namespace quindora::VELMO_AI::Playout {
+
+// The view as a game the rules can run on; the other hands and the stock are left to each sample.
+Game GameOf(const SeatView& v);
+// The normal player's choice for a seat of a play-out; the capture is left in CaptureList.
+int NormalChoice(Game& r, int seat, CandidateEval& scratch);
+// One card of a play-out, with the capture in CaptureList, and the next deal or the remainders after it;
+// `captured` says that some capture has changed the piles (they are scored once, at the end).
+void PlayTurn(Game& r, int seat, int handIndex, bool& captured);
+// Puts a choice's capture into CaptureList, CaptureCount and AceTakesAll.
+void SetCapture(Game& r, const CaptureChoice& c);
+// The hand's end for the deciding seat's side: its points less the other side's, with a bonus or a
+// penalty when the hand ends the match.
+float Result(const Game& r, const SeatView& v);
+
+}  // namespace quindora::VELMO_AI::Playout
