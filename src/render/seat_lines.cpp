@@ -28,8 +28,8 @@ struct NamePlace {
   std::size_t Glyphs;
 };
 constexpr NamePlace kNamePlaces[4] = {
-    {5, 394, 11},    // this player: above the own hand, below the side's pile
-    {613, 394, 10},  // the next seat: above its hand at the lower right
+    {5, 397, 11},    // this player: above the own hand, below the side's pile
+    {613, 397, 10},  // the next seat: above its hand at the lower right
     {613, 163, 10},  // the partner: below its hand at the upper right
     {140, 163, 11},  // the seat before: below its hand at the upper left, up to the table's top place
 };

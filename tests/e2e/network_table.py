@@ -21,7 +21,7 @@ from e2e_lib import (check, felt_range, game_env, game_window, grab_screen, log,
 TABLE_LINE = re.compile(r"table (?:1 )?at [^:\s]+:(\d+), code (\w+)")
 # Where the names stand, in window coordinates: this player's above the own hand, the partner's below
 # the hand at the upper right.
-OWN_NAME = (5, 396, 60, 416)
+OWN_NAME = (5, 399, 60, 419)
 PARTNER_NAME = (613, 165, 700, 185)
 # The own hand, empty before the deal.
 OWN_HAND = (10, 430, 200, 560)
@@ -79,7 +79,7 @@ def join_test(game, shot_path):
         env_a, env_b = game_env(display_a, cache), game_env(display_b, cache)
         processes = []
         try:
-            server = start_with_output([game, "--serve", "--port", "0", "--log-plays"], env_a)
+            server = start_with_output([game, "--serve", "--fast", "--port", "0", "--log-plays"], env_a)
             processes.append(server)
             port, code = table_address_from_errors(server)
             players = []

@@ -42,13 +42,15 @@ TEST_F(SeatLinesTest, EachNameStandsAtItsSeatCutToTheRoomThere) {
     std::string Text;  // what is written there: the name, cut where the next card's place begins
   };
   const Case cases[] = {
-      {5, 394, "Bob?"},
-      {613, 394, "computer?"},
-      {613, 163, "Annabella ?"},  // ten glyphs: "Annabella " and no more
-      {140, 163, "(Carlo)?"},
+      {5, 397, "Bob"},
+      {613, 397, "computer"},
+      {613, 163, "Annabella "},  // ten glyphs fit at the partner's seat, and no more are written
+      {140, 163, "(Carlo)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ReadText(c.X, c.Y, static_cast<int>(c.Text.size()), kDeluxeBase), c.Text) << c.X << "," << c.Y;
+    const int length = static_cast<int>(c.Text.size());
+    EXPECT_EQ(ReadText(c.X, c.Y, length, kDeluxeBase), c.Text) << c.X << "," << c.Y;
+    EXPECT_EQ(At(c.X + 17 * length + 2, c.Y), kFeltColour) << "written past the room at " << c.X << "," << c.Y;
   }
 }
 
@@ -64,7 +66,7 @@ TEST_F(SeatLinesTest, TheScorePageHidesTheNames) {
   TableLines lines;
   lines.SeatNames = {"Bob", "Ann", "Cy", "Di"};
   DrawWith(lines);
-  EXPECT_EQ(ReadText(5, 394, 3, kDeluxeBase).find("Bob"), std::string::npos);
+  EXPECT_EQ(ReadText(5, 397, 3, kDeluxeBase).find("Bob"), std::string::npos);
 }
 
 TEST_F(SeatLinesTest, TheLobbyIsCentredOnTheFelt) {
