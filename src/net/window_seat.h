@@ -51,6 +51,8 @@ class WindowSeat {
   GameMain::FrameRequest Frame(Services& s, GameMain::InputSnapshot& input, std::uint64_t nowMs);
   // The game the window draws: the local picture, or an empty table before any deal.
   const Game& Shown() const;
+  // Whether the table's hand is shown (false in the lobby, and while a reconnection tells it again).
+  bool HandShown() const { return mirror_.HandShown(); }
   Game& LocalGame() { return mirror_.LocalGame(); }
   TableLines Lines(std::uint64_t nowMs) const;
 

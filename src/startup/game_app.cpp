@@ -179,8 +179,9 @@ GameMain::InputSnapshot GameApp::TakeInput() {
   for (int k = 0; k < 256; ++k) snapshot.KeyDown[k] = input.KeyState[k] != 0;
   snapshot.ButtonPressed = presses.Buttons;
   snapshot.KeyPressed = presses.Keys;
-  if (settings_.Demo) {
-    // At a network table the computer plays this seat through the same input as a person would.
+  // At a network table the computer plays this seat through the same input as a person would; the lobby
+  // is not its to end (only the host's Enter or click starts the table).
+  if (settings_.Demo && (seat_ == nullptr || seat_->HandShown())) {
     Game& g = seat_ != nullptr ? seat_->LocalGame() : game_;
     demoSeat0_.Act(g, snapshot);
     // The demonstration reads the score page for a while, then deals the next hand itself.

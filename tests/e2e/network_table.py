@@ -146,7 +146,7 @@ def host_test(game):
         processes = []
         try:
             host = start_with_output([game, "--host", "--port", "0", "--name", "Hosty", "--windowed",
-                                      "--demo", "--frames", MANY_FRAMES], env)
+                                      "--frames", MANY_FRAMES], env)
             processes.append(host)
             port, code = table_address(host, "the host's window")
             bots = [bot(game, port, code, name, env) for name in ("Ann", "Cy", "Di")]
