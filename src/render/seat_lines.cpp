@@ -43,8 +43,8 @@ constexpr int kStripRows[2] = {520, 545};
 constexpr int kStripOneRow = 533;
 
 // The lobby's rows, centred on the empty felt.
-constexpr int kLobbyTop = 150;
-constexpr int kLobbyRowStep = 34;
+constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
+constexpr int kLobbyRowStep = 30;
 constexpr int kLobbyCentre = 400;
 
 void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text) {

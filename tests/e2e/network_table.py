@@ -156,7 +156,7 @@ def host_test(game):
             # The lobby: the rows in the middle of the empty felt, the hand not dealt.
             def lobby():
                 image = window_shot(env, cache, "lobby")
-                return image if image and written_share(image, (250, 150, 550, 330)) > 0.03 else None
+                return image if image and written_share(image, (250, 205, 550, 385)) > 0.03 else None
             image = wait_until("the lobby", lobby, timeout=60)
             check(written_share(image, OWN_HAND) < 0.02, "cards lie in the own hand before the start")
             time.sleep(1.5)  # the three bots sit down meanwhile

@@ -74,8 +74,8 @@ TEST_F(SeatLinesTest, TheLobbyIsCentredOnTheFelt) {
   lines.Lobby = {"Table AB12", "Press Enter to start"};
   DrawWith(lines);
   // Ten glyphs centred on x 400: from 400 - 85; twenty from 400 - 170, one row lower.
-  EXPECT_EQ(ReadText(315, 150, 10, kDeluxeBase), "Table AB12");
-  EXPECT_EQ(ReadText(230, 184, 20, kDeluxeBase), "Press Enter to start");
+  EXPECT_EQ(ReadText(315, 205, 10, kDeluxeBase), "Table AB12");
+  EXPECT_EQ(ReadText(230, 235, 20, kDeluxeBase), "Press Enter to start");
 }
 
 TEST_F(SeatLinesTest, TheStripShowsOneMessageLostConnectionFirstOverTheGuidesStatus) {
