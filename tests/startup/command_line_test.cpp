@@ -46,6 +46,13 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
       {{"--mode", "velmo"}, [](Settings& s) { s.AcesMode = false; }},
       {{"--slow"}, [](Settings& s) { s.SlowAnimation = true; }},
       {{"--no-options"}, [](Settings& s) { s.ShowOptions = false; }},
+      {{"--host", "--port", "0", "--code", "Ab12", "--name", "Ann"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Host;
+         s.Net.Port = 0;
+         s.Net.Code = "Ab12";
+         s.Net.Name = "Ann";
+       }},
       {{"--windowed"}, [](Settings& s) { s.FullScreen = false; }},
       {{"--show-fps"}, [](Settings& s) { s.ShowFps = true; }},
       {{"--seed", "0"}, [](Settings& s) { s.Seed = 0; }},
@@ -179,6 +186,13 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--simulate", "2", "--mute"}, "--mute does not go with it"},
       {{"--guides=yes"}, "--guides takes no value"},
       {{"--mute", "--mute"}, "--mute is given more than once"},
+      // A table is hosted or joined, never both, and a hosted table has no seat to ask for.
+      {{"--host", "--join", "a", "--code", "X"}, "--serve, --host and --join do not go together"},
+      {{"--host", "--serve"}, "--serve, --host and --join do not go together"},
+      {{"--host", "--seat", "2"}, "--seat only goes with --join"},
+      {{"--host", "--bot"}, "--bot only goes with --join"},
+      {{"--name", "Ann"}, "--name only goes with --join or --host"},
+      {{"--host", "--simulate", "2"}, "--simulate does not go with --serve, --host or --join"},
   };
   for (const RejectedCase& c : cases) {
     const CommandLine parsed = Parse(c.Args);
@@ -240,7 +254,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
        {"--deck",   "--mode",       "--slow", "--no-options", "--windowed", "--show-fps",
         "--seed",   "--pack",       "--demo", "--simulate",   "--seat0",    "--log-plays",
         "--frames", "--screenshot", "--help", "--version",    "--guides",   "--mute",
-        "--level",  "--matches",    "--we",   "--they"}) {
+        "--level",  "--matches",    "--we",   "--they",       "--host",   "--join"}) {
     EXPECT_THAT(UsageText(), HasSubstr(option));
   }
   // The keys of the game, the new ones included.
