@@ -3,9 +3,11 @@
 #   join: a served table, two windowed players (each in an X server of its own, the computer playing their
 #         seats through the window's input, as --demo does) and two bots: the windows show the names at the
 #         seats, a hand is played to its end, and the windows end with the table.
+#   rejoin: the server stands still (SIGSTOP) until the window says the connection is lost; once it goes on,
+#         the window gets back to its seat by itself and plays on.
 #   host: a window hosts a table and three bots join; the lobby shows, Enter starts the table, the hand is
 #         dealt; Escape closes the host's window and every bot is told the table has ended (status 0).
-# Usage: network_table.py GAME join|host [SCREENSHOT.png]
+# Usage: network_table.py GAME join|rejoin|host [SCREENSHOT.png]
 import json
 import os
 import re
@@ -15,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from e2e_lib import (check, felt_range, game_env, game_window, grab_screen, log, main, press_key,
+from e2e_lib import (check, error_output, felt_range, game_env, game_window, grab_screen, log, main, press_key,
                      private_display, scratch_folder, start, stop, wait_for_end, wait_until)
 
 TABLE_LINE = re.compile(r"table (?:1 )?at [^:\s]+:(\d+), code (\w+)")
@@ -25,6 +27,8 @@ OWN_NAME = (5, 399, 60, 419)
 PARTNER_NAME = (613, 165, 700, 185)
 # The own hand, empty before the deal.
 OWN_HAND = (10, 430, 200, 560)
+# The strip between the lower hands, where the table's one message stands.
+STRIP = (262, 520, 562, 570)
 # Unattended windows: messages go to standard error, never into a box that waits for a click.
 MANY_FRAMES = "10000000"
 
@@ -180,11 +184,53 @@ def host_test(game):
                 stop(p)
 
 
+def rejoin_test(game):
+    with scratch_folder("quindora-e2e-rejoin-") as cache, private_display() as display:
+        env = game_env(display, cache)
+        processes = []
+        try:
+            server = start_with_output([game, "--serve", "--fast", "--port", "0"], env)
+            processes.append(server)
+            port, code = table_address(server, "the server")
+            player = start([game, "--join", f"127.0.0.1:{port}", "--code", code, "--name", "Ann", "--windowed",
+                            "--demo", "--frames", MANY_FRAMES], env)
+            processes.append(player)
+            processes += [bot(game, port, code, name, env) for name in ("Cy", "Di", "Ed")]
+            wait_until("the names at the seats", lambda: (lambda i: i and written_share(i, OWN_NAME) > 0.04)(
+                window_shot(env, cache, "start")), timeout=120)
+
+            def strip_written():
+                image = window_shot(env, cache, "strip")
+                return image is not None and written_share(image, STRIP) > 0.03
+            seen = []
+
+            def line_stands():
+                # Twice in a row: a card flying over the strip is not a line.
+                seen.append(strip_written())
+                return seen[-2:] == [True, True]
+            os.kill(server.pid, signal.SIGSTOP)
+            try:
+                # The link notices the silence within its time-out (at most half a minute).
+                wait_until("the line of a lost connection", line_stands, timeout=45, interval=1)
+            finally:
+                os.kill(server.pid, signal.SIGCONT)
+            # Back at the seat: the table tells the hand again, the line goes, the window plays on.
+            wait_until("the window back at the table", lambda: not strip_written(), timeout=60, interval=1)
+            check(player.poll() is None, f"the window ended: {error_output(player).strip()}")
+            check("could not get back" not in error_output(player), "the window gave up")
+            log(f"a window lost the table at 127.0.0.1:{port}, said so, and got back to its seat")
+        finally:
+            for p in processes:
+                stop(p)
+
+
 def test():
     game, which = sys.argv[1], sys.argv[2]
     shot = sys.argv[3] if len(sys.argv) > 3 else None
     if which == "join":
         join_test(game, shot)
+    elif which == "rejoin":
+        rejoin_test(game)
     else:
         host_test(game)
 
