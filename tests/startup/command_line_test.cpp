@@ -87,10 +87,15 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.ShowOptions = false;
          s.Guides = true;
        }},
-      {{"--level", "strong"}, [](Settings& s) { s.Level = AiLevel::Strong; }},
+      {{"--level", "strong"},
+       [](Settings& s) {
+         s.Level = AiLevel::Strong;
+         s.Net.LevelGiven = true;  // a network bot plays at a level given, else at the table's
+       }},
       {{"--level=normal", "--demo"},
        [](Settings& s) {
          s.Level = AiLevel::Normal;
+         s.Net.LevelGiven = true;
          s.Demo = true;
        }},
       {{"--simulate", "2000", "--matches", "--we", "strong", "--they=normal"},
@@ -103,6 +108,7 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
       {{"--level", "strong", "--simulate", "4", "--they", "normal"},
        [](Settings& s) {
          s.Level = AiLevel::Strong;
+         s.Net.LevelGiven = true;
          s.Simulate = 4;
          s.SimulateThey = AiLevel::Normal;
        }},
@@ -136,7 +142,7 @@ struct RejectedCase {
 TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
   const std::vector<RejectedCase> cases = {
       // Unknown options and stray words.
-      {{"--fast"}, "unknown option --fast"},
+      {{"--fast"}, "--fast only goes with --serve"},
       {{"-x"}, "unexpected argument \"-x\""},
       {{"royal"}, "unexpected argument \"royal\""},
       {{"--deck", "royal", "extra"}, "unexpected argument \"extra\""},
