@@ -115,6 +115,10 @@ quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settin
   return options;
 }
 
+// Where a hosting window makes its table known on the local network, so that the join form lists it; an
+// address and code always work without it. Nothing is announced yet.
+void AnnounceHostedTable(const quindora::net::WindowSeat& seat) { (void)seat; }
+
 // A start that cannot go on before the game opens: the message goes to standard error and, unless the
 // run is unattended (--frames), into a message box too, since a game started from the desktop's menu has
 // no terminal to show standard error. Returns the exit status.
@@ -186,6 +190,7 @@ int main(int argc, char** argv) {
     if (seat.Hosting()) {
       std::cout << "quindora: table at " << net::MachineName() << ':' << seat.HostPort() << ", code "
                 << seat.HostCode() << std::endl;
+      AnnounceHostedTable(seat);
     }
     return RunGame(settings, *pack.Path, *base, &seat);
   }
