@@ -22,11 +22,6 @@ void AskToStop(int) { g_stop = 1; }
 
 constexpr std::uint64_t kFrameMillis = 16;
 
-std::string MachineName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
-  return name;
-}
 
 std::uint64_t MillisSince(std::chrono::steady_clock::time_point t) {
   return static_cast<std::uint64_t>(
@@ -34,6 +29,12 @@ std::uint64_t MillisSince(std::chrono::steady_clock::time_point t) {
 }
 
 }  // namespace
+
+std::string MachineName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
 
 int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   TableHost host(options, out, err);
@@ -128,6 +129,7 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
       if (std::holds_alternative<Welcome>(*d.Msg)) welcomed = true;
       mirror.Receive(*d.Msg);
       if (mirror.Ended()) {
+        if (!mirror.EndText().empty()) err << "quindora: " << mirror.EndText() << '\n';
         link.Close(200);
         report();
         return 0;

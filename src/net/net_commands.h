@@ -12,6 +12,9 @@
 
 namespace quindora::net {
 
+// This machine's name, as the address a table is announced at ("localhost" when it has none).
+std::string MachineName();
+
 // Holds the tables until stopped (SIGINT, SIGTERM) or, with StopAfterMatches, until every table has played
 // them. One line per table says where it is and its code: on `out`, or on `err` when `out` carries the
 // plays' JSON lines. Returns the exit status.

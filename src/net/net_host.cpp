@@ -309,6 +309,10 @@ void TableHost::Shutdown(const std::string& why) {
   }
 }
 
+int TableHost::Socket() const { return host_ != nullptr ? static_cast<int>(host_->socket) : -1; }
+
+int ClientLink::Socket() const { return host_ != nullptr ? static_cast<int>(host_->socket) : -1; }
+
 ClientLink::ClientLink() = default;
 
 ClientLink::~ClientLink() {

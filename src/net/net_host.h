@@ -47,6 +47,8 @@ class TableHost {
   // Listens; false with the reason when the address cannot be had.
   bool Open(std::string& error);
   int Port() const;
+  // The listening socket, for a caller that waits for its traffic (-1 before Open).
+  int Socket() const;
   // One round: the network's events (waiting at most waitMs for the first), then every table run on.
   void Service(int waitMs);
   // Whether any table can go on at once (the caller then waits for nothing).
@@ -98,6 +100,8 @@ class ClientLink {
   // Starts to connect without waiting: Poll tells when the connection stands (Opened) or failed (Closed).
   bool StartConnect(const std::string& host, int port, std::string& error);
   bool Connected() const { return connected_; }
+  // The connection's socket, for a caller that waits for its traffic (-1 before a connection is started).
+  int Socket() const;
   void Send(const Message& m);
   // Raw bytes as one packet (tests of hostile peers).
   void SendBytes(const std::vector<std::uint8_t>& bytes);

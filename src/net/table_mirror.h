@@ -45,6 +45,8 @@ class TableMirror {
   // After a lost connection: everything is forgotten; the table tells the hand again on the next WELCOME.
   void Reset();
 
+  // Whether a hand of the table is shown: false before the first deal and after a Reset until it is told.
+  bool HandShown() const { return handActive_; }
   Game& LocalGame() { return g_; }
   const Game& LocalGame() const { return g_; }
   int Seat() const { return seat_; }  // the table's number of this seat; -1 before WELCOME

@@ -451,10 +451,14 @@ void Display::WaitEvents(int timeoutMs) {
     // BadWindow error. The pump first takes in everything already received, as SDL's wait does.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
-    pollfd connection{x11_socket_, POLLIN, 0};
-    ::poll(&connection, 1, timeoutMs);  // a signal (SDL turns SIGTERM into a quit event) ends it too
+    // The network's sockets too, at a network table: a message from the table is drawn at once.
+    std::vector<pollfd> fds{{x11_socket_, POLLIN, 0}};
+    for (int fd : wake_sockets_) fds.push_back({fd, POLLIN, 0});
+    ::poll(fds.data(), fds.size(), timeoutMs);  // a signal (SDL turns SIGTERM into a quit event) ends it too
     return;
   }
+  // SDL's own wait cannot watch the network's sockets: at a network table the caller bounds the rest (a
+  // short one), so the table's messages wait that long at most.
   if (timeoutMs < 0) {
     SDL_WaitEvent(nullptr);
   } else {

@@ -101,6 +101,8 @@ class Display {
   // Platform::Rest: sleeps until an event is queued or after timeoutMs (a negative timeout waits for
   // the next event however long it takes). Takes nothing from the queue.
   void WaitEvents(int timeoutMs);
+  // The network's sockets: their traffic ends a WaitEvents too (at a network table only; none by default).
+  void SetWakeSockets(std::vector<int> fds) { wake_sockets_ = std::move(fds); }
   // Outer loop: the window no longer shows the last frame presented (it was uncovered, shown again,
   // restored or resized, or the texture was made afresh), so the next frame must be presented even
   // if it comes out the same.
@@ -153,6 +155,7 @@ class Display {
 
   BackBuffer back_;
   SDL_Window* window_ = nullptr;
+  std::vector<int> wake_sockets_;
   int x11_socket_ = -1;  // the X server connection the window's events come on, when on X11
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;

@@ -204,6 +204,11 @@ const std::vector<OptionRow>& OptionTable() {
          return NoError();
        }},
       {"--join", "HOST[:PORT]", SetJoin},
+      {"--host", "",
+       [](Settings& s, std::string_view) {
+         s.Net.Role = NetRole::Host;
+         return NoError();
+       }},
       {"--port", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto number = ParseWhole(v);
@@ -301,17 +306,19 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
   if (has("--log-plays") && !has("--simulate") && !has("--serve")) return "--log-plays only goes with --simulate or --serve";
   const bool serve = has("--serve");
   const bool join = has("--join");
-  if (serve && join) return "--serve and --join do not go together";
-  if ((serve || join) && has("--simulate")) return "--simulate does not go with --serve or --join";
+  const bool host = has("--host");
+  if (serve + join + host > 1) return "--serve, --host and --join do not go together";
+  if ((serve || join || host) && has("--simulate")) return "--simulate does not go with --serve, --host or --join";
   for (const std::string_view option : {"--tables", "--stop-after", "--fast", "--start-after", "--max-per-address",
                                         "--max-pending", "--hello-timeout", "--silence", "--rejoin", "--next-wait"}) {
     if (has(option) && !serve) return std::string(option) + " only goes with --serve";
   }
-  for (const std::string_view option : {"--name", "--seat", "--bot"}) {
+  for (const std::string_view option : {"--seat", "--bot"}) {
     if (has(option) && !join) return std::string(option) + " only goes with --join";
   }
+  if (has("--name") && !join && !host) return "--name only goes with --join or --host";
   for (const std::string_view option : {"--port", "--code"}) {
-    if (has(option) && !serve && !join) return std::string(option) + " only goes with --serve or --join";
+    if (has(option) && !serve && !join && !host) return std::string(option) + " only goes with --serve, --host or --join";
   }
   if (join && !has("--code")) return "--join needs --code CODE: the table's code";
   if (join && has("--port")) return "--join takes its port as HOST:PORT";
@@ -375,7 +382,14 @@ std::string UsageText() {
          "    --hello-timeout SECONDS   a connection that does not say who it is is closed (10)\n"
          "    --max-per-address N       connections from one address at once (8)\n"
          "    --max-pending N           connections not yet at a table at once (64)\n"
-         "  --join HOST[:PORT]          sit at a table held by another machine (with --code)\n"
+         "  --host                      hold a table in your own game window and play at it (seat 0);\n"
+         "                              prints its address and code; Enter or a click starts it\n"
+         "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
+         "    --code CODE               the table's code (default: six random letters and digits)\n"
+         "    --name NAME               your name at the table (default: your login name)\n"
+         "    --mode, --level, --seed   the table's game, computer level and repeatable deals\n"
+         "  --join HOST[:PORT]          sit at a table held by another machine (with --code), in the game\n"
+         "                              window; the names stand at the seats, your own at the bottom left\n"
          "    --code CODE               the table's code\n"
          "    --name NAME               your name at the table (default: your login name)\n"
          "    --seat 0-3                the seat you ask for (default: any free seat)\n"
@@ -383,8 +397,9 @@ std::string UsageText() {
          "  --help                      show this help\n"
          "  --version                   show the version\n"
          "Keys in the game:\n"
-         "  Escape                      leave the game\n"
-         "  P                           pause and resume\n"
+         "  Escape                      leave the game (at a network table: leave it; the computer\n"
+         "                              takes your seat; the host's Escape ends the table for everyone)\n"
+         "  P                           pause and resume (at a network table: for everyone)\n"
          "  Left, Right or 1, 2, 3      choose a card of your hand; Enter or Space plays it\n"
          "  arrows, Tab                 choose a table card to capture; Space selects or deselects it\n"
          "  Enter or Space              on the score page: deal the next hand\n"

@@ -10,7 +10,9 @@
 #include "game/game_main.h"
 #include "game/seat0_players.h"
 #include "game/strong_ai.h"
+#include "net/window_seat.h"
 #include "platform/platform.h"
+#include "render/seat_lines.h"
 #include "resources/assets.h"
 #include "resources/larger_art.h"
 #include "resources/unpack.h"
@@ -30,8 +32,9 @@ constexpr std::uint64_t kDemoScorePageMs = 4000;
 
 class GameApp {
  public:
-  GameApp(const Settings& settings, std::filesystem::path resourceBase)
+  GameApp(const Settings& settings, std::filesystem::path resourceBase, net::WindowSeat* seat)
       : settings_(settings),
+        seat_(seat),
         base_(std::move(resourceBase)),
         services_(RunSeed(settings), platform_, assets_),
         frames_(platform_, assets_) {
@@ -50,6 +53,12 @@ class GameApp {
   };
   // One pass of input, logic and drawing.
   PassEnd Frame();
+  // A pass at a network table: the local picture of the table takes the input, then is drawn with the
+  // table's lines.
+  PassEnd TableFrame(const GameMain::InputSnapshot& snapshot);
+  // The network step of every pass, minimised or not: the hosted table's round and the link's messages.
+  // Returns the text to close with when the table ended or was lost.
+  std::optional<PassEnd> NetworkStep();
   // The snapshot of this pass's input; the demonstration's seat 0 acts on it.
   GameMain::InputSnapshot TakeInput();
   // The keys' requests to the platform: full screen, sound.
@@ -64,6 +73,7 @@ class GameApp {
   int Fail(const std::string& message);
 
   Settings settings_;
+  net::WindowSeat* seat_ = nullptr;  // at a network table; none: the game of this window alone
   std::filesystem::path base_;
   // Keeps a second game that starts now from unpacking or removing the set this one is loading.
   ResourceSession resourceSession_;
@@ -120,8 +130,15 @@ int GameApp::Run(const std::filesystem::path& packPath) {
     return platform_.ShutDown(prepared.unpacked.error);
   }
   if (auto fault = OpenDevices(platform_, settings_)) return Fail(fault->Message);
-  if (auto fault = GameInit(platform_, prepared, base_, assets_, game_, services_, resourceSession_)) {
+  if (auto fault = GameInit(platform_, prepared, base_, assets_, game_, services_, resourceSession_,
+                            /*dealFirstHand=*/seat_ == nullptr)) {
     return Fail(fault->Message);
+  }
+  if (seat_ != nullptr) {
+    Game& table = seat_->LocalGame();
+    table.Aids = game_.Aids;
+    table.AiSeed = game_.AiSeed;
+    platform_.display.SetWakeSockets(seat_->Sockets());
   }
   return MainLoop();
 }
@@ -133,6 +150,12 @@ int GameApp::MainLoop() {
     // them. Nothing read here can be left for a rest to sleep on.
     display.ProcessEvents();
     if (display.QuitRequested()) return ExitGame();
+    if (seat_ != nullptr) {
+      if (auto end = NetworkStep()) {
+        if (end->how == PassEnd::How::Failed) return Fail(failure_);
+        return ExitGame();
+      }
+    }
     platform_.audio.PauseWhenSilent();
     if (auto fault = FitToWindow()) return Fail(fault->Message);
     display.CheckWindowState();
@@ -167,10 +190,13 @@ GameMain::InputSnapshot GameApp::TakeInput() {
   for (int k = 0; k < 256; ++k) snapshot.KeyDown[k] = input.KeyState[k] != 0;
   snapshot.ButtonPressed = presses.Buttons;
   snapshot.KeyPressed = presses.Keys;
-  if (settings_.Demo) {
-    demoSeat0_.Act(game_, snapshot);
+  // At a network table the computer plays this seat through the same input as a person would; the lobby
+  // is not its to end (only the host's Enter or click starts the table).
+  if (settings_.Demo && (seat_ == nullptr || seat_->HandShown())) {
+    Game& g = seat_ != nullptr ? seat_->LocalGame() : game_;
+    demoSeat0_.Act(g, snapshot);
     // The demonstration reads the score page for a while, then deals the next hand itself.
-    if (game_.GameState == GameMain::Phase::EndOfMatch) {
+    if (g.GameState == GameMain::Phase::EndOfMatch) {
       if (scorePageSince_ == 0) scorePageSince_ = services_.TickCount();
       if (services_.TickCount() - scorePageSince_ >= kDemoScorePageMs) {
         snapshot.MouseButton[GameMain::kLeftButton] = true;
@@ -185,6 +211,7 @@ GameMain::InputSnapshot GameApp::TakeInput() {
 GameApp::PassEnd GameApp::Frame() {
   modVBDX::Display& display = platform_.display;
   const GameMain::InputSnapshot snapshot = TakeInput();
+  if (seat_ != nullptr) return TableFrame(snapshot);
   const GameMain::FrameRequest requests = GameMain::FrameInput(game_, services_, snapshot);
   if (requests == GameMain::FrameRequest::Exit) return PassEnd{PassEnd::How::Exit, std::nullopt};
   CarryOutRequests(requests);
@@ -224,6 +251,55 @@ GameApp::PassEnd GameApp::Frame() {
   return PassEnd{};
 }
 
+std::optional<GameApp::PassEnd> GameApp::NetworkStep() {
+  seat_->Pump(services_.TickCount());
+  // A reconnection opens a new socket: the rests wake on the current ones.
+  platform_.display.SetWakeSockets(seat_->Sockets());
+  const auto over = seat_->Over();
+  if (!over) return std::nullopt;
+  if (over->Failed) {
+    failure_ = "quindora: " + over->Text;
+    return PassEnd{PassEnd::How::Failed, std::nullopt};
+  }
+  // The table ended as tables do (its host left, its matches were played): said, then an orderly end.
+  modVBDX::ShowMessageBox(platform_, "quindora: " + over->Text);
+  return PassEnd{PassEnd::How::Exit, std::nullopt};
+}
+
+GameApp::PassEnd GameApp::TableFrame(const GameMain::InputSnapshot& snapshot) {
+  modVBDX::Display& display = platform_.display;
+  GameMain::InputSnapshot input = snapshot;
+  const std::uint64_t now = services_.TickCount();
+  const GameMain::FrameRequest requests = seat_->Frame(services_, input, now);
+  if (requests == GameMain::FrameRequest::Exit) return PassEnd{PassEnd::How::Exit, std::nullopt};
+  CarryOutRequests(requests);
+  const Game& g = seat_->Shown();
+  const TableLines lines = seat_->Lines(now);
+  const bool standing = g.Paused || g.Aids.HelpShown;
+  if (standing != display.Paused()) display.TogglePause();
+  if (standing) {
+    frames_.DrawStanding(g, &lines);
+    return PassEnd{PassEnd::How::Continue, kUntilInput};
+  }
+  if (auto fault = ReloadGraphics(display, assets_)) {
+    failure_ = fault->Message;
+    return PassEnd{PassEnd::How::Failed, std::nullopt};
+  }
+  const std::string clock = ClockNow();
+  const modVBDX::Input& pointer = platform_.input;
+  const std::uint64_t fingerprint =
+      SceneFingerprint(g, clock, pointer.MouseX, pointer.MouseY) ^ TableLinesFingerprint(lines);
+  if (frames_.Shows(fingerprint)) {
+    return PassEnd{PassEnd::How::Continue, TableRestMs(g, services_.TickCount(), MillisecondsToNextMinute())};
+  }
+  assets_.FontHandParker.X = static_cast<float>(pointer.MouseX);
+  assets_.FontHandParker.Y = static_cast<float>(pointer.MouseY);
+  // The picked card was launched within the local picture's frame already: it shows in this one.
+  frames_.Compose(g, clock, &lines);
+  frames_.PresentWithPointer(fingerprint);
+  return PassEnd{};
+}
+
 void GameApp::CarryOutRequests(GameMain::FrameRequest requests) {
   using GameMain::FrameRequest;
   if (GameMain::Has(requests, FrameRequest::ToggleFullScreen)) {
@@ -254,11 +330,13 @@ std::optional<modVBDX::Fault> GameApp::FitToWindow() {
 }
 
 void GameApp::Rest(int timeoutMs) {
-  const RestBounds bounds{settings_.Demo, settings_.Frames.has_value(), platform_.audio.AnyPlaying()};
+  RestBounds bounds{settings_.Demo, settings_.Frames.has_value(), platform_.audio.AnyPlaying()};
+  if (seat_ != nullptr) bounds.NetworkMs = seat_->RestBoundMs();
   (void)platform_.Rest(RestLimit(timeoutMs, bounds));
 }
 
 int GameApp::ExitGame() {
+  if (seat_ != nullptr) seat_->Leave();
   assets_ = Assets{};  // pictures, fonts and sounds go before the platform
   return platform_.ShutDown("");
 }
@@ -266,8 +344,8 @@ int GameApp::ExitGame() {
 }  // namespace
 
 int RunGame(const Settings& settings, const std::filesystem::path& packPath,
-            const std::filesystem::path& resourceBase) {
-  GameApp app(settings, resourceBase);
+            const std::filesystem::path& resourceBase, net::WindowSeat* seat) {
+  GameApp app(settings, resourceBase, seat);
   return app.Run(packPath);
 }
 

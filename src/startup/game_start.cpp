@@ -45,7 +45,7 @@ std::optional<Fault> OpenDevices(modVBDX::Platform& platform, const Settings& se
 
 std::optional<Fault> GameInit(modVBDX::Platform& platform, PreparedFiles& prepared,
                               const std::filesystem::path& base, Assets& assets, Game& game, Services& services,
-                              ResourceSession& session) {
+                              ResourceSession& session, bool dealFirstHand) {
   if (auto fault = LoadSounds(platform.audio, prepared.assets, base)) return fault;
   if (prepared.picturesFault) return prepared.picturesFault;
   assets = std::move(prepared.assets);
@@ -53,7 +53,7 @@ std::optional<Fault> GameInit(modVBDX::Platform& platform, PreparedFiles& prepar
   display.Back().ResetClipRect();
   game.CardHeight = assets.CardHeight;
 
-  GameMain::StartHand(game, services);
+  if (dealFirstHand) GameMain::StartHand(game, services);
 
   display.ShowMouseCursor(false);
   modVBDX::BltClipped(assets.BackgroundSurface, display.Back(), modVBDX::WholeSurface, 0, 0, false);

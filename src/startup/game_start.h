@@ -32,11 +32,11 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
 [[nodiscard]] std::optional<modVBDX::Fault> OpenDevices(modVBDX::Platform& platform, const Settings& settings);
 
 // The rest of the start-up, once the files are ready and the devices open: the sounds join the
-// pictures in `assets`, the first hand is dealt, the unpacked set is removed (the session that
+// pictures in `assets`, the first hand is dealt (not at a network table, which deals its own), the unpacked set is removed (the session that
 // guards it ends) and the window is shown.
 [[nodiscard]] std::optional<modVBDX::Fault> GameInit(modVBDX::Platform& platform, PreparedFiles& prepared,
                                                      const std::filesystem::path& base, Assets& assets,
                                                      Game& game, Services& services,
-                                                     ResourceSession& session);
+                                                     ResourceSession& session, bool dealFirstHand = true);
 
 }  // namespace quindora

@@ -6,6 +6,7 @@
 
 #include "game/simulator.h"
 #include "net/net_commands.h"
+#include "net/window_seat.h"
 #include "platform/platform.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
@@ -61,28 +62,62 @@ int Serve(const quindora::Settings& settings) {
   return RunServe(options, std::cout, std::cerr);
 }
 
-// A seat at a table over the network. Only the computer plays it so far: the game window's part comes later.
-int Join(const quindora::Settings& settings) {
+// Who this player is at a table: the name given, else the login name.
+std::string PlayerName(const quindora::Settings& settings) {
+  if (!settings.Net.Name.empty()) return settings.Net.Name;
+  const char* user = std::getenv("USER");
+  return user != nullptr ? user : "";
+}
+
+// A seat at a table over the network that the computer plays, without a window.
+int JoinAsBot(const quindora::Settings& settings) {
   using namespace quindora::net;
   const auto& n = settings.Net;
-  if (!n.Bot) {
-    std::cerr << "quindora: --join opens the game window, which cannot join a table yet; use --join with --bot\n";
-    return 2;
-  }
   JoinOptions options;
   options.Host = n.Address;
   options.Port = n.Port;
   options.Code = n.Code;
-  options.Name = n.Name;
-  if (options.Name.empty()) {
-    const char* user = std::getenv("USER");
-    options.Name = user != nullptr ? user : "";
-  }
+  options.Name = PlayerName(settings);
   options.Seat = n.Seat.value_or(-1);
   if (n.LevelGiven) options.Level = settings.Level;
   options.RejoinMs = static_cast<std::uint64_t>(n.Rejoin * 1000);
   return RunBot(options, std::cout, std::cerr);
 }
+
+// A network table as the game window plays it: joined at another machine's table, or hosted by this
+// window (the table in this process, this player at seat 0 over loopback), from the command line or the
+// options window alike.
+quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settings) {
+  using namespace quindora::net;
+  const auto& n = settings.Net;
+  WindowSeatOptions options;
+  options.Join.Host = n.Address;
+  options.Join.Port = n.Port;
+  options.Join.Code = n.Code;
+  options.Join.Name = PlayerName(settings);
+  options.Join.Seat = n.Seat.value_or(-1);
+  options.Join.RejoinMs = static_cast<std::uint64_t>(n.Rejoin * 1000);
+  options.Mirror.DeckName = settings.DeckName;
+  options.Mirror.Resolution = settings.Resolution;
+  options.Mirror.Slow = settings.SlowAnimation;
+  if (n.Role == quindora::NetRole::Host) {
+    ServeOptions serve;
+    serve.Port = n.Port;
+    serve.Codes = {n.Code.empty() ? RandomCode() : n.Code};
+    serve.Table.AcesMode = settings.AcesMode;
+    serve.Table.TableLevel = settings.Level;
+    serve.Table.Hosted = true;
+    serve.Table.RejoinMs = options.Join.RejoinMs;
+    serve.Seed = settings.Seed;
+    options.Host = serve;
+    options.Join.Seat = 0;  // the host plays seat 0
+  }
+  return options;
+}
+
+// Where a hosting window makes its table known on the local network, so that the join form lists it; an
+// address and code always work without it. Nothing is announced yet.
+void AnnounceHostedTable(const quindora::net::WindowSeat& seat) { (void)seat; }
 
 // A start that cannot go on before the game opens: the message goes to standard error and, unless the
 // run is unattended (--frames), into a message box too, since a game started from the desktop's menu has
@@ -102,7 +137,9 @@ int main(int argc, char** argv) {
   Settings settings = parsed.Chosen;
   if (settings.Simulate) return Simulate(settings);
   if (settings.Net.Role == NetRole::Serve) return Serve(settings);
-  if (settings.Net.Role == NetRole::Join) return Join(settings);
+  if (settings.Net.Role == NetRole::Join && settings.Net.Bot) return JoinAsBot(settings);
+  // A table to host or join starts the game at once, as --no-options does.
+  if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) settings.ShowOptions = false;
 
   // Nothing can be played without the pack: said before the options window, not after it.
   // Where the program lies, found once: without it, neither a pack nor the options module is taken from
@@ -145,5 +182,17 @@ int main(int argc, char** argv) {
     }
   }
   ApplyResolution(settings);
+  if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) {
+    // Seated before the window opens: a table that refuses or does not answer is said at once.
+    net::WindowSeat seat(WindowSeatFrom(settings), std::cerr);
+    std::string error;
+    if (!seat.Open(error)) return CannotStart(settings, error);
+    if (seat.Hosting()) {
+      std::cout << "quindora: table at " << net::MachineName() << ':' << seat.HostPort() << ", code "
+                << seat.HostCode() << std::endl;
+      AnnounceHostedTable(seat);
+    }
+    return RunGame(settings, *pack.Path, *base, &seat);
+  }
   return RunGame(settings, *pack.Path, *base);
 }

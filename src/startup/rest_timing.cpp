@@ -68,6 +68,7 @@ int RestLimit(int timeoutMs, const RestBounds& bounds) {
   if (bounds.Demo) atMost(kDemoLookMs);
   if (bounds.Unattended) atMost(kUnattendedPassMs);
   if (bounds.SoundPlaying) atMost(kSoundCheckMs);
+  if (bounds.NetworkMs >= 0) atMost(bounds.NetworkMs);
   return timeoutMs;
 }
 

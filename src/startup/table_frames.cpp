@@ -1,6 +1,7 @@
 // The table's frames on the window: composing, presenting, and skipping what would not change.
 #include "startup/table_frames.h"
 
+#include "render/seat_lines.h"
 #include "render/table_renderer.h"
 #include "startup/rest_timing.h"
 #include "startup/scene_fingerprint.h"
@@ -11,13 +12,14 @@ bool TableFrames::Shows(std::uint64_t fingerprint) const {
   return shownAny_ && fingerprint == shownFingerprint_ && !platform_.display.ShownFrameStale();
 }
 
-void TableFrames::Compose(const Game& g, const std::string& clock) {
+void TableFrames::Compose(const Game& g, const std::string& clock, const TableLines* lines) {
   modVBDX::BackBuffer& back = platform_.display.Back();
   // Recorded, then drawn where it differs from the frame shown: at a large output's scale a whole
   // frame of pixels each time would cost several times the CPU.
   back.BeginFrame();
   modVBDX::BltClipped(assets_.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
   DrawTable(g, assets_, back, clock);
+  if (lines != nullptr) DrawTableLines(g, *lines, assets_, back);
 }
 
 void TableFrames::Present() {
@@ -33,13 +35,14 @@ void TableFrames::PresentWithPointer(std::uint64_t fingerprint) {
   stillFrameWanted_ = false;
 }
 
-void TableFrames::DrawStanding(const Game& g) {
+void TableFrames::DrawStanding(const Game& g, const TableLines* lines) {
   modVBDX::Display& display = platform_.display;
-  if (g.Aids.HelpShown || g.Aids.Guides || stillFrameWanted_) {
+  if (g.Aids.HelpShown || g.Aids.Guides || stillFrameWanted_ || lines != nullptr) {
     const std::string clock = ClockNow();
-    const std::uint64_t fingerprint = SceneFingerprint(g, clock, -1, -1);
+    std::uint64_t fingerprint = SceneFingerprint(g, clock, -1, -1);
+    if (lines != nullptr) fingerprint ^= TableLinesFingerprint(*lines);
     if (!shownAny_ || fingerprint != shownFingerprint_) {
-      Compose(g, clock);
+      Compose(g, clock, lines);
       Present();
       shownFingerprint_ = fingerprint;
       shownAny_ = true;

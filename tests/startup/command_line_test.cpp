@@ -46,6 +46,13 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
       {{"--mode", "velmo"}, [](Settings& s) { s.AcesMode = false; }},
       {{"--slow"}, [](Settings& s) { s.SlowAnimation = true; }},
       {{"--no-options"}, [](Settings& s) { s.ShowOptions = false; }},
+      {{"--host", "--port", "0", "--code", "Ab12", "--name", "Ann"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Host;
+         s.Net.Port = 0;
+         s.Net.Code = "Ab12";
+         s.Net.Name = "Ann";
+       }},
       {{"--windowed"}, [](Settings& s) { s.FullScreen = false; }},
       {{"--show-fps"}, [](Settings& s) { s.ShowFps = true; }},
       {{"--seed", "0"}, [](Settings& s) { s.Seed = 0; }},
@@ -248,12 +255,12 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--guides=yes"}, "--guides takes no value"},
       {{"--mute", "--mute"}, "--mute is given more than once"},
       // Play over the network.
-      {{"--serve", "--join", "h", "--code", "X"}, "--serve and --join do not go together"},
-      {{"--serve", "--simulate", "3"}, "--simulate does not go with --serve or --join"},
+      {{"--serve", "--join", "h", "--code", "X"}, "--serve, --host and --join do not go together"},
+      {{"--serve", "--simulate", "3"}, "--simulate does not go with --serve, --host or --join"},
       {{"--fast"}, "--fast only goes with --serve"},
       {{"--join", "h", "--code", "X", "--tables", "2"}, "--tables only goes with --serve"},
       {{"--serve", "--bot"}, "--bot only goes with --join"},
-      {{"--code", "X"}, "--code only goes with --serve or --join"},
+      {{"--code", "X"}, "--code only goes with --serve, --host or --join"},
       {{"--join", "h", "--bot"}, "--join needs --code CODE"},
       {{"--join", "h", "--code", "X", "--port", "3"}, "--join takes its port as HOST:PORT"},
       {{"--join", "h:0", "--code", "X"}, "--join's port must be from 1 to 65535"},
@@ -268,6 +275,13 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--serve", "--silence", "0"}, "--silence needs a number of seconds above 0"},
       {{"--serve", "--rejoin", "-1"}, "--rejoin needs a number of seconds above 0"},
       {{"--serve", "--start-after", "soon"}, "--start-after needs a number of seconds above 0"},
+      // A table is hosted or joined, never both, and a hosted table has no seat to ask for.
+      {{"--host", "--join", "a", "--code", "X"}, "--serve, --host and --join do not go together"},
+      {{"--host", "--serve"}, "--serve, --host and --join do not go together"},
+      {{"--host", "--seat", "2"}, "--seat only goes with --join"},
+      {{"--host", "--bot"}, "--bot only goes with --join"},
+      {{"--name", "Ann"}, "--name only goes with --join or --host"},
+      {{"--host", "--simulate", "2"}, "--simulate does not go with --serve, --host or --join"},
   };
   for (const RejectedCase& c : cases) {
     const CommandLine parsed = Parse(c.Args);
@@ -329,7 +343,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
        {"--deck",   "--mode",       "--slow", "--no-options", "--windowed", "--show-fps",
         "--seed",   "--pack",       "--demo", "--simulate",   "--seat0",    "--log-plays",
         "--frames", "--screenshot", "--help", "--version",    "--guides",   "--mute",
-        "--level",  "--matches",    "--we",   "--they"}) {
+        "--level",  "--matches",    "--we",   "--they",       "--host",   "--join"}) {
     EXPECT_THAT(UsageText(), HasSubstr(option));
   }
   // The keys of the game, the new ones included.

@@ -82,6 +82,9 @@ TEST(RestTiming, BoundsShortenARest) {
       {"a playing sound alone", kUntilInput, {.SoundPlaying = true}, 50},
       {"a short rest stays short", 5, {.Unattended = true}, 5},
       {"no rest stays none", 0, {.SoundPlaying = true}, 0},
+      {"a network table's link is serviced", kUntilInput, {.NetworkMs = 250}, 250},
+      {"a hosted table plays on at a frame's pace", kToMinute, {.SoundPlaying = true, .NetworkMs = 16}, 16},
+      {"a shorter bound wins over the network's", kToMinute, {.Demo = true, .NetworkMs = 250}, 20},
   };
   for (const Case& c : cases) EXPECT_EQ(RestLimit(c.wanted, c.bounds), c.expected) << c.what;
 }

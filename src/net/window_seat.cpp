@@ -1,0 +1,300 @@
+// A person's seat at a network table in the game window: joining, the pass's network step, getting back
+// after a cut, and the lines about the table.
+#include "net/window_seat.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "game/game_main.h"
+#include "rules/table_layout.h"
+
+namespace quindora::net {
+namespace {
+
+// A connection attempt that has not opened within this long is started afresh.
+constexpr std::uint64_t kTryMs = 2000;
+// Between two attempts after a failed one.
+constexpr std::uint64_t kRetryPauseMs = 300;
+// At most this many of the link's events are taken in one pass; the rest wait for the next.
+constexpr int kEventsPerPass = 2000;
+// The link's own timers (resends, keep-alive answers) run only when it is serviced: a rest never lasts
+// longer than this while connected. The table's messages wake the loop at once through the socket.
+constexpr int kLinkRestMs = 250;
+// A hosted table plays its computer seats at a player's pace: serviced about once a frame.
+constexpr int kHostRestMs = 16;
+
+std::ostream& NoLines() {
+  static std::ostream none(nullptr);
+  return none;
+}
+
+std::uint64_t SteadyMs() {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+}
+
+std::string SeatLabel(const SeatInfo& s) {
+  switch (s.Who) {
+    case Holder::Person:
+      return s.Name.empty() ? "player" : s.Name;
+    case Holder::Away:
+      return "(" + (s.Name.empty() ? std::string("player") : s.Name) + ")";
+    case Holder::Computer:
+      break;
+  }
+  return "computer";
+}
+
+}  // namespace
+
+std::array<std::string, 4> SeatNamesFrom(const Seats& seats, int ownSeat) {
+  std::array<std::string, 4> names;
+  if (ownSeat < 0) return names;
+  for (int local = 0; local < 4; ++local) names[local] = SeatLabel(seats.Seat[(ownSeat + local) % 4]);
+  return names;
+}
+
+std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::string& code, bool hosting) {
+  std::vector<std::string> rows;
+  rows.push_back("Table " + code);
+  for (int t = 0; t < 4; ++t) {
+    std::string row = "Seat " + std::to_string(t) + ": " + SeatLabel(seats.Seat[t]);
+    if (t == ownSeat) row += " - you";
+    rows.push_back(std::move(row));
+  }
+  rows.push_back(hosting ? "Press Enter to start" : "Waiting for the table to start");
+  return rows;
+}
+
+WindowSeat::WindowSeat(WindowSeatOptions options, std::ostream& err)
+    : options_(std::move(options)), err_(err), mirror_(options_.Mirror) {
+  ComputeTableLayout(empty_.Layout, options_.Mirror.DeckName, options_.Mirror.Resolution, options_.Mirror.Slow);
+  empty_.CardHeight = CardHeightFor(options_.Mirror.DeckName);
+  empty_.GameState = "";  // no hand, no score page: the felt alone
+}
+
+WindowSeat::~WindowSeat() = default;
+
+int WindowSeat::HostPort() const { return host_ ? host_->Port() : 0; }
+
+std::string WindowSeat::HostCode() const { return host_ ? host_->TableAt(0).Code() : std::string(); }
+
+Hello WindowSeat::MakeHello() const {
+  Hello hello;
+  hello.Code = host_ ? HostCode() : options_.Join.Code;
+  hello.Name = options_.Join.Name;
+  hello.Seat = options_.Join.Seat;
+  if (mirror_.Seat() >= 0) {
+    hello.Seat = mirror_.Seat();
+    hello.Rejoin = mirror_.RejoinToken();
+  }
+  return hello;
+}
+
+bool WindowSeat::Open(std::string& error) {
+  std::string address = options_.Join.Host;
+  int port = options_.Join.Port;
+  if (options_.Host) {
+    ServeOptions serve = *options_.Host;
+    serve.Table.Hosted = true;
+    host_ = std::make_unique<TableHost>(serve, NoLines(), err_);
+    if (!host_->Open(error)) return false;
+    address = "127.0.0.1";
+    port = host_->Port();
+  }
+  if (!link_.StartConnect(address, port, error)) return false;
+  const std::uint64_t until = SteadyMs() + options_.Join.ConnectTimeoutMs;
+  bool opened = false;
+  while (SteadyMs() < until) {
+    if (host_) host_->Service(0);
+    const ClientLink::Event ev = link_.Poll(host_ ? 2 : 20);
+    if (ev.What == ClientLink::Event::None) continue;
+    if (ev.What == ClientLink::Event::Opened) {
+      opened = true;
+      link_.Send(MakeHello());
+      continue;
+    }
+    if (ev.What == ClientLink::Event::Closed) {
+      error = opened ? "the table closed the connection before seating this player"
+                     : "no answer from " + address + ":" + std::to_string(port);
+      return false;
+    }
+    const Decoded d = Decode(ev.Bytes);
+    if (!d.Msg) {
+      error = "the table sent a message this game cannot read (" + d.Error + ")";
+      return false;
+    }
+    if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
+      error = "the table refused this player: " + r->Text;
+      return false;
+    }
+    mirror_.Receive(*d.Msg);
+    if (std::holds_alternative<Welcome>(*d.Msg)) {
+      welcomed_ = true;
+      return true;
+    }
+  }
+  error = opened ? "the table did not seat this player in time"
+                 : "no answer from " + address + ":" + std::to_string(port);
+  return false;
+}
+
+void WindowSeat::Lost(std::uint64_t nowMs) {
+  lostSince_ = nowMs;
+  welcomed_ = false;
+  connecting_ = false;
+  nextTry_ = nowMs;
+}
+
+void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
+  switch (ev.What) {
+    case ClientLink::Event::None:
+      return;
+    case ClientLink::Event::Opened: {
+      // Back after a cut: the table tells the hand again from the start, so the picture is forgotten. The
+      // attempt lasts until the table seats this player again.
+      Game& g = mirror_.LocalGame();
+      const bool guides = g.Aids.Guides;
+      const bool soundOff = g.Aids.SoundOff;
+      const Hello hello = MakeHello();
+      mirror_.Reset();
+      mirror_.LocalGame().Aids.Guides = guides;
+      mirror_.LocalGame().Aids.SoundOff = soundOff;
+      link_.Send(hello);
+      return;
+    }
+    case ClientLink::Event::Closed:
+      if (!leaving_ && !over_) Lost(nowMs);
+      return;
+    case ClientLink::Event::Packet:
+      break;
+  }
+  const Decoded d = Decode(ev.Bytes);
+  if (!d.Msg) {
+    over_ = Ending{"the table sent a message this game cannot read (" + d.Error + ")", true};
+    return;
+  }
+  if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
+    over_ = Ending{"the table refused this player: " + r->Text, true};
+    return;
+  }
+  if (std::holds_alternative<Welcome>(*d.Msg)) {
+    if (lostSince_) {
+      notice_ = "Back at the table";
+      noticeUntil_ = nowMs + options_.NoticeMs;
+    }
+    welcomed_ = true;
+    connecting_ = false;
+    lostSince_.reset();
+  }
+  mirror_.Receive(*d.Msg);
+  if (mirror_.Ended()) over_ = Ending{mirror_.EndText(), false};
+}
+
+void WindowSeat::Pump(std::uint64_t nowMs) {
+  if (host_) host_->Service(0);
+  if (over_) return;
+  if (lostSince_ && !welcomed_) {
+    if (nowMs - *lostSince_ >= options_.Join.RejoinMs) {
+      over_ = Ending{"lost the table and could not get back to it", true};
+      return;
+    }
+    if (connecting_ && nowMs >= nextTry_ + kTryMs) connecting_ = false;  // this attempt hangs: afresh
+    if (!connecting_ && nowMs >= nextTry_) {
+      std::string error;
+      const std::string address = host_ ? "127.0.0.1" : options_.Join.Host;
+      const int port = host_ ? host_->Port() : options_.Join.Port;
+      connecting_ = link_.StartConnect(address, port, error);
+      nextTry_ = nowMs + (connecting_ ? 0 : kRetryPauseMs);
+    }
+    if (!connecting_) return;
+  }
+  for (int n = 0; n < kEventsPerPass && !over_; ++n) {
+    const ClientLink::Event ev = link_.Poll(0);
+    if (ev.What == ClientLink::Event::None) break;
+    if (ev.What == ClientLink::Event::Closed && lostSince_) {
+      // A failed attempt: the next one after a short pause.
+      connecting_ = false;
+      nextTry_ = nowMs + kRetryPauseMs;
+      break;
+    }
+    Take(ev, nowMs);
+    if (lostSince_ && !connecting_) break;  // just cut: nothing more comes over this connection
+  }
+  for (std::string& text : mirror_.TakeNotices()) {
+    notice_ = std::move(text);
+    noticeUntil_ = nowMs + options_.NoticeMs;
+  }
+}
+
+GameMain::FrameRequest WindowSeat::Frame(Services& s, GameMain::InputSnapshot& input, std::uint64_t nowMs) {
+  using namespace GameMain;
+  FrameRequest request = FrameRequest::None;
+  if (!mirror_.HandShown()) {
+    // Before the first deal (or while the table tells the hand again) the table is not the player's to
+    // touch: Escape leaves, and the host starts the table.
+    if (input.KeyPressed[kKeyEscape]) return FrameRequest::Exit;
+    const bool go = input.KeyPressed[kKeyEnter] || input.KeyPressed[kKeyPadEnter] ||
+                    input.ButtonPressed[kLeftButton];
+    if (host_ && go && welcomed_ && !mirror_.SeatList().Started) link_.Send(Start{});
+    InputSnapshot none;
+    none.MouseX = input.MouseX;
+    none.MouseY = input.MouseY;
+    mirror_.Frame(s, none);
+  } else {
+    request = mirror_.Frame(s, input);
+  }
+  for (const Message& m : mirror_.TakeOutgoing()) {
+    if (welcomed_) link_.Send(m);  // while cut off, a play is lost with the picture it was made on
+  }
+  for (std::string& text : mirror_.TakeNotices()) {
+    notice_ = std::move(text);
+    noticeUntil_ = nowMs + options_.NoticeMs;
+  }
+  return request;
+}
+
+const Game& WindowSeat::Shown() const {
+  if (mirror_.HandShown()) return mirror_.LocalGame();
+  return empty_;
+}
+
+TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
+  TableLines lines;
+  const Seats& seats = mirror_.SeatList();
+  if (mirror_.Seat() >= 0) lines.SeatNames = SeatNamesFrom(seats, mirror_.Seat());
+  if (welcomed_ && !seats.Started) {
+    lines.Lobby = LobbyRows(seats, mirror_.Seat(), host_ ? HostCode() : options_.Join.Code, host_ != nullptr);
+  }
+  if (nowMs < noticeUntil_) lines.Notice = notice_;
+  if (lostSince_) lines.Connection = "Connection lost; trying again...";
+  if (const auto who = mirror_.PausedBy()) lines.PausedBy = "Paused by " + *who;
+  return lines;
+}
+
+void WindowSeat::Leave() {
+  leaving_ = true;
+  if (host_) {
+    host_->Shutdown("the table has ended: its host left");
+    return;
+  }
+  if (welcomed_) {
+    link_.Send(net::Leave{});
+    link_.Close(300);
+  }
+}
+
+std::vector<int> WindowSeat::Sockets() const {
+  std::vector<int> fds;
+  if (const int fd = link_.Socket(); fd >= 0) fds.push_back(fd);
+  if (host_) {
+    if (const int fd = host_->Socket(); fd >= 0) fds.push_back(fd);
+  }
+  return fds;
+}
+
+int WindowSeat::RestBoundMs() const { return host_ ? kHostRestMs : kLinkRestMs; }
+
+}  // namespace quindora::net

@@ -1,0 +1,100 @@
+// A person's seat at a network table as the game window plays it: the connection (and, for a window that
+// hosts, the table itself), the local picture, getting back after a cut, and the lines the window shows
+// about the table. No window here: the game's loop calls it once per pass with the time and the input.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "game/frame_logic.h"
+#include "net/net_commands.h"
+#include "net/net_host.h"
+#include "net/table_mirror.h"
+#include "rules/game_state.h"
+#include "rules/table_lines.h"
+#include "rules/services.h"
+
+namespace quindora::net {
+
+struct WindowSeatOptions {
+  JoinOptions Join;                  // where the table is and who sits down; Host and Port unused when hosting
+  MirrorOptions Mirror;              // the window's layout; Bot stays false: the person plays
+  std::optional<ServeOptions> Host;  // set: this window holds the table itself and sits at it by loopback
+  std::uint64_t NoticeMs = 5000;     // how long a notice stands
+};
+
+class WindowSeat {
+ public:
+  WindowSeat(WindowSeatOptions options, std::ostream& err);
+  ~WindowSeat();
+  WindowSeat(const WindowSeat&) = delete;
+  WindowSeat& operator=(const WindowSeat&) = delete;
+
+  // Opens the table when hosting, connects and waits (at most the connect time-out) for the table to seat
+  // this player. False with a one-line reason: a wrong code, another version, a full table, no answer.
+  bool Open(std::string& error);
+  // The hosted table's port and code (hosting only).
+  int HostPort() const;
+  std::string HostCode() const;
+  bool Hosting() const { return host_ != nullptr; }
+
+  // Every pass of the loop, before the frame: the hosted table's round, then what came over the link, into
+  // the local picture. After a cut it tries to get back with the seat's token until the time runs out.
+  void Pump(std::uint64_t nowMs);
+  // This pass's frame with the player's input. Before the first deal: Escape leaves, and the host starts
+  // the table with Enter or a click. Returns the frame's requests (Exit when the player leaves).
+  GameMain::FrameRequest Frame(Services& s, GameMain::InputSnapshot& input, std::uint64_t nowMs);
+  // The game the window draws: the local picture, or an empty table before any deal.
+  const Game& Shown() const;
+  // Whether the table's hand is shown (false in the lobby, and while a reconnection tells it again).
+  bool HandShown() const { return mirror_.HandShown(); }
+  Game& LocalGame() { return mirror_.LocalGame(); }
+  TableLines Lines(std::uint64_t nowMs) const;
+
+  // Why the window must close: the table ended (Ended: status 0) or could not be reached again.
+  struct Ending {
+    std::string Text;
+    bool Failed = false;
+  };
+  std::optional<Ending> Over() const { return over_; }
+  // The player leaves (Escape, the window closed): LEAVE, or when hosting, the end of the table for all.
+  void Leave();
+  // Sockets whose traffic should wake the loop; a wait should also be bounded by RestBoundMs.
+  std::vector<int> Sockets() const;
+  // How long the loop may sleep at most: the link's own timers (resends, keep-alives) and, when hosting,
+  // the table's play at a player's pace.
+  int RestBoundMs() const;
+
+ private:
+  void Take(const ClientLink::Event& ev, std::uint64_t nowMs);
+  void Lost(std::uint64_t nowMs);
+  Hello MakeHello() const;
+
+  WindowSeatOptions options_;
+  std::ostream& err_;
+  std::unique_ptr<TableHost> host_;
+  ClientLink link_;
+  TableMirror mirror_;
+  Game empty_;  // what shows before the first deal: the felt alone
+  bool welcomed_ = false;
+  std::optional<std::uint64_t> lostSince_;
+  bool connecting_ = false;
+  std::uint64_t nextTry_ = 0;
+  std::optional<Ending> over_;
+  std::string notice_;
+  std::uint64_t noticeUntil_ = 0;
+  bool leaving_ = false;
+};
+
+// The seats' names as the window writes them at the seats, by local seat: a person's name, "computer", or
+// for a seat the computer keeps for someone who left, their name in brackets.
+std::array<std::string, 4> SeatNamesFrom(const Seats& seats, int ownSeat);
+// The lobby's rows: the code, each seat and who holds it (this player's marked), and how the table starts.
+std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::string& code, bool hosting);
+
+}  // namespace quindora::net

@@ -1,0 +1,114 @@
+// The lines about a network table: names beside the hands, the lobby on the empty felt, and one message
+// at a time on the strip between the two lower hands.
+#include "render/seat_lines.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/bitmap_font.h"
+#include "render/play_aids.h"
+
+namespace quindora {
+namespace {
+
+using modVBDX::BackBuffer;
+
+constexpr int kGlyphAdvance = 17;  // the game's fonts: 19-pixel cells drawn 2 pixels apart
+constexpr int kGlyphRows = 27;
+
+// Where each seat's name stands, by local seat, in table pixels: beside its hand where no card comes at
+// any time of a hand (the hands, piles, stock and table places with their shifts, for every deck), and
+// how many glyphs fit there before the next card's place.
+struct NamePlace {
+  int X;
+  int Y;
+  std::size_t Glyphs;
+};
+constexpr NamePlace kNamePlaces[4] = {
+    {5, 397, 11},    // this player: above the own hand, below the side's pile
+    {613, 397, 10},  // the next seat: above its hand at the lower right
+    {613, 163, 10},  // the partner: below its hand at the upper right
+    {140, 163, 11},  // the seat before: below its hand at the upper left, up to the table's top place
+};
+
+// The strip between the two lower hands, below the table's places: the guides' status has it, and a
+// message of the table takes it over while it stands.
+constexpr int kStripLeft = 214;
+constexpr int kStripRight = 610;
+constexpr int kStripTop = 518;
+constexpr int kStripRows[2] = {520, 545};
+constexpr int kStripOneRow = 533;
+
+// The lobby's rows, centred on the empty felt.
+constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
+constexpr int kLobbyRowStep = 30;
+constexpr int kLobbyCentre = 400;
+
+void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text) {
+  font.X = static_cast<float>(x);
+  font.Y = static_cast<float>(y);
+  font.DrawText(back, text, true);
+}
+
+void WriteCentred(Assets& assets, BackBuffer& back, int centre, int y, std::string_view text) {
+  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
+  Write(assets.FontDeluxe, back, centre - width / 2, y, text);
+}
+
+// The message of the strip: a lost connection first, then who paused, then a passing notice.
+std::string_view StripMessage(const TableLines& lines) {
+  if (!lines.Connection.empty()) return lines.Connection;
+  if (!lines.PausedBy.empty()) return lines.PausedBy;
+  return lines.Notice;
+}
+
+}  // namespace
+
+void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, BackBuffer& back) {
+  // The score page covers the table; its own lines say everything there.
+  const bool scorePage = game.GameState == "END OF MATCH";
+  if (!scorePage && !game.Aids.HelpShown) {
+    for (int seat = 0; seat < 4; ++seat) {
+      const NamePlace& at = kNamePlaces[seat];
+      const std::string& name = lines.SeatNames[seat];
+      if (!name.empty()) Write(assets.FontDeluxe, back, at.X, at.Y, std::string_view(name).substr(0, at.Glyphs));
+    }
+  }
+  for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
+    WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);
+  }
+  std::string message(StripMessage(lines));
+  if (message.empty()) return;
+  constexpr std::size_t kMostGlyphs = 46;  // two rows of the strip
+  if (message.size() > kMostGlyphs) message = message.substr(0, kMostGlyphs - 3) + "...";
+  // The guides' status gives way while the message stands: the felt is drawn over it first.
+  modVBDX::BltClipped(assets.BackgroundSurface, back,
+                      modVBDX::Rect{kStripLeft, kStripTop, kStripRight, kStripTop + 2 + 2 * kGlyphRows},
+                      kStripLeft, kStripTop, false);
+  const std::vector<std::string> rows = StatusRows(message);
+  const int centre = (kStripLeft + kStripRight) / 2;
+  if (rows.size() == 1) {
+    WriteCentred(assets, back, centre, kStripOneRow, rows[0]);
+    return;
+  }
+  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) WriteCentred(assets, back, centre, kStripRows[i], rows[i]);
+}
+
+std::uint64_t TableLinesFingerprint(const TableLines& lines) {
+  if (lines.Empty()) return 0;
+  std::uint64_t h = 1469598103934665603ULL;
+  const auto mix = [&h](std::string_view text) {
+    h ^= std::hash<std::string_view>{}(text) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  };
+  for (const std::string& name : lines.SeatNames) mix(name);
+  for (const std::string& row : lines.Lobby) mix(row);
+  mix(lines.Notice);
+  mix(lines.Connection);
+  mix(lines.PausedBy);
+  return h;
+}
+
+}  // namespace quindora

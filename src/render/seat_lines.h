@@ -1,0 +1,19 @@
+// Drawing what the window writes about a table played over the network: names at the seats, the lobby,
+// a notice, a lost connection and who paused. With nobody using the network there is nothing to draw.
+#pragma once
+
+#include "platform/back_buffer.h"
+#include "resources/assets.h"
+#include "rules/game_state.h"
+#include "rules/table_lines.h"
+
+namespace quindora {
+
+// DrawTable's caller, after the table: every line of `lines` that is not empty, in the game's bitmap font,
+// where no card lies at any time of a hand.
+void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, modVBDX::BackBuffer& back);
+
+// A number that changes whenever what DrawTableLines draws changes (0 for no lines at all).
+std::uint64_t TableLinesFingerprint(const TableLines& lines);
+
+}  // namespace quindora

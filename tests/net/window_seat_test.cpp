@@ -1,0 +1,184 @@
+// A window's seat at a table on loopback: refusals before the window opens, the hosted table's lobby and
+// start, a hand played through the window's input, the pause by name, and the host's leaving.
+#include "net/window_seat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <thread>
+
+#include "game/seat0_players.h"
+#include "net_harness.h"
+
+namespace quindora::net::testing {
+namespace {
+
+constexpr std::uint64_t kFrameMs = 16;
+
+WindowSeatOptions HostedBy(const std::string& name) {
+  WindowSeatOptions o;
+  o.Join.Name = name;
+  o.Join.Seat = 0;
+  ServeOptions serve = FastTable();
+  serve.Table.StopAfterMatches = 0;
+  o.Host = serve;
+  return o;
+}
+
+bool Contains(const std::vector<std::string>& rows, const std::string& row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+// The window's pass, stepped with a virtual clock: the network step, then a frame with `input`.
+class WindowDriver {
+ public:
+  explicit WindowDriver(WindowSeat& seat) : seat_(seat), services_(99, err_) {}
+  void Pass(GameMain::InputSnapshot input = {}, bool computerPlays = false) {
+    seat_.Pump(services_.now);
+    if (computerPlays) player_.Act(seat_.LocalGame(), input);
+    seat_.Frame(services_, input, services_.now);
+    services_.now += kFrameMs;
+  }
+  std::uint64_t Now() const { return services_.now; }
+
+ private:
+  WindowSeat& seat_;
+  std::ostringstream err_;
+  SimServices services_;
+  GameMain::ComputerSeat0 player_;
+};
+
+GameMain::InputSnapshot Key(int key) {
+  GameMain::InputSnapshot in;
+  in.KeyPressed[key] = true;
+  in.KeyDown[key] = true;
+  return in;
+}
+
+TEST(WindowSeat, RefusalsAndSilenceEndTheJoinWithAOneLineReason) {
+  std::ostringstream log, err;
+  TableHost host(FastTable(), log, err);
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  struct Case {
+    std::string Code;
+    int Port;
+    std::string Says;
+  };
+  // A port where nothing listens: the first free one after the table's (closed again at once).
+  int silentPort = 0;
+  {
+    ServeOptions o = FastTable();
+    TableHost probe(o, log, err);
+    ASSERT_TRUE(probe.Open(error));
+    silentPort = probe.Port();
+  }
+  const Case cases[] = {
+      {"NOPE99", host.Port(), "wrong table code"},
+      {"TEST42", silentPort, "no answer from 127.0.0.1:" + std::to_string(silentPort)},
+  };
+  for (const Case& c : cases) {
+    WindowSeatOptions o;
+    o.Join.Host = "127.0.0.1";
+    o.Join.Port = c.Port;
+    o.Join.Code = c.Code;
+    o.Join.ConnectTimeoutMs = 800;
+    WindowSeat seat(o, err);
+    // The table answers only when it is serviced: a thread would do it in another process.
+    std::string why;
+    bool opened = true;
+    std::thread server([&] {
+      for (int i = 0; i < 200; ++i) host.Service(5);
+    });
+    opened = seat.Open(why);
+    server.join();
+    EXPECT_FALSE(opened) << c.Code;
+    EXPECT_NE(why.find(c.Says), std::string::npos) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos);
+  }
+}
+
+TEST(WindowSeat, TheHostSeesTheLobbyStartsTheTablePlaysAHandAndEndsTheTableForAll) {
+  std::ostringstream err;
+  WindowSeat seat(HostedBy("Hosty"), err);
+  std::string error;
+  ASSERT_TRUE(seat.Open(error)) << error;
+  ASSERT_TRUE(seat.Hosting());
+  WindowDriver window(seat);
+  std::vector<std::unique_ptr<BotClient>> bots;
+  for (int i = 1; i <= 2; ++i) {
+    bots.push_back(std::make_unique<BotClient>());
+    ASSERT_TRUE(bots.back()->Join(seat.HostPort(), seat.HostCode(), "Bot" + std::to_string(i), i));
+  }
+  const auto step = [&](GameMain::InputSnapshot in = {}, bool play = false) {
+    window.Pass(in, play);
+    for (auto& b : bots) b->Step();
+  };
+  // The lobby: the code, who sits where (one seat left to the computer), how it starts.
+  for (int n = 0; n < 3000 && seat.Lines(window.Now()).SeatNames[2] != "Bot2"; ++n) step();
+  TableLines lines = seat.Lines(window.Now());
+  EXPECT_TRUE(Contains(lines.Lobby, "Table " + seat.HostCode()));
+  EXPECT_TRUE(Contains(lines.Lobby, "Seat 0: Hosty - you"));
+  EXPECT_TRUE(Contains(lines.Lobby, "Seat 3: computer"));
+  EXPECT_TRUE(Contains(lines.Lobby, "Press Enter to start"));
+  EXPECT_EQ(lines.SeatNames, (std::array<std::string, 4>{"Hosty", "Bot1", "Bot2", "computer"}));
+  // Nothing is dealt before the host starts, whatever the bots do.
+  for (int n = 0; n < 100; ++n) step();
+  EXPECT_EQ(seat.Shown().PlayedCount, 0);
+  EXPECT_TRUE(seat.Shown().GameState.empty());
+
+  step(Key(GameMain::kKeyEnter));
+  for (int n = 0; n < 2000 && !seat.Lines(window.Now()).Lobby.empty(); ++n) step();
+  EXPECT_TRUE(seat.Lines(window.Now()).Lobby.empty());
+
+  // P pauses the whole table, and the pause names who paused.
+  for (int n = 0; n < 2000 && seat.Shown().GameState.empty(); ++n) step();
+  step(Key(GameMain::kKeyPause));
+  for (int n = 0; n < 2000 && seat.Lines(window.Now()).PausedBy.empty(); ++n) step();
+  EXPECT_EQ(seat.Lines(window.Now()).PausedBy, "Paused by Hosty");
+  step(Key(GameMain::kKeyPause));
+  for (int n = 0; n < 2000 && !seat.Lines(window.Now()).PausedBy.empty(); ++n) step();
+  EXPECT_EQ(seat.Lines(window.Now()).PausedBy, "");
+
+  // A whole hand, seat 0 played through the window's input as a person's clicks would be.
+  for (int n = 0; n < 60000 && seat.Shown().GameState != "END OF MATCH"; ++n) step({}, true);
+  EXPECT_EQ(seat.Shown().GameState, "END OF MATCH");
+  EXPECT_EQ(seat.Shown().PlayedCount, 36);
+  for (auto& b : bots) EXPECT_EQ(b->Mirror().Desyncs(), 0);
+
+  // The host leaves: every player is told the table has ended.
+  seat.Leave();
+  for (int n = 0; n < 500; ++n) {
+    for (auto& b : bots) b->Step();
+  }
+  for (auto& b : bots) {
+    EXPECT_TRUE(b->Mirror().Ended());
+    EXPECT_NE(b->Mirror().EndText().find("the table has ended"), std::string::npos);
+  }
+}
+
+TEST(WindowSeatLines, NamesRoundTheTableFromTheOwnSeat) {
+  Seats s;
+  s.Seat[0] = {"Ann", Holder::Person};
+  s.Seat[1] = {"", Holder::Computer};
+  s.Seat[2] = {"Bob", Holder::Away};
+  s.Seat[3] = {"Cy", Holder::Person};
+  struct Case {
+    int Own;
+    std::array<std::string, 4> Names;
+  };
+  const Case cases[] = {
+      {0, {"Ann", "computer", "(Bob)", "Cy"}},
+      {3, {"Cy", "Ann", "computer", "(Bob)"}},
+      {-1, {"", "", "", ""}},  // before the table has seated this player
+  };
+  for (const Case& c : cases) EXPECT_EQ(SeatNamesFrom(s, c.Own), c.Names) << c.Own;
+  const auto rows = LobbyRows(s, 3, "XY12", false);
+  EXPECT_EQ(rows.front(), "Table XY12");
+  EXPECT_EQ(rows[4], "Seat 3: Cy - you");
+  EXPECT_EQ(rows.back(), "Waiting for the table to start");
+}
+
+}  // namespace
+}  // namespace quindora::net::testing

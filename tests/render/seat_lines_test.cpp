@@ -1,0 +1,123 @@
+// Drawing the lines of a network table: the names at the seats, the lobby, and the strip's one message.
+#include "render/seat_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "render/play_aids.h"
+#include "table_fixture.h"
+
+namespace quindora {
+namespace {
+
+using testing::kDeluxeBase;
+using testing::kFeltColour;
+using testing::TableFixture;
+
+class SeatLinesTest : public TableFixture {
+ protected:
+  void DrawWith(const TableLines& lines) {
+    modVBDX::BltClipped(assets_.BackgroundSurface, back_, modVBDX::WholeSurface, 0, 0, false);
+    Draw();
+    DrawTableLines(game_, lines, assets_, back_);
+  }
+  // Whether a rectangle holds nothing but felt.
+  bool Bare(int left, int top, int right, int bottom) const {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        if (At(x, y) != kFeltColour) return false;
+      }
+    }
+    return true;
+  }
+};
+
+TEST_F(SeatLinesTest, EachNameStandsAtItsSeatCutToTheRoomThere) {
+  TableLines lines;
+  lines.SeatNames = {"Bob", "computer", "Annabella Smith", "(Carlo)"};  // as the seats name them
+  DrawWith(lines);
+  struct Case {
+    int X, Y;
+    std::string Text;  // what is written there: the name, cut where the next card's place begins
+  };
+  const Case cases[] = {
+      {5, 397, "Bob"},
+      {613, 397, "computer"},
+      {613, 163, "Annabella "},  // ten glyphs fit at the partner's seat, and no more are written
+      {140, 163, "(Carlo)"},
+  };
+  for (const Case& c : cases) {
+    const int length = static_cast<int>(c.Text.size());
+    EXPECT_EQ(ReadText(c.X, c.Y, length, kDeluxeBase), c.Text) << c.X << "," << c.Y;
+    EXPECT_EQ(At(c.X + 17 * length + 2, c.Y), kFeltColour) << "written past the room at " << c.X << "," << c.Y;
+  }
+}
+
+TEST_F(SeatLinesTest, NoLinesDrawNothing) {
+  DrawWith(TableLines{});
+  // The whole table between the top and the credit line is felt: nothing of the network drew.
+  EXPECT_TRUE(Bare(0, 0, 800, 560));
+  EXPECT_EQ(TableLinesFingerprint(TableLines{}), 0u);
+}
+
+TEST_F(SeatLinesTest, TheScorePageHidesTheNames) {
+  game_.GameState = "END OF MATCH";
+  TableLines lines;
+  lines.SeatNames = {"Bob", "Ann", "Cy", "Di"};
+  DrawWith(lines);
+  EXPECT_EQ(ReadText(5, 397, 3, kDeluxeBase).find("Bob"), std::string::npos);
+}
+
+TEST_F(SeatLinesTest, TheLobbyIsCentredOnTheFelt) {
+  TableLines lines;
+  lines.Lobby = {"Table AB12", "Press Enter to start"};
+  DrawWith(lines);
+  // Ten glyphs centred on x 400: from 400 - 85; twenty from 400 - 170, one row lower.
+  EXPECT_EQ(ReadText(315, 205, 10, kDeluxeBase), "Table AB12");
+  EXPECT_EQ(ReadText(230, 235, 20, kDeluxeBase), "Press Enter to start");
+}
+
+TEST_F(SeatLinesTest, TheStripShowsOneMessageLostConnectionFirstOverTheGuidesStatus) {
+  // The guides' status stands on the strip; a table's message takes its place while it stands.
+  game_.Aids.Guides = true;
+  game_.Aids.Status = GuideStatus::NoCapture;
+  struct Case {
+    TableLines Lines;
+    std::string Shown;  // the one row that stands in the strip
+  };
+  TableLines notice;
+  notice.Notice = "Ann left";
+  TableLines paused = notice;
+  paused.PausedBy = "Paused by Bob";
+  TableLines lost = paused;
+  lost.Connection = "Connection lost";
+  for (const Case& c : {Case{notice, "Ann left"}, Case{paused, "Paused by Bob"}, Case{lost, "Connection lost"}}) {
+    DrawWith(c.Lines);
+    const int width = static_cast<int>(c.Shown.size()) * 17;
+    const int left = 412 - width / 2;
+    EXPECT_EQ(ReadText(left, 533, static_cast<int>(c.Shown.size()), kDeluxeBase), c.Shown);
+    // Nothing else of the strip: the felt left and right of the row, and above and below it.
+    EXPECT_TRUE(Bare(214, 518, left, 572)) << c.Shown;
+    EXPECT_TRUE(Bare(left + width + 2, 518, 610, 572)) << c.Shown;
+    EXPECT_TRUE(Bare(214, 518, 610, 533)) << c.Shown;
+  }
+}
+
+TEST(SeatLinesFingerprint, ChangesWithEveryLine) {
+  TableLines base;
+  base.SeatNames = {"a", "b", "c", "d"};
+  const std::uint64_t before = TableLinesFingerprint(base);
+  TableLines names = base;
+  names.SeatNames[3] = "e";
+  TableLines notice = base;
+  notice.Notice = "x";
+  TableLines paused = base;
+  paused.PausedBy = "x";
+  TableLines lobby = base;
+  lobby.Lobby = {"x"};
+  for (const TableLines& changed : {names, notice, paused, lobby}) EXPECT_NE(TableLinesFingerprint(changed), before);
+}
+
+}  // namespace
+}  // namespace quindora
