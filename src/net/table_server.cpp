@@ -266,6 +266,8 @@ bool Table::NextHandReady(std::uint64_t now) const {
 }
 
 bool Table::CanRun() const {
+  // A table at a player's pace always waits for its next frame's time: the server may sleep until then.
+  if (!settings_.Fast) return false;
   if (!started_ || paused_ || WaitingForPerson()) return false;
   if (g_.GameState == Phase::EndOfMatch) {
     if (settings_.StopAfterMatches > 0 && matches_ >= settings_.StopAfterMatches) return false;
