@@ -206,8 +206,9 @@ def main():
     server_log.close()
     elapsed = time.monotonic() - started
 
-    checked = desyncs = reports = 0
+    checked = desyncs = reports = missed_end = 0
     matches_seen = []
+    rec_matches = {}
     exits = []
     for t, s, bot, out, err in bots:
         out.seek(0)
@@ -218,13 +219,19 @@ def main():
                 continue
             if rec.get("type") == "bot":
                 reports += 1
+                rec_matches[(t, s)] = rec.get("matches", 0)
                 checked += rec.get("checked", 0)
                 desyncs += rec.get("desyncs", 0)
                 if s == 0:
                     matches_seen.append(rec.get("matches", 0))
         if bot.returncode != 0:
             err.seek(0)
-            exits.append(f"bot T{t}S{s}: {describe_exit(bot.returncode)} {err.read().strip()[-200:]}")
+            why = err.read().strip()
+            exits.append(f"bot T{t}S{s}: {describe_exit(bot.returncode)} {why[-200:]}")
+            # Cut while the server said goodbye: it played every match but never heard the table end.
+            if (bot.returncode == 1 and server.returncode == 0 and "could not get back" in why
+                    and rec_matches.get((t, s)) == args.matches):
+                missed_end += 1
     if server.returncode != 0:
         exits.append(f"server: {describe_exit(server.returncode)} {''.join(server_err)[-200:]}")
     if proxy.returncode not in (0, -signal.SIGTERM):
@@ -233,8 +240,6 @@ def main():
 
     with open(os.path.join(work, "plays.jsonl")) as f:
         hands, lost, doubled, disorder, problems = check_plays(f, args.tables)
-    with open(os.path.join(work, "plays.jsonl")) as f:
-        summaries = sum(1 for line in f if '"type":"summary"' in line)
 
     result = {
         "type": "net_faults", "tables": args.tables, "matches_per_table": args.matches,
@@ -242,7 +247,7 @@ def main():
         "hands": hands, "elapsed_s": round(elapsed, 1), "timed_out": timed_out, "cuts_planned": len(cuts) // 2,
         "digests_checked": checked, "desyncs": desyncs, "bot_reports": reports, "lost_plays": lost,
         "doubled_plays": doubled, "hands_out_of_order": disorder, "crashes": len(signals),
-        "nonzero_exits": len(exits) - len(signals), "summary_lines": summaries,
+        "nonzero_exits": len(exits) - len(signals), "missed_table_end": missed_end,
     }
     print(json.dumps(result))
     for line in exits[:10] + problems[:10]:
