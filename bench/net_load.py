@@ -3,8 +3,8 @@
 whole matches per second per core when nobody waits.
 
 Usage: bench/net_load.py BUILD_DIR [--tables 100,250,500,1000] [--warmup 15] [--duration 60]
-                         [--pace-ms 2000] [--fast-tables 50] [--fast-seconds 30] [--no-paced] [--no-fast]
-                         [--server-fast] [--no-pin]
+                         [--pace-ms 2000] [--fast-tables 100] [--fast-seconds 30] [--no-paced] [--no-fast]
+                         [--server paced|fast|both] [--no-pin]
 
 For each count N of tables: `quindora --serve --tables N` runs pinned to core 0 and the load generator
 (quindora_net_load, built beside it) sits four players at every table from core 1, so the server runs no
@@ -14,8 +14,10 @@ its PLAYED, and the driver reads the server's CPU and memory over the same windo
 server's resident memory while it plays, less that of a server holding one idle table, over N - 1.
 
 At a player's pace the server lets the played card fly before it sends PLAYED, as a window would show it,
-so that time includes the flight. --server-fast runs the paced load against `--serve --fast` instead: the
-server then answers as soon as a play comes, and the time is the server's and the network's alone.
+so that time includes the flight (about 0.9 s, up to 1.6 s with a capture's pause). So each count runs twice
+(--server both): against the server at a player's pace, for its real CPU and memory and the time the load
+adds to the flight (the p99 beyond the smallest count's), and against `--serve --fast`, which answers as
+soon as a play comes, so that the time is the server's and the network's alone.
 
 The fast part: `--serve --fast --tables T` with the generator playing every turn at once; matches per
 second of the server's CPU is the figure. All traffic stays on 127.0.0.1; every run ends by itself.
@@ -46,6 +48,16 @@ def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def run_delay(pid):
+    """Seconds the process has waited, runnable, for a core (the scheduler's count): on a shared machine,
+    what other work took from it."""
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            return int(f.read().split()[1]) / 1e9
+    except OSError:
+        return 0.0
 
 
 def rss_kib(pid, field="VmRSS"):
@@ -106,10 +118,11 @@ def idle_rss(build, port, pin):
     return rss
 
 
-def run_once(build, tables, args, fast):
+def run_once(build, tables, args, fast, server_fast=False):
     """One server and one generator; returns the generator's JSON line with the server's figures added."""
     port = free_udp_port()
-    server = start_server(build, tables, port, fast or args.server_fast, not args.no_pin)
+    server = start_server(build, tables, port, fast or server_fast, not args.no_pin,
+                          stop_after=args.fast_stop_after if fast else None)
     warmup = args.fast_warmup if fast else args.warmup
     duration = args.fast_seconds if fast else args.duration
     load = [os.path.join(build, "quindora_net_load"), "--port", str(port), "--code", CODE, "--tables", str(tables),
@@ -136,12 +149,14 @@ def run_once(build, tables, args, fast):
         t0 = time.monotonic()
         time.sleep(warmup)
         sample["cpu0"], sample["wall0"] = cpu_seconds(server.pid), time.monotonic()
+        sample["wait0"] = run_delay(server.pid)
         rss_peak = 0
         while time.monotonic() < t0 + warmup + duration and gen.poll() is None and server.poll() is None:
             rss_peak = max(rss_peak, rss_kib(server.pid))
             time.sleep(0.5)
         if server.poll() is None:
             sample["cpu1"], sample["wall1"] = cpu_seconds(server.pid), time.monotonic()
+            sample["wait1"] = run_delay(server.pid)
             sample["rss"] = max(rss_peak, rss_kib(server.pid))
         out, _ = gen.communicate(timeout=duration + 120)
     finally:
@@ -159,6 +174,7 @@ def run_once(build, tables, args, fast):
         result["server_cpu_share"] = (sample["cpu1"] - sample["cpu0"]) / span if span > 0 else 0
         result["server_cpu_s"] = sample["cpu1"] - sample["cpu0"]
         result["server_rss_kib"] = sample["rss"]
+        result["server_wait_ms_per_s"] = (sample["wait1"] - sample["wait0"]) * 1000 / span if span > 0 else 0
     return result
 
 
@@ -169,12 +185,15 @@ def main():
     p.add_argument("--warmup", type=float, default=15)
     p.add_argument("--duration", type=float, default=60)
     p.add_argument("--pace-ms", type=int, default=2000)
-    p.add_argument("--fast-tables", default="50")
+    p.add_argument("--fast-tables", default="100")
     p.add_argument("--fast-warmup", type=float, default=5)
     p.add_argument("--fast-seconds", type=float, default=30)
     p.add_argument("--no-paced", action="store_true")
     p.add_argument("--no-fast", action="store_true")
-    p.add_argument("--server-fast", action="store_true", help="paced load against --serve --fast")
+    p.add_argument("--server", choices=["paced", "fast", "both"], default="both",
+                   help="the paced load against the server at a player's pace, with --fast, or both")
+    p.add_argument("--fast-stop-after", type=int, default=1000,
+                   help="--stop-after for the fast part: the window ends it first, the server ends by itself")
     p.add_argument("--no-pin", action="store_true", help="do not pin server and generator to cores 0 and 1")
     args = p.parse_args()
     for exe in ("quindora", "quindora_net_load"):
@@ -189,29 +208,44 @@ def main():
         base = idle_rss(args.build, free_udp_port(), not args.no_pin)
         print(f"server with one idle table: {base} KiB resident")
         print(f"paced: one play every {args.pace_ms} ms at each table, {args.warmup:g} s warm-up, "
-              f"{args.duration:g} s measured; server {'--fast' if args.server_fast else 'at a player pace'}")
-        print(f"{'tables':>6} {'plays':>7} {'p50 ms':>8} {'p99 ms':>8} {'max ms':>8} {'server':>7} {'gen':>6} "
-              f"{'RSS MiB':>8} {'KiB/table':>9} {'desync':>6} {'refused':>7}")
-        best = None
+              f"{args.duration:g} s measured")
+        print("  wait: ms per second the server, ready to run, waited for its core (other work on it)")
+        print("  server 'paced': at a player's pace, PLAYED waits for the card's flight (its CPU and memory are "
+              "the real ones); 'fast': --fast, PLAYED at once (the time is the server's and the network's alone)")
+        print(f"{'tables':>6} {'server':>6} {'plays':>7} {'p50 ms':>8} {'p99 ms':>8} {'max ms':>8} {'+p99':>7} "
+              f"{'CPU':>6} {'wait':>6} {'gen':>6} {'RSS MiB':>8} {'KiB/table':>9} {'desync':>6} {'refused':>7}")
+        modes = ["paced", "fast"] if args.server == "both" else [args.server]
+        best = {m: None for m in modes}
+        baseline = {}
         for n in [int(x) for x in args.tables.split(",")]:
-            r = run_once(args.build, n, args, fast=False)
-            window = r.get("window_s") or 1
-            per_table = (r.get("server_rss_kib", 0) - base) / (n - 1) if n > 1 else 0
-            share = r.get("server_cpu_share", 0)
-            print(f"{n:>6} {r.get('measured_plays', 0):>7} {r.get('p50_ms', 0):>8.2f} {r.get('p99_ms', 0):>8.2f} "
-                  f"{r.get('max_ms', 0):>8.2f} {share * 100:>6.1f}% {r.get('cpu_s', 0) / window * 100:>5.1f}% "
-                  f"{r.get('server_rss_kib', 0) / 1024:>8.1f} {per_table:>9.1f} {r.get('desyncs', -1):>6} "
-                  f"{r.get('refusals', -1):>7}", flush=True)
-            ok = r.get("ok") and not r["server_crashed"] and r.get("desyncs") == 0 and r.get("refusals") == 0
-            if not ok:
-                failed = True
-                print("  trouble: " + json.dumps({k: r.get(k) for k in ("ok", "seated", "server_crashed",
-                                                                         "first_refusal", "notes")}))
-            if ok and r.get("p99_ms", 1e9) <= 50 and r.get("measured_plays", 0) > 0:
-                best = n
-            print("  " + json.dumps(r), file=sys.stderr)
-        print(f"largest count measured at p99 <= 50 ms: {best if best else 'none'} tables "
-              "(one ENet host holds at most 4,095 peers: 1,023 tables of four, the server's --tables stops at 1,000)")
+            for mode in modes:
+                r = run_once(args.build, n, args, fast=False, server_fast=mode == "fast")
+                window = r.get("window_s") or 1
+                per_table = (r.get("server_rss_kib", 0) - base) / (n - 1) if n > 1 else 0
+                share = r.get("server_cpu_share", 0)
+                p99 = r.get("p99_ms", 0)
+                baseline.setdefault(mode, p99)
+                print(f"{n:>6} {mode:>6} {r.get('measured_plays', 0):>7} {r.get('p50_ms', 0):>8.2f} {p99:>8.2f} "
+                      f"{r.get('max_ms', 0):>8.2f} {p99 - baseline[mode]:>+7.1f} {share * 100:>5.1f}% "
+                      f"{r.get('server_wait_ms_per_s', 0):>6.1f} {r.get('cpu_s', 0) / window * 100:>5.1f}% {r.get('server_rss_kib', 0) / 1024:>8.1f} "
+                      f"{per_table:>9.1f} {r.get('desyncs', -1):>6} {r.get('refusals', -1):>7}", flush=True)
+                ok = (r.get("ok") and not r["server_crashed"] and r.get("desyncs") == 0 and r.get("refusals") == 0
+                      and r.get("measured_plays", 0) > 0)
+                if not ok:
+                    failed = True
+                    print("  trouble: " + json.dumps({k: r.get(k) for k in ("ok", "seated", "server_crashed",
+                                                                             "first_refusal", "notes")}))
+                # Held: the time a play takes to reach the table stays within 50 ms at p99 (beyond the flight
+                # at a player's pace) and the server keeps up on its core.
+                within = p99 <= 50 if mode == "fast" else p99 - baseline[mode] <= 50 and share < 0.95
+                if ok and within:
+                    best[mode] = n
+                print("  " + json.dumps(r), file=sys.stderr)
+        for mode in modes:
+            what = ("p99 <= 50 ms" if mode == "fast" else
+                    "p99 within 50 ms of the smallest count's and the server's CPU under 95%")
+            print(f"largest count held with the {mode} server ({what}): {best[mode] or 'none'} tables")
+        print("(one ENet host holds at most 4,095 peers: 1,023 tables of four; the server's --tables stops at 1,000)")
 
     if not args.no_fast:
         print("fast: `--serve --fast`, every seat plays at once")
