@@ -130,7 +130,7 @@ struct Options {
   double DurationS = 60;      // the measured window after the warm-up
   double ConnectLimitS = 120; // every seat must be seated within this long
   int ConnectBurst = 32;      // connections open at once that have not been welcomed yet
-  bool AcesMode = true;       // overwritten by each WELCOME
+  int SocketBuffer = 4 << 20;
 };
 
 struct Seat;
@@ -284,6 +284,10 @@ class Generator {
       std::fprintf(stderr, "net_load: cannot open a client host for %zu seats\n", seats_.size());
       return 1;
     }
+    // Thousands of peers pinged twice a second fill ENet's 256 KiB socket buffers whenever the process
+    // waits for its core; the kernel's ceiling (net.core.rmem_max) caps what is granted.
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, o_.SocketBuffer);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, o_.SocketBuffer);
     enet_address_set_host(&address_, o_.Host.c_str());
     address_.port = static_cast<enet_uint16>(o_.Port);
 
@@ -578,6 +582,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quindora_net_load [--host ADDR] [--port N] [--code CODE] [--tables N] [--fast]\n"
                "                         [--pace-ms MS] [--warmup S] [--duration S] [--connect-limit S]\n"
+               "                         [--socket-buffer BYTES]\n"
                "Seats four players at each of the tables CODE1..CODEn and plays; one JSON line at the end.\n");
   return 2;
 }
@@ -612,6 +617,8 @@ int main(int argc, char** argv) {
       o.WarmupS = v;
     } else if (a == "--duration" && number(0.1, 36000, v)) {
       o.DurationS = v;
+    } else if (a == "--socket-buffer" && number(65536, 1 << 30, v)) {
+      o.SocketBuffer = static_cast<int>(v);
     } else if (a == "--connect-limit" && number(1, 3600, v)) {
       o.ConnectLimitS = v;
     } else {

@@ -60,6 +60,13 @@ def run_delay(pid):
         return 0.0
 
 
+def udp_buffer_drops():
+    """Datagrams the kernel dropped because a socket's receive buffer was full, on the whole machine."""
+    with open("/proc/net/snmp") as f:
+        rows = [line.split() for line in f if line.startswith("Udp:")]
+    return int(rows[1][rows[0].index("RcvbufErrors")])
+
+
 def rss_kib(pid, field="VmRSS"):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -121,6 +128,7 @@ def idle_rss(build, port, pin):
 def run_once(build, tables, args, fast, server_fast=False):
     """One server and one generator; returns the generator's JSON line with the server's figures added."""
     port = free_udp_port()
+    drops = udp_buffer_drops()
     server = start_server(build, tables, port, fast or server_fast, not args.no_pin,
                           stop_after=args.fast_stop_after if fast else None)
     warmup = args.fast_warmup if fast else args.warmup
@@ -168,6 +176,7 @@ def run_once(build, tables, args, fast, server_fast=False):
     reader.join(5)
     result = json.loads(out.strip().splitlines()[-1]) if out.strip() else {"ok": False}
     result["notes"] = notes[-5:]
+    result["udp_buffer_drops"] = udp_buffer_drops() - drops
     result["server_crashed"] = crashed
     if "cpu1" in sample:
         span = sample["wall1"] - sample["wall0"]
@@ -209,11 +218,12 @@ def main():
         print(f"server with one idle table: {base} KiB resident")
         print(f"paced: one play every {args.pace_ms} ms at each table, {args.warmup:g} s warm-up, "
               f"{args.duration:g} s measured")
+        print("  drops: UDP datagrams the kernel dropped from full socket buffers during the run (whole machine)")
         print("  wait: ms per second the server, ready to run, waited for its core (other work on it)")
         print("  server 'paced': at a player's pace, PLAYED waits for the card's flight (its CPU and memory are "
               "the real ones); 'fast': --fast, PLAYED at once (the time is the server's and the network's alone)")
         print(f"{'tables':>6} {'server':>6} {'plays':>7} {'p50 ms':>8} {'p99 ms':>8} {'max ms':>8} {'+p99':>7} "
-              f"{'CPU':>6} {'wait':>6} {'gen':>6} {'RSS MiB':>8} {'KiB/table':>9} {'desync':>6} {'refused':>7}")
+              f"{'CPU':>6} {'wait':>6} {'gen':>6} {'RSS MiB':>8} {'KiB/table':>9} {'desync':>6} {'refused':>7} {'drops':>7}")
         modes = ["paced", "fast"] if args.server == "both" else [args.server]
         best = {m: None for m in modes}
         baseline = {}
@@ -228,7 +238,8 @@ def main():
                 print(f"{n:>6} {mode:>6} {r.get('measured_plays', 0):>7} {r.get('p50_ms', 0):>8.2f} {p99:>8.2f} "
                       f"{r.get('max_ms', 0):>8.2f} {p99 - baseline[mode]:>+7.1f} {share * 100:>5.1f}% "
                       f"{r.get('server_wait_ms_per_s', 0):>6.1f} {r.get('cpu_s', 0) / window * 100:>5.1f}% {r.get('server_rss_kib', 0) / 1024:>8.1f} "
-                      f"{per_table:>9.1f} {r.get('desyncs', -1):>6} {r.get('refusals', -1):>7}", flush=True)
+                      f"{per_table:>9.1f} {r.get('desyncs', -1):>6} {r.get('refusals', -1):>7} "
+                      f"{r.get('udp_buffer_drops', 0):>7}", flush=True)
                 ok = (r.get("ok") and not r["server_crashed"] and r.get("desyncs") == 0 and r.get("refusals") == 0
                       and r.get("measured_plays", 0) > 0)
                 if not ok:
