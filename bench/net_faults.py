@@ -204,6 +204,8 @@ def main():
         proxy.kill()
         proxy.wait()
     server_log.close()
+    with open(os.path.join(work, "server.err"), "w") as f:
+        f.writelines(server_err)
     elapsed = time.monotonic() - started
 
     checked = desyncs = reports = missed_end = 0
