@@ -288,7 +288,11 @@ class Generator {
     // waits for its core; the kernel's ceiling (net.core.rmem_max) caps what is granted.
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, o_.SocketBuffer);
     enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, o_.SocketBuffer);
-    enet_address_set_host(&address_, o_.Host.c_str());
+    // A load generator is a flood to anyone else's server: it speaks to this machine only.
+    if (enet_address_set_host_ip(&address_, o_.Host.c_str()) != 0 || (ENET_NET_TO_HOST_32(address_.host) >> 24) != 127) {
+      std::fprintf(stderr, "net_load: \"%s\" is not a loopback address (127.x.x.x)\n", o_.Host.c_str());
+      return 2;
+    }
     address_.port = static_cast<enet_uint16>(o_.Port);
 
     const std::int64_t start = MicrosNow();
@@ -580,7 +584,7 @@ class Generator {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quindora_net_load [--host ADDR] [--port N] [--code CODE] [--tables N] [--fast]\n"
+               "usage: quindora_net_load [--host 127.x.x.x] [--port N] [--code CODE] [--tables N] [--fast]\n"
                "                         [--pace-ms MS] [--warmup S] [--duration S] [--connect-limit S]\n"
                "                         [--socket-buffer BYTES]\n"
                "Seats four players at each of the tables CODE1..CODEn and plays; one JSON line at the end.\n");
@@ -622,7 +626,7 @@ int main(int argc, char** argv) {
     } else if (a == "--connect-limit" && number(1, 3600, v)) {
       o.ConnectLimitS = v;
     } else {
-      std::fprintf(stderr, "net_load: cannot read \"%s\"\n", argv[i]);
+      std::fprintf(stderr, "net_load: cannot read \"%s\" (or its value)\n", a.data());
       return Usage();
     }
   }
