@@ -96,6 +96,11 @@ bool TableHost::Open(std::string& error) {
   // A packet longer than a message but still short is read and refused with a reason; much longer ones ENet
   // drops before it puts them together, and the peer, its data never acknowledged, drops out by time-out.
   host_->maximumPacketSize = kLongestReadPacket;
+  // ENet pings every peer twice a second: with thousands of players its 256 KiB socket buffers overflow
+  // whenever the server waits a moment for its core, and every datagram lost there is resent late. The
+  // kernel grants at most net.core.rmem_max / wmem_max.
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 4 << 20);
   return true;
 }
 
