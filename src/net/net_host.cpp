@@ -301,8 +301,9 @@ void TableHost::Shutdown(const std::string& why) {
     Deliver(static_cast<int>(i));
   }
   enet_host_flush(host_);
-  // The goodbyes are given a moment to arrive; a peer that is gone already is not waited for.
-  const std::uint64_t until = Now() + 500;
+  // The goodbyes are given time to arrive, a few of ENet's resends over a slow or lossy link; the wait ends
+  // as soon as every peer has answered, and a peer that is gone already is not waited for.
+  const std::uint64_t until = Now() + 2000;
   ENetEvent ev;
   while (Now() < until && std::any_of(peers_.begin(), peers_.end(), [](const PeerInfo& p) {
            return p.Peer->state != ENET_PEER_STATE_DISCONNECTED;

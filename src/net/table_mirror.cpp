@@ -80,6 +80,7 @@ void TableMirror::Setup() {
 void TableMirror::Reset() {
   Setup();
   pausedBy_.reset();
+  tableTurn_ = -1;
 }
 
 void TableMirror::Receive(const Message& m) {
@@ -105,13 +106,15 @@ void TableMirror::Receive(const Message& m) {
   } else if (const auto* e = std::get_if<TableEnded>(&m)) {
     ended_ = true;
     endText_ = e->Text;
+  } else if (const auto* t = std::get_if<Turn>(&m)) {
+    tableTurn_ = t->Seat;
   } else if (std::holds_alternative<MatchEnd>(m)) {
     ++matches_;
   } else if (std::holds_alternative<Deal>(m) || std::holds_alternative<Played>(m) ||
              std::holds_alternative<HandEnd>(m)) {
     queue_.push_back(m);
   }
-  // TURN only says what the local game shows by itself; a REFUSED is the caller's to report.
+  // TURN is kept only to hold back this seat's own play (below); a REFUSED is the caller's to report.
 }
 
 void TableMirror::FillRound(const Deal& d) {
@@ -254,10 +257,18 @@ FrameRequest TableMirror::Frame(Services& s, InputSnapshot& input) {
     if (g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken) {
       seat0Outside_ = g_.Outside.HasPlay[0];
     }
+    // The own turn is played only once the table has said it is this seat's: after a rejoin the plays the
+    // table made for this seat meanwhile may still be on their way, and a play sent before them would be
+    // for a turn already over.
+    const bool turnOpen = g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken;
     if (seat0Outside_) {
       input.MouseButton = {};
       input.ButtonPressed = {};
       outside0_.Act(g_, input);
+    } else if (turnOpen && tableTurn_ != seat_) {
+      input.MouseButton = {};
+      input.ButtonPressed = {};
+      for (int key : {kKeyEnter, kKeyPadEnter, kKeySpace, kKey1, kKey1 + 1, kKey1 + 2}) input.KeyPressed[key] = false;
     } else if (options_.Bot) {
       computer0_.Act(g_, input);
     }

@@ -88,6 +88,7 @@ class TableMirror {
   std::map<int, std::uint32_t> localDigest_;
   std::map<int, std::uint32_t> tableDigest_;
   int lastPlayed_ = 0;
+  int tableTurn_ = -1;            // the seat the table's last TURN named (table numbering)
   int ownPending_ = kNoCard;
   bool nextSent_ = false;
   bool nextWanted_ = false;      // the score page was clicked (a bot: at once)

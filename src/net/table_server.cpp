@@ -217,7 +217,8 @@ std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t 
     }
     early_[seat] = std::get<Play>(m);
   } else if (std::holds_alternative<Start>(m)) {
-    if (!started_) Begin(now);
+    // A hosted table is the host's to start (the host plays seat 0); a served one any person's.
+    if (!started_ && (!settings_.Hosted || seat == 0)) Begin(now);
   } else if (std::holds_alternative<Next>(m)) {
     // The last card may still be settling here while a quick client already shows the score page.
     if (started_ && (g_.GameState == Phase::EndOfMatch || g_.PlayedCount >= kHandPlays)) {

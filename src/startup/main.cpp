@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "game/simulator.h"
+#include "net/lan_discovery.h"
 #include "net/net_commands.h"
+#include "net/protocol.h"
 #include "net/window_seat.h"
 #include "platform/platform.h"
 #include "resources/pak_file.h"
@@ -115,9 +118,24 @@ quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settin
   return options;
 }
 
-// Where a hosting window makes its table known on the local network, so that the join form lists it; an
-// address and code always work without it. Nothing is announced yet.
-void AnnounceHostedTable(const quindora::net::WindowSeat& seat) { (void)seat; }
+// A hosting window makes its table known on the local network (DNS-SD), so that the others' join forms list
+// it; without an Avahi daemon a line says so and the address and code work all the same. The table is
+// announced while the returned object lives.
+std::unique_ptr<quindora::LanAnnouncer> AnnounceHostedTable(const quindora::Settings& settings,
+                                                                 const quindora::net::WindowSeat& seat) {
+  quindora::LanAnnouncement announcement;
+  announcement.PlayerName = settings.Net.Name;
+  if (announcement.PlayerName.empty()) {
+    if (const char* user = std::getenv("USER")) announcement.PlayerName = user;
+  }
+  announcement.Port = seat.HostPort();
+  announcement.ProtocolVersion = quindora::net::kProtocolVersion;
+  announcement.FreeSeats = 3;  // the host sits at seat 0
+  std::string notice;
+  auto announcer = quindora::StartLanAnnouncer(announcement, notice);
+  if (!announcer) std::cerr << "quindora: " << notice << '\n';
+  return announcer;
+}
 
 // A start that cannot go on before the game opens: the message goes to standard error and, unless the
 // run is unattended (--frames), into a message box too, since a game started from the desktop's menu has
@@ -187,10 +205,11 @@ int main(int argc, char** argv) {
     net::WindowSeat seat(WindowSeatFrom(settings), std::cerr);
     std::string error;
     if (!seat.Open(error)) return CannotStart(settings, error);
+    std::unique_ptr<LanAnnouncer> announced;
     if (seat.Hosting()) {
       std::cout << "quindora: table at " << net::MachineName() << ':' << seat.HostPort() << ", code "
                 << seat.HostCode() << std::endl;
-      AnnounceHostedTable(seat);
+      announced = AnnounceHostedTable(settings, seat);
     }
     return RunGame(settings, *pack.Path, *base, &seat);
   }

@@ -110,7 +110,8 @@ def join_errors():
     cases = [
         (["--join", f"127.0.0.1:{port}", "--code", "WRONG1", "--bot"], 1, "wrong table code"),
         (["--join", f"127.0.0.1:{port}", "--code", code, "--bot", "--seat", "7"], 2, "--seat must be"),
-        (["--join", f"127.0.0.1:{port}", "--code", code], 2, "use --join with --bot"),
+        # Without --bot a player sits at the table in the game window (SDL's dummy driver here) and plays.
+        (["--join", f"127.0.0.1:{port}", "--code", code, "--frames", "1"], 0, ""),
         (["--join", "127.0.0.1", "--bot"], 2, "needs --code"),
     ]
     taken = subprocess.run([GAME, "--serve", "--port", str(port)], capture_output=True, text=True, env=ENV,

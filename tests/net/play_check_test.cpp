@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,33 @@ TEST(PlayCheck, OnlyPlaysTheRulesAllowPass) {
     } else {
       EXPECT_FALSE(why) << *why;
     }
+  }
+}
+
+// START begins a served table whoever at it sends it, a hosted one only from its host at seat 0: a joiner
+// cannot deal the host's table before the host is ready.
+TEST(TableStart, AHostedTableStartsOnlyForItsHost) {
+  struct Case {
+    bool hosted;
+    int from;
+    bool starts;
+  };
+  for (const Case c : {Case{false, 1, true}, Case{true, 1, false}, Case{true, 2, false}, Case{true, 0, true}}) {
+    SCOPED_TRACE(::testing::Message() << "hosted " << c.hosted << ", START from seat " << c.from);
+    TableSettings settings;
+    settings.Hosted = c.hosted;
+    settings.Fast = true;
+    std::ostringstream log, err;
+    Table table(1, "ABC123", settings, 7, log, err, false);
+    for (int seat = 0; seat < 3; ++seat) {
+      Hello hello;
+      hello.Code = "ABC123";
+      hello.Name = "p" + std::to_string(seat);
+      hello.Seat = seat;
+      ASSERT_EQ(table.Sit(hello, 0).Seat, seat);
+    }
+    EXPECT_FALSE(table.Receive(c.from, Start{}, 10).has_value());
+    EXPECT_EQ(table.Started(), c.starts);
   }
 }
 
