@@ -1,0 +1,56 @@
+// A client's own play waits for the table's word: the mirror plays its seat's turn only once a TURN has
+// named the seat, so a play the table made for the seat while its client was away is never played twice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "game/simulator.h"
+#include "net/table_mirror.h"
+
+namespace quindora::net {
+namespace {
+
+// Runs the mirror's frames on a virtual clock until it has something to send, or for `frames` frames.
+std::vector<Message> RunFrames(TableMirror& mirror, SimServices& services, int frames) {
+  std::vector<Message> sent;
+  for (int i = 0; i < frames && sent.empty(); ++i) {
+    services.now += 16;
+    GameMain::InputSnapshot input;
+    mirror.Frame(services, input);
+    sent = mirror.TakeOutgoing();
+  }
+  return sent;
+}
+
+bool HasPlay(const std::vector<Message>& sent) {
+  return std::any_of(sent.begin(), sent.end(), [](const Message& m) { return std::holds_alternative<Play>(m); });
+}
+
+TEST(TableMirrorTurn, ABotPlaysItsTurnOnlyOnceTheTableNamesIt) {
+  std::ostringstream err;
+  SimServices services(5, err);
+  MirrorOptions options;
+  options.Bot = true;
+  TableMirror mirror(options);
+  Welcome welcome;
+  welcome.Seat = 1;
+  mirror.Receive(welcome);
+  Deal deal;
+  deal.HandNo = 1;
+  deal.FirstSeat = 1;  // this seat plays first
+  deal.Round = 1;
+  deal.Cards = {0, 5, 10};
+  deal.Table = {1, 6, 11, 17};
+  deal.Stock = 24;
+  mirror.Receive(deal);
+  // Dealt, and the turn open on the picture, but the table has named no seat yet (or another one).
+  EXPECT_FALSE(HasPlay(RunFrames(mirror, services, 3000)));
+  mirror.Receive(Turn{2});
+  EXPECT_FALSE(HasPlay(RunFrames(mirror, services, 300)));
+  mirror.Receive(Turn{1});
+  EXPECT_TRUE(HasPlay(RunFrames(mirror, services, 3000)));
+}
+
+}  // namespace
+}  // namespace quindora::net
