@@ -29,10 +29,10 @@ PLAY_BUTTON = (598, 623)
 EXIT_BUTTON = (530, 623)
 OTHERS_TAB = (520, 28)
 NAME_FIELD = (262, 116)
-JOIN_ADDRESS = (200, 387)
-JOIN_CODE = (288, 425)
-JOIN_BUTTON = (549, 425)
-NET_MESSAGE_AREA = (20, 452, 620, 484)  # below the join frame, where a refusal is written
+JOIN_ADDRESS = (200, 499)
+JOIN_CODE = (288, 537)
+JOIN_BUTTON = (549, 537)
+NET_MESSAGE_AREA = (20, 564, 620, 596)  # below the join frame, where a refusal is written
 
 # Table places of the first cards laid (x, y), and seat 0's third hand card: x 121..220 for the Toscane
 # cards (99 px wide), 121..212 for the default deck (91 px).
