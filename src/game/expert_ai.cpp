@@ -185,6 +185,10 @@ void ExpertSearch::RunSamples(int from, int to, std::span<float> totals) const {
   }
 }
 
+bool ExpertSearch::FollowsNormalPlay(int seat) const {
+  return seat != view_.Seat && view_.SeatLevel[seat] == AiLevel::Normal && !view_.SeatIsPerson[seat];
+}
+
 void ExpertSearch::GrowTree(int from, int to, std::vector<SearchNode>& tree) const {
   using namespace Playout;
   if (tree.empty()) tree.push_back(SearchNode{});
@@ -202,7 +206,9 @@ void ExpertSearch::GrowTree(int from, int to, std::vector<SearchNode>& tree) con
     int seat = view_.Seat;
     bool inTree = true;
     while (r.PlayedCount < kHandsPlayed && r.HandCount[seat] > 0) {
-      if (!inTree) {
+      // A normal computer seat's choice is a known function of its hand, which this sample's deal gives:
+      // it is played as that seat would play it, not searched over as if the seat looked for its best.
+      if (!inTree || FollowsNormalPlay(seat)) {
         PlayTurn(r, seat, NormalChoice(r, seat, space.Scratch), captured);
         seat = (seat + 1) % 4;
         continue;

@@ -57,6 +57,8 @@ class ExpertSearch {
   float LogLikelihood(const std::array<int, kPackSize>& cards, Game& scratch, CandidateEval& eval) const;
 
  private:
+  // A seat the tree does not search: a normal computer seat, which plays its known choice.
+  bool FollowsNormalPlay(int seat) const;
   // The deal of sample `sample`: a few deals drawn, one of them kept by its likelihood.
   std::array<int, kPackSize> Drawn(int sample, Game& scratch, CandidateEval& eval) const;
   // The log-likelihood that a seat with `hand` played its last card onto the table of `note`.

@@ -3,6 +3,7 @@
 // choice depends only on what its seat sees, whatever the frames it is spread over.
 #include "game/expert_ai.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -178,6 +179,42 @@ TEST(ExpertAi, FramesShareTheWorkAndDoNotChangeTheChoice) {
     spread += frames > 1;
   }
   EXPECT_GT(spread, 5) << "hardly a choice was spread over frames";
+}
+
+// The tree searches the moves of the seats whose choice is not known (its own, a stronger or expert seat's,
+// a person's); a normal computer seat plays in every sample the move its hand in that sample gives, as it
+// would at the table, instead of being searched as if it looked for its side's best.
+TEST(ExpertAi, TheTreeSearchesOnlySeatsWhoseChoiceIsNotKnown) {
+  struct Case {
+    const char* Name;
+    AiLevel Others;
+    bool OthersArePeople;
+    bool OthersInTree;
+  };
+  for (const Case& c : {Case{"normal seats", AiLevel::Normal, false, false},
+                        Case{"stronger seats", AiLevel::Strong, false, true},
+                        Case{"people at normal seats", AiLevel::Normal, true, true}}) {
+    SCOPED_TRACE(c.Name);
+    int treesGrown = 0;
+    for (const Game& g : Positions(true, 1, 17)) {
+      const int seat = g.CurrentSeat;
+      SeatView view = VELMO_AI::ViewOf(g, seat);
+      for (int s = 0; s < 4; ++s) {
+        if (s == seat) continue;
+        view.SeatLevel[s] = c.Others;
+        view.SeatIsPerson[s] = c.OthersArePeople;
+      }
+      const ExpertSearch search(view, 9);
+      if (search.PairCount() <= 1 || g.PlayedCount > 24) continue;  // some later seat still plays
+      std::vector<SearchNode> tree;
+      search.GrowTree(0, 200, tree);
+      ++treesGrown;
+      const bool othersInTree = std::any_of(tree.begin() + 1, tree.end(),
+                                            [&](const auto& n) { return n.Seat != seat; });
+      EXPECT_EQ(othersInTree, c.OthersInTree) << "played " << g.PlayedCount;
+    }
+    EXPECT_GT(treesGrown, 5);
+  }
 }
 
 // A normal seat's play that hardly a deal explains (it laid down a two it knew the least about, onto a
