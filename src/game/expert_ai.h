@@ -1,5 +1,6 @@
-// The expert computer level: a tree of every seat's plays, grown over deals of the unseen cards and
-// played out to the hand's end, each deal drawn by how likely it made the other seats' plays this round.
+// The expert computer level: a tree of the plays of every seat whose choice is not known (a normal computer
+// seat plays its own known choice), grown over deals of the unseen cards and played out to the hand's end,
+// each deal drawn by how likely it made the other seats' plays this round.
 #pragma once
 
 #include <array>
