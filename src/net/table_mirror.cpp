@@ -254,13 +254,11 @@ FrameRequest TableMirror::Frame(Services& s, InputSnapshot& input) {
   } else if (!scorePage) {
     // This seat's own card comes from this client, unless the table played it (while this client was away):
     // whoever holds the turn when it opens plays it to its end.
-    if (g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken) {
-      seat0Outside_ = g_.Outside.HasPlay[0];
-    }
+    const bool turnOpen = g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken;
+    if (turnOpen) seat0Outside_ = g_.Outside.HasPlay[0];
     // The own turn is played only once the table has said it is this seat's: after a rejoin the plays the
     // table made for this seat meanwhile may still be on their way, and a play sent before them would be
     // for a turn already over.
-    const bool turnOpen = g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken;
     if (seat0Outside_) {
       input.MouseButton = {};
       input.ButtonPressed = {};

@@ -124,10 +124,7 @@ quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settin
 std::unique_ptr<quindora::LanAnnouncer> AnnounceHostedTable(const quindora::Settings& settings,
                                                                  const quindora::net::WindowSeat& seat) {
   quindora::LanAnnouncement announcement;
-  announcement.PlayerName = settings.Net.Name;
-  if (announcement.PlayerName.empty()) {
-    if (const char* user = std::getenv("USER")) announcement.PlayerName = user;
-  }
+  announcement.PlayerName = PlayerName(settings);
   announcement.Port = seat.HostPort();
   announcement.ProtocolVersion = quindora::net::kProtocolVersion;
   announcement.FreeSeats = 3;  // the host sits at seat 0
