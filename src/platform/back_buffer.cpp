@@ -5,10 +5,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <optional>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <utility>
 
 namespace quindora::modVBDX {
 
@@ -61,14 +64,19 @@ BackBuffer::BackBuffer(int width, int height) : width_(width), height_(height) {
   ResetClipRect();
 }
 
-BackBuffer::~BackBuffer() { SDL_FreeSurface(surface_); }
+BackBuffer::~BackBuffer() {
+  if (lent_ == nullptr) SDL_FreeSurface(surface_);
+}
 
 bool BackBuffer::SetOutput(const OutputLayout& layout) {
   if (layout.Width <= 0 || layout.Height <= 0 || layout.Width > kMaxMadePictureSide ||
       layout.Height > kMaxMadePictureSide) {
     return false;
   }
-  SDL_FreeSurface(surface_);
+  if (lent_ == nullptr) SDL_FreeSurface(surface_);
+  lent_ = nullptr;
+  lent_pitch_ = 0;
+  colours_.reset();
   layout_ = layout;
   pixels_.assign(static_cast<std::size_t>(layout.Width) * layout.Height, 0);
   surface_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), layout.Width, layout.Height, 16,
@@ -77,7 +85,118 @@ bool BackBuffer::SetOutput(const OutputLayout& layout) {
   return surface_ != nullptr;
 }
 
-void BackBuffer::ClearBackBuffer() { std::fill(pixels_.begin(), pixels_.end(), 0); }
+bool BackBuffer::LendPixels(SDL_Surface* target, const OutputLayout& layout) {
+  if (target == nullptr || target->w != layout.Width || target->h != layout.Height ||
+      layout.Width > kMaxMadePictureSide || layout.Height > kMaxMadePictureSide || target->pixels == nullptr ||
+      target->format->BytesPerPixel != 4 || target->pitch % 4 != 0) {
+    return false;
+  }
+  std::shared_ptr<const WideColours> colours = WideColours::For(target->format->format);
+  if (colours == nullptr) return false;
+  if (lent_ == nullptr) SDL_FreeSurface(surface_);
+  surface_ = target;
+  lent_ = static_cast<std::uint32_t*>(target->pixels);
+  lent_pitch_ = static_cast<std::size_t>(target->pitch) / 4;
+  colours_ = std::move(colours);
+  layout_ = layout;
+  pixels_ = {};  // given back: on a large screen this is the frame's second copy
+  ForgetFrame();
+  return true;
+}
+
+void BackBuffer::TakeBackPixels() {
+  if (lent_ == nullptr) return;
+  surface_ = nullptr;  // the lender's
+  lent_ = nullptr;
+  (void)SetOutput(LayoutForOutput(width_, height_, width_, height_));
+}
+
+void BackBuffer::NarrowRow(int y, std::uint16_t* to) const {
+  if (lent_ == nullptr) {
+    std::memcpy(to, pixels_.data() + static_cast<std::size_t>(y) * layout_.Width,
+                static_cast<std::size_t>(layout_.Width) * 2);
+    return;
+  }
+  const std::uint32_t* from = WideRow(y);
+  for (int x = 0; x < layout_.Width; ++x) to[x] = colours_->Narrow(from[x]);
+}
+
+std::shared_ptr<const WideColours> WideColours::For(std::uint32_t sdlPixelFormat) {
+  // One table a format for the whole run: a window keeps its format.
+  static std::mutex guard;
+  static std::vector<std::pair<std::uint32_t, std::shared_ptr<const WideColours>>> made;
+  const std::lock_guard lock(guard);
+  for (const auto& [format, colours] : made) {
+    if (format == sdlPixelFormat) return colours;
+  }
+  std::shared_ptr<WideColours> colours;
+  SDL_PixelFormat* format = SDL_AllocFormat(sdlPixelFormat);
+  SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 16, SDL_PIXELFORMAT_RGB565);
+  SDL_Surface* wide = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, sdlPixelFormat);
+  if (format != nullptr && all != nullptr && wide != nullptr && format->BytesPerPixel == 4 &&
+      !SDL_ISPIXELFORMAT_FOURCC(sdlPixelFormat)) {
+    // Every RGB565 colour once, converted by SDL's own blitter: the colours the window showed when the
+    // frame was composed in RGB565 and blitted to it.
+    for (int y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(all->pixels) + y * all->pitch);
+      for (int x = 0; x < 256; ++x) row[x] = static_cast<std::uint16_t>(y * 256 + x);
+    }
+    if (SDL_BlitSurface(all, nullptr, wide, nullptr) == 0) {
+      colours = std::make_shared<WideColours>();
+      colours->wide_.resize(65536);
+      for (int y = 0; y < 256; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(wide->pixels) +
+                                                                 y * wide->pitch);
+        std::memcpy(colours->wide_.data() + y * 256, row, 256 * 4);
+      }
+      // Undoing the conversion needs each channel in 8 bits of its own, each 565 value of a channel to
+      // give one value of its own whatever the other channels hold, and no two the same.
+      const std::array<std::uint32_t, 3> masks{format->Rmask, format->Gmask, format->Bmask};
+      const std::array<std::uint16_t, 3> narrowMasks{0xF800, 0x07E0, 0x001F};
+      for (std::size_t c = 0; c < 3 && colours != nullptr; ++c) {
+        Channel& channel = colours->channels_[c];
+        channel.Mask = masks[c];
+        channel.Shift = masks[c] == 0 ? 0 : std::countr_zero(masks[c]);
+        std::array<bool, 256> taken{};
+        std::array<int, 64> valueOf{};  // by the channel's bits, shifted down
+        const int low = std::countr_zero(static_cast<unsigned>(narrowMasks[c]));
+        bool sound = masks[c] != 0 && (masks[c] >> channel.Shift) == 0xFF;
+        for (int v = 0; v < 65536 && sound; ++v) {
+          const int bits = (v & narrowMasks[c]) >> low;
+          const int value = static_cast<int>((colours->wide_[static_cast<std::size_t>(v)] & masks[c]) >> channel.Shift);
+          if ((v & ~narrowMasks[c]) == 0) {
+            sound = !taken[static_cast<std::size_t>(value)];
+            taken[static_cast<std::size_t>(value)] = true;
+            valueOf[static_cast<std::size_t>(bits)] = value;
+            channel.Narrow[static_cast<std::size_t>(value)] = static_cast<std::uint16_t>(v);
+          } else {
+            sound = value == valueOf[static_cast<std::size_t>(bits)];
+          }
+        }
+        if (!sound) colours.reset();
+      }
+    }
+  }
+  SDL_FreeSurface(wide);
+  SDL_FreeSurface(all);
+  SDL_FreeFormat(format);
+  made.emplace_back(sdlPixelFormat, colours);
+  return colours;
+}
+
+std::uint16_t WideColours::Narrow(std::uint32_t pixel) const {
+  std::uint16_t colour = 0;
+  for (const Channel& c : channels_) colour = static_cast<std::uint16_t>(colour | c.Narrow[(pixel & c.Mask) >> c.Shift]);
+  return colour;
+}
+
+void BackBuffer::ClearBackBuffer() {
+  if (lent_ == nullptr) {
+    std::fill(pixels_.begin(), pixels_.end(), 0);
+    return;
+  }
+  for (int y = 0; y < layout_.Height; ++y) std::fill_n(WideRow(y), layout_.Width, colours_->Wide(0));
+}
 
 void BackBuffer::ResetClipRect() { clip_ = ClipArea{0, 0, width_, height_}; }
 
@@ -169,13 +288,25 @@ std::optional<Placement> PlaceOp(const DrawOp& op, const BackBuffer& destination
 
 PixelRect WholeOutput(const BackBuffer& b) { return PixelRect{0, 0, b.PixelWidth(), b.PixelHeight()}; }
 
+// `count` pixels of a picture's row into a lent row, each widened by the table.
+void Widen(const std::uint16_t* from, int count, std::uint32_t* to, const std::uint32_t* wide) {
+  for (int x = 0; x < count; ++x) to[x] = wide[from[x]];
+}
+
 // Every pixel of the placed rectangle; a whole-width copy (the background) is a single memcpy.
-// Composing a frame is mostly this loop, one memcpy per row, so it keeps everything in locals.
+// Composing a frame is mostly this loop, one copy per row, so it keeps everything in locals.
 void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination) {
-  const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 2;
   const int fromPitch = source.Width();
-  const int toPitch = destination.PixelWidth();
   const std::uint16_t* from = source.Row(p.SourceY) + p.SourceX;
+  if (destination.Lent()) {
+    const std::uint32_t* wide = destination.Colours()->Table();
+    for (int row = 0; row < p.Height; ++row, from += fromPitch) {
+      Widen(from, p.Width, destination.WideRow(p.Y + row) + p.X, wide);
+    }
+    return;
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 2;
+  const int toPitch = destination.PixelWidth();
   std::uint16_t* to = destination.Row(p.Y) + p.X;
   if (p.Width == fromPitch && p.Width == toPitch) {
     std::memcpy(to, from, rowBytes * p.Height);
@@ -187,16 +318,22 @@ void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination)
 // Only the pixels that are not the key: each row's drawn runs, cut to the placed columns.
 void CopyDrawnRuns(const Surface& source, const Placement& p, BackBuffer& destination) {
   const int end = p.SourceX + p.Width;
+  const bool lent = destination.Lent();
+  const std::uint32_t* wide = lent ? destination.Colours()->Table() : nullptr;
   for (int row = 0; row < p.Height; ++row) {
     const std::uint16_t* from = source.Row(p.SourceY + row);
-    std::uint16_t* to = destination.Row(p.Y + row) + p.X;
     const std::span<const DrawnRun> runs = source.DrawnRuns(p.SourceY + row);
     // The first run that reaches past the placed left edge; runs are in column order.
     auto run = std::ranges::upper_bound(runs, p.SourceX, {}, &DrawnRun::End);
     for (; run != runs.end() && run->Begin < end; ++run) {
       const int first = std::max<int>(run->Begin, p.SourceX);
       const int last = std::min<int>(run->End, end);
-      std::memcpy(to + (first - p.SourceX), from + first, static_cast<std::size_t>(last - first) * 2);
+      const int at = p.X + (first - p.SourceX);
+      if (lent) {
+        Widen(from + first, last - first, destination.WideRow(p.Y + row) + at, wide);
+      } else {
+        std::memcpy(destination.Row(p.Y + row) + at, from + first, static_cast<std::size_t>(last - first) * 2);
+      }
     }
   }
 }
@@ -255,13 +392,19 @@ void DrawSideBars(BackBuffer& destination, const Surface& background) {
   std::vector<int> column(static_cast<std::size_t>(layout.Width));
   for (int x = 0; x < layout.Width; ++x) column[static_cast<std::size_t>(x)] = mirrored(x, layout.TableX, feltWidth);
   const int tableRight = layout.TableX + layout.TableWidth;
+  const std::uint32_t* wide = destination.Lent() ? destination.Colours()->Table() : nullptr;
   for (int y = 0; y < layout.Height; ++y) {
     const bool tableRow = y >= layout.TableY && y < layout.TableY + layout.TableHeight;
     const std::uint16_t* from = felt.Row(mirrored(y, layout.TableY, feltHeight));
-    std::uint16_t* to = destination.Row(y);
+    std::uint16_t* to = wide != nullptr ? nullptr : destination.Row(y);
+    std::uint32_t* wideTo = wide != nullptr ? destination.WideRow(y) : nullptr;
     // Beside the table on its rows; the whole row above or below it. The table itself is the composer's.
     const auto fill = [&](int begin, int end) {
-      for (int x = begin; x < end; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+      if (wide != nullptr) {
+        for (int x = begin; x < end; ++x) wideTo[x] = wide[from[column[static_cast<std::size_t>(x)]]];
+      } else {
+        for (int x = begin; x < end; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
+      }
     };
     if (tableRow) {
       fill(0, layout.TableX);

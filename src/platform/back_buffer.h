@@ -3,7 +3,9 @@
 // of a larger output, and then compose only what changed from one frame to the next.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/surface.h"
@@ -68,8 +70,30 @@ struct DrawOp {
   bool operator==(const DrawOp&) const = default;
 };
 
-// An RGB565 picture in memory that the game draws into and the display shows: the table's 800 x 600
-// units, held at the output's own size.
+// The 32-bit colour a window shows for each RGB565 colour, as SDL converts it, and back. Made for one
+// 32-bit pixel format by SDL itself; none when SDL's conversion to that format could not be undone.
+class WideColours {
+ public:
+  static std::shared_ptr<const WideColours> For(std::uint32_t sdlPixelFormat);
+  std::uint32_t Wide(std::uint16_t colour) const { return wide_[colour]; }
+  const std::uint32_t* Table() const { return wide_.data(); }
+  std::uint16_t Narrow(std::uint32_t pixel) const;
+
+ private:
+  std::vector<std::uint32_t> wide_;  // by RGB565 colour
+  // Per channel: where it sits in a wide pixel, and the RGB565 bits each of its 256 values came from.
+  struct Channel {
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    std::array<std::uint16_t, 256> Narrow{};
+  };
+  std::array<Channel, 3> channels_;
+};
+
+// An RGB565 picture that the game draws into and the display shows: the table's 800 x 600 units, held
+// at the output's own size. Its pixels are its own, or else lent: a 32-bit picture of the output's size
+// (the window's own pixels) that every colour is written into already widened, so a large output needs
+// no second copy of its frame and no conversion when it is shown.
 class BackBuffer {
  public:
   explicit BackBuffer(int width = 800, int height = 600);
@@ -85,12 +109,26 @@ class BackBuffer {
   const OutputLayout& Layout() const { return layout_; }
   int PixelWidth() const { return layout_.Width; }
   int PixelHeight() const { return layout_.Height; }
-  // A pixel of the output.
-  std::uint16_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * layout_.Width + x]; }
+  // A pixel of the output, in RGB565.
+  std::uint16_t Pixel(int x, int y) const {
+    if (lent_ != nullptr) return colours_->Narrow(WideRow(y)[x]);
+    return pixels_[static_cast<std::size_t>(y) * layout_.Width + x];
+  }
+  // The buffer's own pixels (none while it draws into lent ones).
   const std::vector<std::uint16_t>& Pixels() const { return pixels_; }
-  // The output changed size: the buffer holds it at the new layout, cleared (the caller composes
-  // afresh). False when the layout cannot be held.
+  // The output changed size: the buffer holds it at the new layout in its own pixels, cleared (the
+  // caller composes afresh). False when the layout cannot be held.
   bool SetOutput(const OutputLayout& layout);
+  // The display: draw from now on into `target`, a 32-bit picture of the layout's size whose pixels
+  // stay put until TakeBackPixels or SetOutput (what it holds is the caller's; the buffer forgets its
+  // frame). The buffer's own pixels are freed. False, and nothing changes, when the picture does not fit
+  // the layout or its format has no WideColours.
+  bool LendPixels(SDL_Surface* target, const OutputLayout& layout);
+  // Back to the buffer's own pixels at the table's own size, before the lent picture goes away.
+  void TakeBackPixels();
+  bool Lent() const { return lent_ != nullptr; }
+  // Row y of the output in RGB565, into `to` (PixelWidth() values).
+  void NarrowRow(int y, std::uint16_t* to) const;
 
   // Display set-up: fills the whole buffer with colour 0.
   void ClearBackBuffer();
@@ -110,16 +148,22 @@ class BackBuffer {
   // Forget the frame before: the next EndFrame draws everything.
   void ForgetFrame() { previous_.clear(); havePrevious_ = false; }
 
-  // Platform internals: the SDL surface over the pixels, and row y of them for BltClipped.
+  // Platform internals: the SDL surface over the pixels (the lent picture while lent), row y of the
+  // buffer's own pixels, or of the lent ones and the colours they are written in.
   SDL_Surface* Native() const { return surface_; }
   std::uint16_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * layout_.Width; }
+  std::uint32_t* WideRow(int y) const { return lent_ + static_cast<std::size_t>(y) * lent_pitch_; }
+  const WideColours* Colours() const { return colours_.get(); }
 
  private:
   int width_;
   int height_;
   OutputLayout layout_;
   std::vector<std::uint16_t> pixels_;
-  SDL_Surface* surface_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // over pixels_, owned; or the lent picture
+  std::uint32_t* lent_ = nullptr;
+  std::size_t lent_pitch_ = 0;  // in pixels
+  std::shared_ptr<const WideColours> colours_;
   ClipArea clip_;
   bool recording_ = false;
   bool havePrevious_ = false;

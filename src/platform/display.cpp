@@ -239,13 +239,43 @@ bool Display::FitOutputToWindow() {
   if (window_ == nullptr) return false;
   int width = 0;
   int height = 0;
+  SDL_Surface* surface = nullptr;
   if (renderer_ != nullptr) {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
   } else {
-    SDL_GetWindowSizeInPixels(window_, &width, &height);
+    // SDL makes the window surface afresh after a resize (freeing the one before); until then it hands
+    // back the same one.
+    surface = SDL_GetWindowSurface(window_);
+    if (surface != nullptr) {
+      width = surface->w;
+      height = surface->h;
+    } else {
+      SDL_GetWindowSizeInPixels(window_, &width, &height);
+    }
   }
   const OutputLayout layout = LayoutForOutput(width, height, back_.Width(), back_.Height());
-  if (layout == back_.Layout() || !back_.SetOutput(layout)) return false;
+  const bool wasLent = back_.Lent();
+  // At any other size than the table's own, the frame is composed straight into the window's pixels:
+  // no second copy of a large frame, and nothing to convert when it is shown. The table's own window
+  // keeps its RGB565 frame, converted as it is shown.
+  const bool ownSize = layout.Width == back_.Width() && layout.Height == back_.Height();
+  if (surface != nullptr && !ownSize) {
+    if (wasLent && back_.Native() == surface && back_.Layout() == layout) return false;
+    if (back_.LendPixels(surface, layout)) {
+      DropScaler();
+      shown_surface_ = surface;
+      shown_pixels_.clear();
+      stale_ = true;
+      return true;
+    }
+  }
+  if (wasLent) back_.TakeBackPixels();
+  if (layout != back_.Layout()) {
+    // A layout too large to hold keeps the one the buffer has, scaled as it is shown.
+    if (!back_.SetOutput(layout) && !wasLent) return false;
+  } else if (!wasLent) {
+    return false;
+  }
   DropScaler();
   shown_surface_ = nullptr;
   shown_pixels_.clear();
@@ -306,6 +336,26 @@ void Display::DropScaler() {
 void Display::PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed) {
   // SDL makes the surface afresh after a resize; until then it hands back the same one.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
+  if (back_.Lent()) {
+    if (target != back_.Native()) {
+      // The window's pixels were made afresh (it changed size) and the frame went with the old ones:
+      // the next pass lends the new ones and the game composes its frame anew.
+      back_.TakeBackPixels();
+      shown_surface_ = nullptr;
+      stale_ = true;
+      return;
+    }
+    // The frame is in the window's pixels already: only what changed is sent to the screen.
+    const std::vector<SDL_Rect> areas = stale_ || changed == nullptr
+                                            ? std::vector<SDL_Rect>{SDL_Rect{0, 0, target->w, target->h}}
+                                            : *changed;
+    ShowWindow();
+    if (areas.empty() ||
+        SDL_UpdateWindowSurfaceRects(window_, areas.data(), static_cast<int>(areas.size())) == 0) {
+      stale_ = false;
+    }
+    return;
+  }
   if (target == nullptr) return;
   if (target->w != back_.PixelWidth() || target->h != back_.PixelHeight()) {
     if (!ScaleInto(target)) {
@@ -525,17 +575,20 @@ void WidenRow(const std::uint16_t* from, int width, std::uint8_t* to) {
   }
 }
 
-SDL_Surface* ThreeByteCopy(SDL_Surface* frame, bool bgr, std::vector<std::uint8_t>& rows) {
-  if (frame->format->format != SDL_PIXELFORMAT_RGB565) {
-    return SDL_ConvertSurfaceFormat(frame, bgr ? SDL_PIXELFORMAT_BGR24 : SDL_PIXELFORMAT_RGB24, 0);
-  }
-  const int w = frame->w;
-  const int h = frame->h;
+SDL_Surface* ThreeByteCopy(const BackBuffer& frame, bool bgr, std::vector<std::uint8_t>& rows) {
+  const int w = frame.PixelWidth();
+  const int h = frame.PixelHeight();
   const std::size_t pitch = static_cast<std::size_t>(w) * 3;
   rows.resize(pitch * static_cast<std::size_t>(h));
+  // A frame composed in the window's pixels is narrowed back to the RGB565 it was composed from, so a
+  // screenshot holds the same colours at any size.
+  std::vector<std::uint16_t> narrow(frame.Lent() ? static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
-    const auto* from = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(frame->pixels) +
-                                                              static_cast<std::size_t>(y) * frame->pitch);
+    const std::uint16_t* from = frame.Pixels().data() + static_cast<std::size_t>(y) * w;
+    if (frame.Lent()) {
+      frame.NarrowRow(y, narrow.data());
+      from = narrow.data();
+    }
     std::uint8_t* to = rows.data() + pitch * static_cast<std::size_t>(y);
     if (bgr) {
       WidenRow<true>(from, w, to);
@@ -558,7 +611,7 @@ std::optional<Fault> Display::SaveScreenshot(const std::filesystem::path& fileNa
   // A BMP file stores blue, green, red: converted straight to that order, SDL writes it without a second
   // copy of the picture.
   std::vector<std::uint8_t> rows;
-  SDL_Surface* rgb = ThreeByteCopy(back_.Native(), bmp, rows);
+  SDL_Surface* rgb = ThreeByteCopy(back_, bmp, rows);
   if (rgb == nullptr) return SdlFault(kRoutine);
   const std::string name = fileName.string();
   std::optional<std::string> problem;
@@ -599,6 +652,7 @@ bool Display::HasVisibleDisplay() const {
 }
 
 void Display::Close() {
+  back_.TakeBackPixels();  // before the window and its pixels go
   DropScaler();
   shown_surface_ = nullptr;
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);

@@ -1,10 +1,12 @@
 // The table at another scale: where it lies on an output, pictures resampled with exact keys, and
 // frames composed only where they changed, pixel for pixel as a whole composition.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -143,8 +145,58 @@ TEST(ComposedByChanges, PicturesStayInsideTheTableAtAnyScale) {
   }
 }
 
+// Rows of `window` that differ from the RGB565 frame `frame` blitted by SDL into a picture of its format.
+int ChangedRows(const BackBuffer& frame, SDL_Surface* window) {
+  SDL_Surface* expected = SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, window->format->format);
+  SDL_BlitSurface(frame.Native(), nullptr, expected, nullptr);
+  int rows = 0;
+  for (int y = 0; y < window->h; ++y) {
+    rows += std::memcmp(static_cast<const std::uint8_t*>(expected->pixels) + y * expected->pitch,
+                        static_cast<const std::uint8_t*>(window->pixels) + y * window->pitch,
+                        static_cast<std::size_t>(window->w) * 4) != 0;
+  }
+  SDL_FreeSurface(expected);
+  return rows;
+}
+
+// Every RGB565 colour written into a window's 32-bit pixels comes out as SDL's blit widens it, in the
+// formats windows have, and reads back as the colour it was; a picture of three bytes a pixel is not lent.
+TEST(LentPixels, EveryColourIsWidenedAsSdlBlitsItAndReadsBack) {
+  const Surface all = MakePicture(256, 256, [](int x, int y) { return static_cast<std::uint16_t>(y * 256 + x); });
+  for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888,
+                              SDL_PIXELFORMAT_RGBA8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, format);
+    BackBuffer lent(256, 256);
+    ASSERT_TRUE(lent.LendPixels(window, LayoutForOutput(256, 256, 256, 256)));
+    BltClipped(all, lent, WholeSurface, 0, 0, false);
+    BackBuffer own(256, 256);
+    BltClipped(all, own, WholeSurface, 0, 0, false);
+    EXPECT_EQ(ChangedRows(own, window), 0);
+    std::vector<std::uint16_t> row(256);
+    int wrong = 0;
+    for (int y = 0; y < 256; ++y) {
+      lent.NarrowRow(y, row.data());
+      for (int x = 0; x < 256; ++x) wrong += row[static_cast<std::size_t>(x)] != y * 256 + x;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(lent.Pixel(255, 255), 0xFFFF);
+    lent.TakeBackPixels();
+    EXPECT_FALSE(lent.Lent());
+    EXPECT_EQ(lent.PixelWidth(), 256);
+    SDL_FreeSurface(window);
+  }
+  SDL_Surface* threeBytes = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 24, SDL_PIXELFORMAT_RGB24);
+  BackBuffer back(64, 64);
+  EXPECT_FALSE(back.LendPixels(threeBytes, LayoutForOutput(64, 64, 64, 64)));
+  EXPECT_FALSE(back.LendPixels(threeBytes, LayoutForOutput(80, 64, 64, 64))) << "a picture of another size";
+  EXPECT_FALSE(back.Lent());
+  SDL_FreeSurface(threeBytes);
+}
+
 // Frames of random cards on a felt, composed by changes from one frame to the next, come out exactly
-// as the same frame drawn whole, at the described scale and at a large screen's.
+// as the same frame drawn whole, at the described scale and at a large screen's, in the buffer's own
+// pixels and straight in a window's.
 TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
   Surface felt = MakePicture(800, 600, [](int x, int y) { return static_cast<std::uint16_t>(x * 7 + y * 13); });
   std::vector<Surface> cards;
@@ -171,6 +223,13 @@ TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
     }
     BackBuffer composed;
     ASSERT_TRUE(composed.SetOutput(layout));
+    DrawSideBars(composed, felt);
+    // The same frames composed straight into a window's 32-bit pixels.
+    SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, layout.Width, layout.Height, 32, SDL_PIXELFORMAT_RGB888);
+    ASSERT_NE(window, nullptr);
+    BackBuffer lent;
+    ASSERT_TRUE(lent.LendPixels(window, layout));
+    DrawSideBars(lent, felt);
     std::mt19937 random(7);
     struct Card {
       int face, x, y;
@@ -192,11 +251,19 @@ TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
       composed.BeginFrame();
       draw(composed);
       (void)composed.EndFrame(frame == 0);
+      lent.BeginFrame();
+      draw(lent);
+      (void)lent.EndFrame(frame == 0);
       BackBuffer whole;
       ASSERT_TRUE(whole.SetOutput(layout));
+      DrawSideBars(whole, felt);
       draw(whole);
       ASSERT_EQ(composed.Pixels(), whole.Pixels()) << "frame " << frame << " at scale " << layout.Scale;
+      // The window shows what SDL's blit of the RGB565 frame shows.
+      ASSERT_EQ(ChangedRows(whole, window), 0) << "frame " << frame << " at scale " << layout.Scale;
     }
+    lent.TakeBackPixels();
+    SDL_FreeSurface(window);
   }
 }
 
