@@ -3,10 +3,13 @@
 #include "platform/back_buffer.h"
 
 #include <SDL.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -149,6 +152,7 @@ std::shared_ptr<const WideColours> WideColours::For(std::uint32_t sdlPixelFormat
                                                                  y * wide->pitch);
         std::memcpy(colours->wide_.data() + y * 256, row, 256 * 4);
       }
+      colours->CheckArithmetic(format->Rmask, format->Gmask, format->Bmask);
       // Undoing the conversion needs each channel in 8 bits of its own, each 565 value of a channel to
       // give one value of its own whatever the other channels hold, and no two the same.
       const std::array<std::uint32_t, 3> masks{format->Rmask, format->Gmask, format->Bmask};
@@ -182,6 +186,55 @@ std::shared_ptr<const WideColours> WideColours::For(std::uint32_t sdlPixelFormat
   SDL_FreeFormat(format);
   made.emplace_back(sdlPixelFormat, colours);
   return colours;
+}
+
+namespace {
+
+// Eight RGB565 colours widened as SDL widens them into red, green and blue in bytes 2, 1 and 0, with
+// `top` (shifted left by 8) in byte 3: each 5-bit channel c as floor(c * 255 / 31), which is
+// c * 1053 >> 7; green as SDL adds its high three bits h, floor(h * 2040 / 63) = 32h + (3h >> 3), and
+// its low three l, 4l.
+inline void WidenEight(const std::uint16_t* from, std::uint32_t* to, __m128i top) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i by1053 = _mm_set1_epi16(1053);
+  const __m128i blue = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi16(31)), by1053), 7);
+  const __m128i red = _mm_srli_epi16(_mm_mullo_epi16(_mm_srli_epi16(v, 11), by1053), 7);
+  const __m128i high3 = _mm_and_si128(_mm_srli_epi16(v, 8), _mm_set1_epi16(7));
+  const __m128i low3 = _mm_and_si128(_mm_srli_epi16(v, 5), _mm_set1_epi16(7));
+  const __m128i green = _mm_add_epi16(
+      _mm_add_epi16(_mm_slli_epi16(high3, 5), _mm_srli_epi16(_mm_mullo_epi16(high3, _mm_set1_epi16(3)), 3)),
+      _mm_slli_epi16(low3, 2));
+  const __m128i low = _mm_or_si128(_mm_slli_epi16(green, 8), blue);
+  const __m128i high = _mm_or_si128(top, red);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi16(low, high));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4), _mm_unpackhi_epi16(low, high));
+}
+
+}  // namespace
+
+void WideColours::CheckArithmetic(std::uint32_t rmask, std::uint32_t gmask, std::uint32_t bmask) {
+  arithmetic_ = false;
+  if (rmask != 0xFF0000 || gmask != 0xFF00 || bmask != 0xFF) return;
+  top_byte_ = static_cast<std::uint16_t>((wide_[0] >> 24) << 8);
+  const __m128i top = _mm_set1_epi16(static_cast<short>(top_byte_));
+  std::array<std::uint16_t, 8> eight{};
+  std::array<std::uint32_t, 8> widened{};
+  for (std::size_t v = 0; v < 65536; v += 8) {
+    for (std::size_t i = 0; i < 8; ++i) eight[i] = static_cast<std::uint16_t>(v + i);
+    WidenEight(eight.data(), widened.data(), top);
+    if (std::memcmp(widened.data(), wide_.data() + v, sizeof widened) != 0) return;
+  }
+  arithmetic_ = true;
+}
+
+void WideColours::Widen(const std::uint16_t* from, int count, std::uint32_t* to) const {
+  int x = 0;
+  if (arithmetic_) {
+    const __m128i top = _mm_set1_epi16(static_cast<short>(top_byte_));
+    for (; x + 8 <= count; x += 8) WidenEight(from + x, to + x, top);
+  }
+  const std::uint32_t* wide = wide_.data();
+  for (; x < count; ++x) to[x] = wide[from[x]];
 }
 
 std::uint16_t WideColours::Narrow(std::uint32_t pixel) const {
@@ -288,20 +341,15 @@ std::optional<Placement> PlaceOp(const DrawOp& op, const BackBuffer& destination
 
 PixelRect WholeOutput(const BackBuffer& b) { return PixelRect{0, 0, b.PixelWidth(), b.PixelHeight()}; }
 
-// `count` pixels of a picture's row into a lent row, each widened by the table.
-void Widen(const std::uint16_t* from, int count, std::uint32_t* to, const std::uint32_t* wide) {
-  for (int x = 0; x < count; ++x) to[x] = wide[from[x]];
-}
-
 // Every pixel of the placed rectangle; a whole-width copy (the background) is a single memcpy.
 // Composing a frame is mostly this loop, one copy per row, so it keeps everything in locals.
 void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination) {
   const int fromPitch = source.Width();
   const std::uint16_t* from = source.Row(p.SourceY) + p.SourceX;
   if (destination.Lent()) {
-    const std::uint32_t* wide = destination.Colours()->Table();
+    const WideColours& colours = destination.Colours();
     for (int row = 0; row < p.Height; ++row, from += fromPitch) {
-      Widen(from, p.Width, destination.WideRow(p.Y + row) + p.X, wide);
+      colours.Widen(from, p.Width, destination.WideRow(p.Y + row) + p.X);
     }
     return;
   }
@@ -319,7 +367,6 @@ void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination)
 void CopyDrawnRuns(const Surface& source, const Placement& p, BackBuffer& destination) {
   const int end = p.SourceX + p.Width;
   const bool lent = destination.Lent();
-  const std::uint32_t* wide = lent ? destination.Colours()->Table() : nullptr;
   for (int row = 0; row < p.Height; ++row) {
     const std::uint16_t* from = source.Row(p.SourceY + row);
     const std::span<const DrawnRun> runs = source.DrawnRuns(p.SourceY + row);
@@ -330,7 +377,7 @@ void CopyDrawnRuns(const Surface& source, const Placement& p, BackBuffer& destin
       const int last = std::min<int>(run->End, end);
       const int at = p.X + (first - p.SourceX);
       if (lent) {
-        Widen(from + first, last - first, destination.WideRow(p.Y + row) + at, wide);
+        destination.Colours().Widen(from + first, last - first, destination.WideRow(p.Y + row) + at);
       } else {
         std::memcpy(destination.Row(p.Y + row) + at, from + first, static_cast<std::size_t>(last - first) * 2);
       }
@@ -392,7 +439,7 @@ void DrawSideBars(BackBuffer& destination, const Surface& background) {
   std::vector<int> column(static_cast<std::size_t>(layout.Width));
   for (int x = 0; x < layout.Width; ++x) column[static_cast<std::size_t>(x)] = mirrored(x, layout.TableX, feltWidth);
   const int tableRight = layout.TableX + layout.TableWidth;
-  const std::uint32_t* wide = destination.Lent() ? destination.Colours()->Table() : nullptr;
+  const WideColours* wide = destination.Lent() ? &destination.Colours() : nullptr;
   for (int y = 0; y < layout.Height; ++y) {
     const bool tableRow = y >= layout.TableY && y < layout.TableY + layout.TableHeight;
     const std::uint16_t* from = felt.Row(mirrored(y, layout.TableY, feltHeight));
@@ -401,7 +448,7 @@ void DrawSideBars(BackBuffer& destination, const Surface& background) {
     // Beside the table on its rows; the whole row above or below it. The table itself is the composer's.
     const auto fill = [&](int begin, int end) {
       if (wide != nullptr) {
-        for (int x = begin; x < end; ++x) wideTo[x] = wide[from[column[static_cast<std::size_t>(x)]]];
+        for (int x = begin; x < end; ++x) wideTo[x] = wide->Wide(from[column[static_cast<std::size_t>(x)]]);
       } else {
         for (int x = begin; x < end; ++x) to[x] = from[column[static_cast<std::size_t>(x)]];
       }
@@ -438,8 +485,11 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
   return PixelRect{left, top, std::max(a.X + a.W, b.X + b.W) - left, std::max(a.Y + a.H, b.Y + b.H) - top};
 }
 
-// Overlapping or touching areas become one, so no pixel is composed twice; many small areas (a line
-// of text) become their bounding box.
+std::int64_t Size(const PixelRect& r) { return static_cast<std::int64_t>(r.W) * r.H; }
+
+// Areas that overlap or touch become one when their bounding box is no larger than the two apart (a card
+// that moved a little; the letters of a line), so few pixels are composed twice and none needlessly: two
+// cards flying apart stay two areas. Past kMostAreas, the pair whose box adds the fewest pixels merges.
 std::vector<PixelRect> Merged(std::vector<PixelRect> areas) {
   std::erase_if(areas, [](const PixelRect& r) { return r.W <= 0 || r.H <= 0; });
   constexpr std::size_t kMostAreas = 24;
@@ -447,7 +497,7 @@ std::vector<PixelRect> Merged(std::vector<PixelRect> areas) {
     merged = false;
     for (std::size_t i = 0; i < areas.size() && !merged; ++i) {
       for (std::size_t j = i + 1; j < areas.size(); ++j) {
-        if (Touch(areas[i], areas[j]) || areas.size() > kMostAreas) {
+        if (Touch(areas[i], areas[j]) && Size(Union(areas[i], areas[j])) <= Size(areas[i]) + Size(areas[j])) {
           areas[i] = Union(areas[i], areas[j]);
           areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
           merged = true;
@@ -456,10 +506,142 @@ std::vector<PixelRect> Merged(std::vector<PixelRect> areas) {
       }
     }
   }
+  while (areas.size() > kMostAreas) {
+    std::size_t bestI = 0;
+    std::size_t bestJ = 1;
+    std::int64_t bestGrowth = INT64_MAX;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      for (std::size_t j = i + 1; j < areas.size(); ++j) {
+        const std::int64_t growth = Size(Union(areas[i], areas[j])) - Size(areas[i]) - Size(areas[j]);
+        if (growth < bestGrowth) {
+          bestGrowth = growth;
+          bestI = i;
+          bestJ = j;
+        }
+      }
+    }
+    areas[bestI] = Union(areas[bestI], areas[bestJ]);
+    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(bestJ));
+  }
   return areas;
 }
 
+// Which calls of two frames are the same call at the same place in both orders: a longest common
+// subsequence of `before` and `now`. Marks the ones matched; false when the lists are too long to match
+// this way (then nothing is marked).
+bool MatchCalls(std::span<const DrawOp> before, std::span<const DrawOp> now, std::vector<bool>& beforeMatched,
+                std::vector<bool>& nowMatched) {
+  const std::size_t n = before.size();
+  const std::size_t m = now.size();
+  beforeMatched.assign(n, false);
+  nowMatched.assign(m, false);
+  constexpr std::size_t kMostCells = 1 << 18;
+  if ((n + 1) * (m + 1) > kMostCells) return false;
+  // longest[i][j]: the longest common subsequence of before[i..] and now[j..].
+  std::vector<std::uint16_t> longest((n + 1) * (m + 1), 0);
+  const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      longest[at(i, j)] = before[i] == now[j]
+                              ? static_cast<std::uint16_t>(longest[at(i + 1, j + 1)] + 1)
+                              : std::max(longest[at(i + 1, j)], longest[at(i, j + 1)]);
+    }
+  }
+  for (std::size_t i = 0, j = 0; i < n && j < m;) {
+    if (before[i] == now[j]) {
+      beforeMatched[i++] = true;
+      nowMatched[j++] = true;
+    } else if (longest[at(i + 1, j)] >= longest[at(i, j + 1)]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+namespace {
+
+// Columns of one output row that calls higher up have drawn already: sorted, disjoint [first, second).
+using Spans = std::vector<std::pair<int, int>>;
+
+// Hands `draw` the parts of [begin, end) that no span covers, left to right, then adds [begin, end) to
+// the spans.
+template <class Draw>
+void DrawUncovered(Spans& covered, int begin, int end, Draw&& draw) {
+  // The first span that reaches `begin` or touches it: from there, spans merge with the new one.
+  auto first = std::ranges::lower_bound(covered, begin, {}, &std::pair<int, int>::second);
+  int at = begin;
+  auto last = first;
+  for (; last != covered.end() && last->first <= end; ++last) {
+    if (last->first > at) draw(at, last->first);
+    at = std::max(at, last->second);
+  }
+  if (at < end) draw(at, end);
+  if (first == last) {
+    covered.insert(first, {begin, end});
+    return;
+  }
+  first->first = std::min(first->first, begin);
+  first->second = std::max((last - 1)->second, end);
+  covered.erase(first + 1, last);
+}
+
+// Pixels [sourceX, sourceX + count) of a picture's row to column x of the output's row y.
+void CopyRowPart(const std::uint16_t* sourceRow, int sourceX, int count, BackBuffer& destination, int x, int y) {
+  if (destination.Lent()) {
+    destination.Colours().Widen(sourceRow + sourceX, count, destination.WideRow(y) + x);
+  } else {
+    std::memcpy(destination.Row(y) + x, sourceRow + sourceX, static_cast<std::size_t>(count) * 2);
+  }
+}
+
+}  // namespace
+
+void BackBuffer::ComposeArea(const std::vector<PixelRect>& opAreas, const PixelRect& area) {
+  // Every call is an opaque copy (a keyed picture's key pixels are not drawn at all), so a pixel shows the
+  // last call that draws it. The calls are taken from the last one back, each drawing only the pixels no
+  // later call drew: every pixel of the area is written once, however many cards lie on each other.
+  if (covered_.size() < static_cast<std::size_t>(area.H)) covered_.resize(static_cast<std::size_t>(area.H));
+  for (int r = 0; r < area.H; ++r) covered_[static_cast<std::size_t>(r)].clear();
+  const std::pair<int, int> wholeRow{area.X, area.X + area.W};
+  int rowsDone = 0;
+  for (std::size_t i = ops_.size(); i-- > 0 && rowsDone < area.H;) {
+    if (!Touch(opAreas[i], area)) continue;
+    const DrawOp& op = ops_[i];
+    const std::optional<Placement> whole = PlaceOp(op, *this);
+    if (!whole) continue;
+    const Placement p = CutTo(*whole, area);
+    if (p.Width <= 0 || p.Height <= 0) continue;
+    const Surface& shown = op.Source->Shown();
+    const bool keyed = op.Transparent && shown.ColorKey().has_value();
+    const int sourceEnd = p.SourceX + p.Width;
+    for (int r = 0; r < p.Height; ++r) {
+      const int y = p.Y + r;
+      Spans& covered = covered_[static_cast<std::size_t>(y - area.Y)];
+      if (covered.size() == 1 && covered.front() == wholeRow) continue;
+      const int sourceY = p.SourceY + r;
+      const std::uint16_t* from = shown.Row(sourceY);
+      // Output column x shows source column x + shift.
+      const int shift = p.SourceX - p.X;
+      const auto draw = [&](int begin, int end) { CopyRowPart(from, begin + shift, end - begin, *this, begin, y); };
+      if (!keyed) {
+        DrawUncovered(covered, p.X, p.X + p.Width, draw);
+      } else {
+        const std::span<const DrawnRun> runs = shown.DrawnRuns(sourceY);
+        auto run = std::ranges::upper_bound(runs, p.SourceX, {}, &DrawnRun::End);
+        for (; run != runs.end() && run->Begin < sourceEnd; ++run) {
+          const int first = std::max<int>(run->Begin, p.SourceX);
+          const int last = std::min<int>(run->End, sourceEnd);
+          DrawUncovered(covered, first - shift, last - shift, draw);
+        }
+      }
+      if (covered.size() == 1 && covered.front() == wholeRow) ++rowsDone;
+    }
+  }
+}
 
 void BackBuffer::BeginFrame() {
   ops_.clear();
@@ -476,10 +658,10 @@ std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
   if (whole || !havePrevious_) {
     changed.push_back(PixelRect{layout_.TableX, layout_.TableY, layout_.TableWidth, layout_.TableHeight});
   } else {
-    // A pixel's colour is the result of the calls that cover it, in their order. The calls common to
-    // both frames at their start and at their end are left alone; between them, calls at the same
-    // place in both frames are compared one by one when both frames hold as many, else all of them
-    // count as changed.
+    // A pixel's colour is the result of the calls that cover it, in their order. The calls of the two
+    // frames are matched in order (the same call at the same place); a pixel that no call left
+    // unmatched covers is drawn by the same calls in the same order in both frames and keeps its colour.
+    // The calls common to both frames at their start and at their end are matched first.
     const std::size_t before = previous_.size();
     const std::size_t now = ops_.size();
     std::size_t prefix = 0;
@@ -489,22 +671,20 @@ std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
            previous_[before - 1 - suffix] == ops_[now - 1 - suffix]) {
       ++suffix;
     }
-    const bool pairwise = before == now;
-    for (std::size_t i = prefix; i < before - suffix; ++i) {
-      if (pairwise && previous_[i] == ops_[i]) continue;
-      changed.push_back(AreaOf(previous_[i], *this));
-      if (pairwise) changed.push_back(areas[i]);
+    const std::span<const DrawOp> wasBetween(previous_.data() + prefix, before - suffix - prefix);
+    const std::span<const DrawOp> isBetween(ops_.data() + prefix, now - suffix - prefix);
+    std::vector<bool> wasMatched;
+    std::vector<bool> isMatched;
+    (void)MatchCalls(wasBetween, isBetween, wasMatched, isMatched);  // else every call between counts
+    for (std::size_t i = 0; i < wasBetween.size(); ++i) {
+      if (!wasMatched[i]) changed.push_back(AreaOf(wasBetween[i], *this));
     }
-    if (!pairwise) {
-      for (std::size_t i = prefix; i < now - suffix; ++i) changed.push_back(areas[i]);
+    for (std::size_t i = 0; i < isBetween.size(); ++i) {
+      if (!isMatched[i]) changed.push_back(areas[prefix + i]);
     }
   }
   changed = Merged(std::move(changed));
-  for (const PixelRect& area : changed) {
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      if (Touch(areas[i], area)) DrawOpWithin(ops_[i], *this, area);
-    }
-  }
+  for (const PixelRect& area : changed) ComposeArea(areas, area);
   previous_ = std::move(ops_);
   ops_.clear();
   havePrevious_ = true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/surface.h"
@@ -76,11 +77,20 @@ class WideColours {
  public:
   static std::shared_ptr<const WideColours> For(std::uint32_t sdlPixelFormat);
   std::uint32_t Wide(std::uint16_t colour) const { return wide_[colour]; }
-  const std::uint32_t* Table() const { return wide_.data(); }
+  // `count` colours widened into `to`.
+  void Widen(const std::uint16_t* from, int count, std::uint32_t* to) const;
   std::uint16_t Narrow(std::uint32_t pixel) const;
+  // Tests and benchmarks: whether colours are worked out eight at a time rather than looked up.
+  bool Arithmetic() const { return arithmetic_; }
 
  private:
+  void CheckArithmetic(std::uint32_t rmask, std::uint32_t gmask, std::uint32_t bmask);
   std::vector<std::uint32_t> wide_;  // by RGB565 colour
+  // In the window formats with red, green and blue in the low three bytes, SDL's colours are worked
+  // out eight at a time (vector arithmetic checked against every colour of the table when it is made):
+  // the frame is written much faster than colour by colour through the table.
+  bool arithmetic_ = false;
+  std::uint16_t top_byte_ = 0;  // the fourth byte SDL writes, shifted into place
   // Per channel: where it sits in a wide pixel, and the RGB565 bits each of its 256 values came from.
   struct Channel {
     std::uint32_t Mask = 0;
@@ -153,7 +163,7 @@ class BackBuffer {
   SDL_Surface* Native() const { return surface_; }
   std::uint16_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * layout_.Width; }
   std::uint32_t* WideRow(int y) const { return lent_ + static_cast<std::size_t>(y) * lent_pitch_; }
-  const WideColours* Colours() const { return colours_.get(); }
+  const WideColours& Colours() const { return *colours_; }
 
  private:
   int width_;
@@ -169,6 +179,9 @@ class BackBuffer {
   bool havePrevious_ = false;
   std::vector<DrawOp> ops_;
   std::vector<DrawOp> previous_;
+  // Composing one changed area of a frame from its calls (`opAreas`: where each lands).
+  void ComposeArea(const std::vector<PixelRect>& opAreas, const PixelRect& area);
+  std::vector<std::vector<std::pair<int, int>>> covered_;  // per row of the area, reused frame to frame
 };
 
 // On an output wider or taller than the table: the bars beside it show the felt, the background as

@@ -186,6 +186,9 @@ TEST(LentPixels, EveryColourIsWidenedAsSdlBlitsItAndReadsBack) {
     EXPECT_EQ(lent.PixelWidth(), 256);
     SDL_FreeSurface(window);
   }
+  // The formats of X11 windows are widened eight colours at a time, not looked up colour by colour.
+  EXPECT_TRUE(WideColours::For(SDL_PIXELFORMAT_RGB888)->Arithmetic());
+  EXPECT_TRUE(WideColours::For(SDL_PIXELFORMAT_ARGB8888)->Arithmetic());
   SDL_Surface* threeBytes = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 24, SDL_PIXELFORMAT_RGB24);
   BackBuffer back(64, 64);
   EXPECT_FALSE(back.LendPixels(threeBytes, LayoutForOutput(64, 64, 64, 64)));
@@ -264,6 +267,44 @@ TEST(ComposedByChanges, EveryFrameEqualsTheWholeComposition) {
     }
     lent.TakeBackPixels();
     SDL_FreeSurface(window);
+  }
+}
+
+// Only what really changed is composed and sent: a card laid among others is its own area however the
+// calls after it shift in the list, a card that moved a little is one area, and two cards far apart
+// stay two areas rather than the box around both.
+TEST(ComposedByChanges, TheChangedAreasAreWhatChanged) {
+  const Surface felt = MakePicture(800, 600, [](int x, int y) { return static_cast<std::uint16_t>(x + y); });
+  const Surface card = MakePicture(50, 70, [](int, int) { return std::uint16_t{0x7777}; });
+  struct Card {
+    int X, Y;
+  };
+  struct Case {
+    const char* Name;
+    std::vector<Card> Before, After;
+    std::vector<PixelRect> Expected;
+  };
+  const Case cases[] = {
+      {"a card laid among others", {{10, 10}, {300, 300}, {500, 100}}, {{10, 10}, {200, 400}, {300, 300}, {500, 100}},
+       {{200, 400, 50, 70}}},
+      {"a card taken from among others", {{10, 10}, {200, 400}, {300, 300}}, {{10, 10}, {300, 300}},
+       {{200, 400, 50, 70}}},
+      {"a card moved a little", {{100, 100}}, {{104, 103}}, {{100, 100, 54, 73}}},
+      {"two cards flying apart", {{100, 100}, {600, 400}}, {{104, 100}, {596, 400}},
+       {{100, 100, 54, 70}, {596, 400, 54, 70}}},
+  };
+  for (const Case& c : cases) {
+    BackBuffer back;
+    const auto frame = [&](const std::vector<Card>& cards, bool whole) {
+      back.BeginFrame();
+      BltClipped(felt, back, WholeSurface, 0, 0, false);
+      for (const Card& k : cards) BltClipped(card, back, WholeSurface, k.X, k.Y, false);
+      return back.EndFrame(whole);
+    };
+    (void)frame(c.Before, true);
+    std::vector<PixelRect> changed = frame(c.After, false);
+    std::ranges::sort(changed, {}, [](const PixelRect& r) { return std::pair{r.X, r.Y}; });
+    EXPECT_EQ(changed, c.Expected) << c.Name;
   }
 }
 
