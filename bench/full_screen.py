@@ -13,7 +13,8 @@ Figures, per build and size:
   cards, not felt: the region lies on the cards);
 - CPU over 20 s of a demo hand (--demo --seed 1), in full screen and in the 800 x 600 window, as a
   share of one core (nanoseconds from the scheduler, every thread);
-- the first frame: seconds from the start to the first presented frame in full screen;
+- the first frame: seconds from the start to the end of a run that presents one frame in full screen
+  (--frames 1), the median of 9 starts a round;
 - peak memory (maximum resident set) of the full-screen demo run.
 Needs Xvfb, openbox and ImageMagick (scripts/ensure-deps.sh --test installs them).
 """
@@ -108,25 +109,14 @@ def demo_cpu(exe, screen, windowed):
 
 
 def first_frame(exe, screen, folder):
-    """Seconds to the first presented frame in full screen: the game writes its screenshot right after
-    presenting it."""
-    shot = os.path.join(folder, "first.bmp")
-    if os.path.exists(shot):
-        os.remove(shot)
+    """Seconds from the start to the end of a run that presents one frame in full screen and exits (no
+    screenshot: writing a picture of a large screen would count as well)."""
     start = time.perf_counter()
-    proc = subprocess.Popen([exe, "--no-options", "--seed", "1", "--frames", "1", "--screenshot", shot],
-                            env=screen.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    first = None
-    while True:
-        pid, status, _ = os.wait4(proc.pid, os.WNOHANG)
-        if first is None and os.path.exists(shot):
-            first = time.perf_counter() - start
-        if pid != 0:
-            break
-        time.sleep(0.0005)
-    if os.waitstatus_to_exitcode(status) != 0 or first is None:
+    status = subprocess.run([exe, "--no-options", "--seed", "1", "--frames", "1"], env=screen.env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    if status != 0:
         sys.exit(f"{exe} failed at {screen.size}")
-    return first
+    return time.perf_counter() - start
 
 
 def main():
@@ -160,7 +150,7 @@ def main():
                         r["sharpness"].append(sharp)
                         r["full"].append(full)
                         r["window"].append(window)
-                        r["first"].append(first_frame(exe, screen, folder))
+                        r["first"].append(statistics.median(first_frame(exe, screen, folder) for _ in range(9)))
                         r["peak"].append(peak)
                         print(f"{size} round {round + 1} {build}: sharpness {sharp:.1f}, demo {full * 100:.2f}% "
                               f"full screen / {window * 100:.2f}% window, first frame "
