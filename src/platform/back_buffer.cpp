@@ -3,7 +3,9 @@
 #include "platform/back_buffer.h"
 
 #include <SDL.h>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -188,6 +190,7 @@ std::shared_ptr<const WideColours> WideColours::For(std::uint32_t sdlPixelFormat
   return colours;
 }
 
+#if defined(__SSE2__)
 namespace {
 
 // Eight RGB565 colours widened as SDL widens them into red, green and blue in bytes 2, 1 and 0, with
@@ -227,12 +230,21 @@ void WideColours::CheckArithmetic(std::uint32_t rmask, std::uint32_t gmask, std:
   arithmetic_ = true;
 }
 
+#else
+
+// Without SSE2 every colour is looked up in the table.
+void WideColours::CheckArithmetic(std::uint32_t, std::uint32_t, std::uint32_t) { arithmetic_ = false; }
+
+#endif
+
 void WideColours::Widen(const std::uint16_t* from, int count, std::uint32_t* to) const {
   int x = 0;
+#if defined(__SSE2__)
   if (arithmetic_) {
     const __m128i top = _mm_set1_epi16(static_cast<short>(top_byte_));
     for (; x + 8 <= count; x += 8) WidenEight(from + x, to + x, top);
   }
+#endif
   const std::uint32_t* wide = wide_.data();
   for (; x < count; ++x) to[x] = wide[from[x]];
 }

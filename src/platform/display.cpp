@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/x11_window.h"
@@ -255,6 +256,9 @@ bool Display::FitOutputToWindow() {
   }
   const OutputLayout layout = LayoutForOutput(width, height, back_.Width(), back_.Height());
   const bool wasLent = back_.Lent();
+  // The window's pixels went away under a frame (see PresentThroughWindowSurface): the buffer is back
+  // on its own pixels, blank, and the game must lay out and compose afresh whatever the size now.
+  const bool lost = std::exchange(lent_pixels_lost_, false);
   // At any other size than the table's own, the frame is composed straight into the window's pixels:
   // no second copy of a large frame, and nothing to convert when it is shown. The table's own window
   // keeps its RGB565 frame, converted as it is shown.
@@ -270,10 +274,11 @@ bool Display::FitOutputToWindow() {
     }
   }
   if (wasLent) back_.TakeBackPixels();
+  const bool mustRedraw = wasLent || lost;
   if (layout != back_.Layout()) {
     // A layout too large to hold keeps the one the buffer has, scaled as it is shown.
-    if (!back_.SetOutput(layout) && !wasLent) return false;
-  } else if (!wasLent) {
+    if (!back_.SetOutput(layout) && !mustRedraw) return false;
+  } else if (!mustRedraw) {
     return false;
   }
   DropScaler();
@@ -341,6 +346,7 @@ void Display::PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed) 
       // The window's pixels were made afresh (it changed size) and the frame went with the old ones:
       // the next pass lends the new ones and the game composes its frame anew.
       back_.TakeBackPixels();
+      lent_pixels_lost_ = true;
       shown_surface_ = nullptr;
       stale_ = true;
       return;

@@ -27,10 +27,11 @@ namespace quindora::modVBDX {
 // How a finished frame reaches the window.
 enum class Presenting {
   // Through the window surface when drawing in software (no GPU, or the software renderer asked for):
-  // in a window of the back buffer's size, the back buffer is converted once, straight into the
-  // window's own pixels; a larger or smaller window is drawn into by SDL's software renderer, which
-  // scales exactly as before. Through a renderer's texture when a GPU draws, which converts and
-  // scales the uploaded picture itself.
+  // in the table's own 800 x 600 window, the back buffer is converted once, straight into the window's
+  // own pixels; at any other size the frame is composed in the window's pixels themselves. Only while
+  // the back buffer cannot follow the window (a size too large to hold) does SDL's software renderer
+  // scale it into the window. Through a renderer's texture when a GPU draws, which converts and scales
+  // the uploaded picture itself.
   Automatic,
   WindowSurface,
   Renderer,
@@ -165,6 +166,8 @@ class Display {
   SDL_Surface* scaler_target_ = nullptr;  // the window surface the scaler draws into
   // Presenting through the window surface of the back buffer's size: the frame it shows.
   std::vector<std::uint16_t> shown_pixels_;
+  // The window made its pixels afresh while the back buffer was composing in them.
+  bool lent_pixels_lost_ = false;
   SDL_Surface* shown_surface_ = nullptr;
   bool video_started_ = false;
   std::string driver_;  // the video driver the window was opened on

@@ -404,6 +404,37 @@ TEST(Display, WithoutAnyDisplayItRefusesInsteadOfRunningUnseen) {
   EXPECT_FALSE(platform.display.HasVisibleDisplay()) << "no message box where nobody can see it";
 }
 
+// At a size other than the table's own the frame is composed in the window's own pixels; when the
+// window makes them afresh under a frame, the game is told to lay out and compose again, on pixels that
+// are really there.
+TEST(Display, AWindowThatMakesItsPixelsAfreshIsLaidOutAgain) {
+  Platform platform;
+  DisplayOptions options = Windowed();
+  options.Present = Presenting::WindowSurface;
+  ASSERT_FALSE(platform.display.DirectX(options).has_value());
+  Display& display = platform.display;
+  SDL_SetWindowSize(display.NativeWindow(), 1000, 750);
+  display.ProcessEvents();
+  ASSERT_TRUE(display.FitOutputToWindow());
+  EXPECT_TRUE(display.Back().Lent());
+  EXPECT_EQ(display.Back().Layout(), LayoutForOutput(1000, 750));
+  EXPECT_FALSE(display.FitOutputToWindow()) << "nothing changed";
+  const Surface red = testing::MakePicture(10, 10, [](int, int) { return Rgb565(255, 0, 0); });
+  BltClipped(red, display.Back(), WholeSurface, 790, 590, false);
+  display.FlipBackBuffer();
+  EXPECT_EQ(display.Back().Pixel(990, 740), Rgb565(255, 0, 0));
+
+  // Back to the table's size, and a frame presented before the game looks at the size again.
+  SDL_SetWindowSize(display.NativeWindow(), 800, 600);
+  display.ProcessEvents();
+  BltClipped(red, display.Back(), WholeSurface, 0, 0, false);
+  display.FlipBackBuffer();
+  EXPECT_TRUE(display.FitOutputToWindow()) << "the frame went with the old pixels: compose afresh";
+  EXPECT_FALSE(display.Back().Lent());
+  EXPECT_EQ(display.Back().Layout(), LayoutForOutput(800, 600));
+  EXPECT_FALSE(display.FitOutputToWindow());
+}
+
 // The window can be made smaller, down to half the table's size, never to an unreadable scrap.
 TEST(Display, WindowKeepsAReadableSize) {
   Platform platform;

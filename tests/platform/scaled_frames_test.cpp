@@ -186,9 +186,11 @@ TEST(LentPixels, EveryColourIsWidenedAsSdlBlitsItAndReadsBack) {
     EXPECT_EQ(lent.PixelWidth(), 256);
     SDL_FreeSurface(window);
   }
+#if defined(__SSE2__)
   // The formats of X11 windows are widened eight colours at a time, not looked up colour by colour.
   EXPECT_TRUE(WideColours::For(SDL_PIXELFORMAT_RGB888)->Arithmetic());
   EXPECT_TRUE(WideColours::For(SDL_PIXELFORMAT_ARGB8888)->Arithmetic());
+#endif
   SDL_Surface* threeBytes = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 24, SDL_PIXELFORMAT_RGB24);
   BackBuffer back(64, 64);
   EXPECT_FALSE(back.LendPixels(threeBytes, LayoutForOutput(64, 64, 64, 64)));
