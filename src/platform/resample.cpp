@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace quindora::modVBDX {
@@ -47,11 +49,19 @@ struct ImageFree {
 };
 using Image = std::unique_ptr<pixman_image_t, ImageFree>;
 
-// An opaque picture (the felt) in bands of output rows: each band's source rows widened to x8r8g8b8,
-// scaled, and narrowed back to RGB565. pixman scales x8r8g8b8 bilinearly on its fast path, about ten
-// times faster than RGB565 itself (1.7 against 21 ms for the felt at 1920 x 1080), and the bands keep
-// the widened copies small, so the start-up's peak of memory does not grow with them.
-std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int height) {
+// A row of a keyed picture as premultiplied ARGB: the key is nothing, every other pixel opaque.
+void WidenKeyedRow(const std::uint16_t* from, int width, std::uint16_t key, std::uint32_t* to) {
+  for (int x = 0; x < width; ++x) to[x] = from[x] == key ? 0u : ArgbOf565(from[x]);
+}
+
+// A picture in bands of output rows: each band's source rows widened to 32 bits, scaled, and narrowed
+// back to RGB565. pixman scales 32-bit pixels bilinearly on its fast path, about ten times faster than
+// RGB565 itself (1.7 against 21 ms for the felt at 1920 x 1080), and the bands keep the widened copies
+// small, so the peak of memory does not grow with them: a picture of a whole table at 3840 x 2160
+// would take 24 MiB widened at once. An opaque picture (the felt) goes on as its edge; a keyed one goes
+// through premultiplied ARGB, whose coverage decides the key, with nothing outside it.
+std::vector<std::uint16_t> ResampleInBands(const Surface& source, int width, int height,
+                                           std::optional<std::uint16_t> key) {
   constexpr int kBandRows = 64;
   const int sw = source.Width();
   const int sh = source.Height();
@@ -60,6 +70,7 @@ std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int 
   std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height);
   std::vector<std::uint32_t> to(static_cast<std::size_t>(width) * kBandRows);
   std::vector<std::uint32_t> from;
+  const pixman_format_code_t format = key ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8;
   for (int y0 = 0; y0 < height; y0 += kBandRows) {
     const int rows = std::min(kBandRows, height - y0);
     // The source rows this band's samples reach (output row y samples about (y + 0.5) * scaleY - 0.5),
@@ -67,22 +78,46 @@ std::vector<std::uint16_t> ResampleOpaque(const Surface& source, int width, int 
     const int r0 = std::max(0, static_cast<int>(std::floor((y0 + 0.5) * scaleY - 0.5)) - 2);
     const int r1 = std::min(sh, static_cast<int>(std::ceil((y0 + rows - 0.5) * scaleY - 0.5)) + 3);
     from.resize(static_cast<std::size_t>(sw) * (r1 - r0));
-    for (int y = r0; y < r1; ++y) WidenRow(source.Row(y), sw, from.data() + static_cast<std::size_t>(y - r0) * sw);
-    Image src(pixman_image_create_bits(PIXMAN_x8r8g8b8, sw, r1 - r0, from.data(), sw * 4));
-    Image dst(pixman_image_create_bits(PIXMAN_x8r8g8b8, width, rows, to.data(), width * 4));
+    for (int y = r0; y < r1; ++y) {
+      std::uint32_t* row = from.data() + static_cast<std::size_t>(y - r0) * sw;
+      if (key) {
+        WidenKeyedRow(source.Row(y), sw, *key, row);
+      } else {
+        WidenRow(source.Row(y), sw, row);
+      }
+    }
+    Image src(pixman_image_create_bits(format, sw, r1 - r0, from.data(), sw * 4));
+    Image dst(pixman_image_create_bits(format, width, rows, to.data(), width * 4));
     if (!src || !dst) return {};
     pixman_transform_t transform;
     pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
     transform.matrix[1][2] = pixman_double_to_fixed(-static_cast<double>(r0));  // the band's first source row
     pixman_image_set_transform(src.get(), &transform);
+    // Bilinear: the pictures come from drawings close to the size they are shown at, where it keeps
+    // nearly all the detail (the hand cards at 1920 x 1080 measured 38.5 against Lanczos's 39.4) at a
+    // seventh of the time, which a start-up in full screen waits for.
     pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    // The felt goes on as its edge.
-    pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_PAD);
+    // Past a picture's top and bottom, the rows of the band beyond r0 and r1 are never sampled.
+    pixman_image_set_repeat(src.get(), key ? PIXMAN_REPEAT_NONE : PIXMAN_REPEAT_PAD);
     pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, y0, 0, 0, 0, 0, width, rows);
     std::uint16_t* out = pixels.data() + static_cast<std::size_t>(y0) * width;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * rows; ++i) {
-      const std::uint32_t c = to[i];
-      out[i] = static_cast<std::uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+    const std::size_t count = static_cast<std::size_t>(width) * rows;
+    if (!key) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t c = to[i];
+        out[i] = static_cast<std::uint16_t>((c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F));
+      }
+      continue;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t alpha = to[i] >> 24;
+      if (alpha < 128) {
+        out[i] = *key;
+        continue;
+      }
+      std::uint16_t c = Rgb565OfPremultiplied(to[i], alpha);
+      if (c == *key) c = static_cast<std::uint16_t>(*key - 1);  // art never turns into the key
+      out[i] = c;
     }
   }
   return pixels;
@@ -97,57 +132,11 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
     return Fault{ErrorMessage(kRoutine, -1, "no picture to resample, or a size out of range")};
   }
   const std::optional<std::uint16_t> key = source.ColorKey();
-  if (!key) {
-    std::vector<std::uint16_t> pixels = ResampleOpaque(source, width, height);
-    if (pixels.empty()) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
-    Surface made;
-    if (auto fault = CreateSurfaceFromPixels(made, width, height, pixels)) return fault;
-    out = std::move(made);
-    return std::nullopt;
-  }
-  const int sw = source.Width();
-  const int sh = source.Height();
-  // A keyed picture goes through premultiplied ARGB, whose coverage decides the key.
-  std::vector<std::uint32_t> from(static_cast<std::size_t>(sw) * sh);
-  for (int y = 0; y < sh; ++y) {
-    const std::uint16_t* row = source.Row(y);
-    for (int x = 0; x < sw; ++x) {
-      from[static_cast<std::size_t>(y) * sw + x] = row[x] == *key ? 0u : ArgbOf565(row[x]);
-    }
-  }
-  std::vector<std::uint32_t> to(static_cast<std::size_t>(width) * height);
-  std::vector<std::uint16_t> pixels(to.size());
-  Image src(pixman_image_create_bits(PIXMAN_a8r8g8b8, sw, sh, from.data(), sw * 4));
-  Image dst(pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, to.data(), width * 4));
-  if (!src || !dst) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
-
-  const double scaleX = static_cast<double>(sw) / width;  // source pixels per output pixel
-  const double scaleY = static_cast<double>(sh) / height;
-  pixman_transform_t transform;
-  pixman_transform_init_scale(&transform, pixman_double_to_fixed(scaleX), pixman_double_to_fixed(scaleY));
-  pixman_image_set_transform(src.get(), &transform);
-  // Bilinear: the pictures come from drawings close to the size they are shown at, where it keeps nearly
-  // all the detail (the hand cards at 1920 x 1080 measured 38.5 against Lanczos's 39.4) at a seventh of
-  // the time, which a start-up in full screen waits for.
-  pixman_image_set_filter(src.get(), PIXMAN_FILTER_BILINEAR, nullptr, 0);
-  // Outside a keyed picture is nothing.
-  pixman_image_set_repeat(src.get(), PIXMAN_REPEAT_NONE);
-  pixman_image_composite32(PIXMAN_OP_SRC, src.get(), nullptr, dst.get(), 0, 0, 0, 0, 0, 0, width, height);
-
-  from = {};  // not needed any more: the peak of memory stays lower
-  for (std::size_t i = 0; i < to.size(); ++i) {
-    const std::uint32_t alpha = to[i] >> 24;
-    if (alpha < 128) {
-      pixels[i] = *key;
-      continue;
-    }
-    std::uint16_t c = Rgb565OfPremultiplied(to[i], alpha);
-    if (c == *key) c = static_cast<std::uint16_t>(*key - 1);  // art never turns into the key
-    pixels[i] = c;
-  }
+  std::vector<std::uint16_t> pixels = ResampleInBands(source, width, height, key);
+  if (pixels.empty()) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
   Surface made;
-  if (auto fault = CreateSurfaceFromPixels(made, width, height, pixels)) return fault;
-  SetSurfaceColorKey(made, *key == kMagenta565 ? 2 : 1);
+  if (auto fault = CreateSurfaceTakingPixels(made, width, height, std::move(pixels))) return fault;
+  if (key) SetSurfaceColorKey(made, *key == kMagenta565 ? 2 : 1);
   out = std::move(made);
   return std::nullopt;
 }

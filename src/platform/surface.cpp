@@ -184,8 +184,8 @@ std::optional<Fault> Surface::Rebuild() {
   return std::nullopt;
 }
 
-std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
-                                             std::span<const std::uint16_t> pixels) {
+std::optional<Fault> CreateSurfaceTakingPixels(Surface& surface, int width, int height,
+                                               std::vector<std::uint16_t>&& pixels) {
   if (width <= 0 || height <= 0 || width > kMaxMadePictureSide || height > kMaxMadePictureSide ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return Fault{ErrorMessage("CreateSurfaceFromPixels", -1,
@@ -195,9 +195,14 @@ std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int he
   Surface made;
   made.width_ = width;
   made.height_ = height;
-  made.pixels_.assign(pixels.begin(), pixels.end());
+  made.pixels_ = std::move(pixels);
   surface = std::move(made);
   return std::nullopt;
+}
+
+std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
+                                             std::span<const std::uint16_t> pixels) {
+  return CreateSurfaceTakingPixels(surface, width, height, std::vector<std::uint16_t>(pixels.begin(), pixels.end()));
 }
 
 std::optional<Fault> CreateSurfaceFromFile(Surface& surface, const std::filesystem::path& fileName,

@@ -62,6 +62,9 @@ inline constexpr int kMaxMadePictureSide = 4 * kMaxPictureSide;
 // Tests, tools and in-memory pictures: a width x height picture from packed RGB565 rows.
 [[nodiscard]] std::optional<Fault> CreateSurfaceFromPixels(Surface& surface, int width, int height,
                                                            std::span<const std::uint16_t> pixels);
+// The same, taking the rows over instead of copying them (a large picture made in memory).
+[[nodiscard]] std::optional<Fault> CreateSurfaceTakingPixels(Surface& surface, int width, int height,
+                                                             std::vector<std::uint16_t>&& pixels);
 
 // Asset loading, right after each picture: mode 1 makes black transparent, mode 2 magenta; any other
 // mode changes nothing. The picture then also keeps, row by row, the runs of pixels that are not
@@ -130,6 +133,7 @@ class Surface {
 
  private:
   friend std::optional<Fault> CreateSurfaceFromPixels(Surface&, int, int, std::span<const std::uint16_t>);
+  friend std::optional<Fault> CreateSurfaceTakingPixels(Surface&, int, int, std::vector<std::uint16_t>&&);
   friend std::optional<Fault> CreateSurfaceFromBmp(Surface&, std::span<const std::uint8_t>,
                                                    const std::filesystem::path&, std::string_view, int);
   friend void SetSurfaceColorKey(Surface&, int);
