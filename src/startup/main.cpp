@@ -1,6 +1,9 @@
 // Program entry: the command line, the options window, then the game (or a headless simulation).
 #include <algorithm>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <memory>
 #include <string>
@@ -145,6 +148,20 @@ int CannotStart(const quindora::Settings& settings, const std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// The game window's large blocks (a picture resampled for a large screen when it is first shown, and the
+// bands it is made through) each get memory of their own, given back when they go. glibc would otherwise
+// raise this threshold once the first large block is freed, and later ones would stay in a heap that
+// only grows: about 7 MiB more at 3840 x 2160 by the end of a hand.
+void GiveLargeBlocksBack() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quindora;
   const CommandLine parsed = ParseCommandLine(argc, argv);
@@ -153,6 +170,7 @@ int main(int argc, char** argv) {
   if (settings.Simulate) return Simulate(settings);
   if (settings.Net.Role == NetRole::Serve) return Serve(settings);
   if (settings.Net.Role == NetRole::Join && settings.Net.Bot) return JoinAsBot(settings);
+  GiveLargeBlocksBack();
   // A table to host or join starts the game at once, as --no-options does.
   if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) settings.ShowOptions = false;
 
