@@ -16,6 +16,8 @@ Figures, per build and size:
 - the first frame: seconds from the start to the end of a run that presents one frame in full screen
   (--frames 1), the median of 9 starts a round;
 - peak memory (maximum resident set) of the full-screen demo run.
+With --whole-hand, only the peak memory of a full-screen demo run of 75 s is measured instead: a whole
+hand and its score page, whose pictures are resampled when they are first shown.
 Needs Xvfb, openbox and ImageMagick (scripts/ensure-deps.sh --test installs them).
 """
 import os
@@ -93,14 +95,14 @@ def sharpness(exe, screen, folder):
     return float(value), shot
 
 
-def demo_cpu(exe, screen, windowed):
-    """Share of a core over DEMO_SECONDS of a demo hand, and the run's peak memory in KiB."""
+def demo_cpu(exe, screen, windowed, seconds=DEMO_SECONDS):
+    """Share of a core over `seconds` of a demo hand, and the run's peak memory in KiB."""
     args = [exe, "--no-options", "--demo", "--seed", "1"] + (["--windowed"] if windowed else [])
     proc = subprocess.Popen(args, env=screen.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1.0)  # past the start-up
         before, start = cpu_seconds(proc.pid), time.monotonic()
-        time.sleep(DEMO_SECONDS)
+        time.sleep(seconds)
         share = (cpu_seconds(proc.pid) - before) / (time.monotonic() - start)
     finally:
         proc.terminate()
@@ -130,7 +132,19 @@ def main():
         i = args.index("--sizes")
         sizes = args[i + 1].split(",")
         del args[i:i + 2]
+    whole_hand = "--whole-hand" in args
+    if whole_hand:
+        args.remove("--whole-hand")
     builds = args or ["build"]
+    if whole_hand:
+        with tempfile.TemporaryDirectory() as folder:
+            os.environ["XDG_CACHE_HOME"] = folder
+            for size in sizes:
+                with Screen(size) as screen:
+                    for build in builds:
+                        _, peak = demo_cpu(os.path.join(build, "quindora"), screen, windowed=False, seconds=75.0)
+                        print(f"{size} {build}: peak over a whole hand {peak / 1024:.1f} MiB", flush=True)
+        return
     keys = ["sharpness", "full", "window", "first", "peak"]
     results = {(b, s): {k: [] for k in keys} for b in builds for s in sizes}
     with tempfile.TemporaryDirectory() as folder:
