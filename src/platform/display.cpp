@@ -590,10 +590,11 @@ SDL_Surface* ThreeByteCopy(const BackBuffer& frame, bool bgr, std::vector<std::u
   // screenshot holds the same colours at any size.
   std::vector<std::uint16_t> narrow(frame.Lent() ? static_cast<std::size_t>(w) : 0);
   for (int y = 0; y < h; ++y) {
-    const std::uint16_t* from = frame.Pixels().data() + static_cast<std::size_t>(y) * w;
+    const std::uint16_t* from = narrow.data();
     if (frame.Lent()) {
       frame.NarrowRow(y, narrow.data());
-      from = narrow.data();
+    } else {
+      from = frame.Pixels().data() + static_cast<std::size_t>(y) * w;
     }
     std::uint8_t* to = rows.data() + pitch * static_cast<std::size_t>(y);
     if (bgr) {

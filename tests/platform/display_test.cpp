@@ -423,6 +423,20 @@ TEST(Display, AWindowThatMakesItsPixelsAfreshIsLaidOutAgain) {
   BltClipped(red, display.Back(), WholeSurface, 790, 590, false);
   display.FlipBackBuffer();
   EXPECT_EQ(display.Back().Pixel(990, 740), Rgb565(255, 0, 0));
+  // A screenshot holds the frame at the window's size, in the colours it was composed in.
+  const fs::path shot = fs::temp_directory_path() / ("quindora_lent_" + std::to_string(getpid()) + ".bmp");
+  ASSERT_FALSE(display.SaveScreenshot(shot).has_value());
+  SDL_Surface* loaded = SDL_LoadBMP(shot.string().c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+  EXPECT_EQ(rgb->w, 1000);
+  EXPECT_EQ(rgb->h, 750);
+  const Uint8* at = static_cast<Uint8*>(rgb->pixels) + 740 * rgb->pitch + 3 * 990;
+  EXPECT_EQ(at[0], 255);
+  EXPECT_EQ(at[1], 0);
+  SDL_FreeSurface(rgb);
+  SDL_FreeSurface(loaded);
+  fs::remove(shot);
 
   // Back to the table's size, and a frame presented before the game looks at the size again.
   SDL_SetWindowSize(display.NativeWindow(), 800, 600);
