@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -353,16 +352,22 @@ std::optional<Placement> PlaceOp(const DrawOp& op, const BackBuffer& destination
 
 PixelRect WholeOutput(const BackBuffer& b) { return PixelRect{0, 0, b.PixelWidth(), b.PixelHeight()}; }
 
+// Pixels [sourceX, sourceX + count) of a picture's row to column x of the output's row y.
+void CopyRowPart(const std::uint16_t* sourceRow, int sourceX, int count, BackBuffer& destination, int x, int y) {
+  if (destination.Lent()) {
+    destination.Colours().Widen(sourceRow + sourceX, count, destination.WideRow(y) + x);
+  } else {
+    std::memcpy(destination.Row(y) + x, sourceRow + sourceX, static_cast<std::size_t>(count) * 2);
+  }
+}
+
 // Every pixel of the placed rectangle; a whole-width copy (the background) is a single memcpy.
 // Composing a frame is mostly this loop, one copy per row, so it keeps everything in locals.
 void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination) {
   const int fromPitch = source.Width();
   const std::uint16_t* from = source.Row(p.SourceY) + p.SourceX;
   if (destination.Lent()) {
-    const WideColours& colours = destination.Colours();
-    for (int row = 0; row < p.Height; ++row, from += fromPitch) {
-      colours.Widen(from, p.Width, destination.WideRow(p.Y + row) + p.X);
-    }
+    for (int row = 0; row < p.Height; ++row, from += fromPitch) CopyRowPart(from, 0, p.Width, destination, p.X, p.Y + row);
     return;
   }
   const std::size_t rowBytes = static_cast<std::size_t>(p.Width) * 2;
@@ -375,25 +380,22 @@ void CopyAll(const Surface& source, const Placement& p, BackBuffer& destination)
   for (int row = 0; row < p.Height; ++row, from += fromPitch, to += toPitch) std::memcpy(to, from, rowBytes);
 }
 
+// Hands `each` the source columns [first, last) of row y's drawn runs that lie in [begin, end).
+template <class Each>
+void ForDrawnRuns(const Surface& source, int y, int begin, int end, Each&& each) {
+  const std::span<const DrawnRun> runs = source.DrawnRuns(y);
+  // The first run that reaches past `begin`; runs are in column order.
+  auto run = std::ranges::upper_bound(runs, begin, {}, &DrawnRun::End);
+  for (; run != runs.end() && run->Begin < end; ++run) each(std::max<int>(run->Begin, begin), std::min<int>(run->End, end));
+}
+
 // Only the pixels that are not the key: each row's drawn runs, cut to the placed columns.
 void CopyDrawnRuns(const Surface& source, const Placement& p, BackBuffer& destination) {
-  const int end = p.SourceX + p.Width;
-  const bool lent = destination.Lent();
   for (int row = 0; row < p.Height; ++row) {
     const std::uint16_t* from = source.Row(p.SourceY + row);
-    const std::span<const DrawnRun> runs = source.DrawnRuns(p.SourceY + row);
-    // The first run that reaches past the placed left edge; runs are in column order.
-    auto run = std::ranges::upper_bound(runs, p.SourceX, {}, &DrawnRun::End);
-    for (; run != runs.end() && run->Begin < end; ++run) {
-      const int first = std::max<int>(run->Begin, p.SourceX);
-      const int last = std::min<int>(run->End, end);
-      const int at = p.X + (first - p.SourceX);
-      if (lent) {
-        destination.Colours().Widen(from + first, last - first, destination.WideRow(p.Y + row) + at);
-      } else {
-        std::memcpy(destination.Row(p.Y + row) + at, from + first, static_cast<std::size_t>(last - first) * 2);
-      }
-    }
+    ForDrawnRuns(source, p.SourceY + row, p.SourceX, p.SourceX + p.Width, [&](int first, int last) {
+      CopyRowPart(from, first, last - first, destination, p.X + (first - p.SourceX), p.Y + row);
+    });
   }
 }
 
@@ -539,16 +541,16 @@ std::vector<PixelRect> Merged(std::vector<PixelRect> areas) {
 }
 
 // Which calls of two frames are the same call at the same place in both orders: a longest common
-// subsequence of `before` and `now`. Marks the ones matched; false when the lists are too long to match
-// this way (then nothing is marked).
-bool MatchCalls(std::span<const DrawOp> before, std::span<const DrawOp> now, std::vector<bool>& beforeMatched,
+// subsequence of `before` and `now`. Marks the ones matched; when the lists are too long to match this
+// way, nothing is marked.
+void MatchCalls(std::span<const DrawOp> before, std::span<const DrawOp> now, std::vector<bool>& beforeMatched,
                 std::vector<bool>& nowMatched) {
   const std::size_t n = before.size();
   const std::size_t m = now.size();
   beforeMatched.assign(n, false);
   nowMatched.assign(m, false);
   constexpr std::size_t kMostCells = 1 << 18;
-  if ((n + 1) * (m + 1) > kMostCells) return false;
+  if ((n + 1) * (m + 1) > kMostCells) return;
   // longest[i][j]: the longest common subsequence of before[i..] and now[j..].
   std::vector<std::uint16_t> longest((n + 1) * (m + 1), 0);
   const auto at = [m](std::size_t i, std::size_t j) { return i * (m + 1) + j; };
@@ -569,12 +571,7 @@ bool MatchCalls(std::span<const DrawOp> before, std::span<const DrawOp> now, std
       ++j;
     }
   }
-  return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Columns of one output row that calls higher up have drawn already: sorted, disjoint [first, second).
 using Spans = std::vector<std::pair<int, int>>;
@@ -601,15 +598,6 @@ void DrawUncovered(Spans& covered, int begin, int end, Draw&& draw) {
   covered.erase(first + 1, last);
 }
 
-// Pixels [sourceX, sourceX + count) of a picture's row to column x of the output's row y.
-void CopyRowPart(const std::uint16_t* sourceRow, int sourceX, int count, BackBuffer& destination, int x, int y) {
-  if (destination.Lent()) {
-    destination.Colours().Widen(sourceRow + sourceX, count, destination.WideRow(y) + x);
-  } else {
-    std::memcpy(destination.Row(y) + x, sourceRow + sourceX, static_cast<std::size_t>(count) * 2);
-  }
-}
-
 }  // namespace
 
 void BackBuffer::ComposeArea(const std::vector<PixelRect>& opAreas, const PixelRect& area) {
@@ -629,26 +617,19 @@ void BackBuffer::ComposeArea(const std::vector<PixelRect>& opAreas, const PixelR
     if (p.Width <= 0 || p.Height <= 0) continue;
     const Surface& shown = op.Source->Shown();
     const bool keyed = op.Transparent && shown.ColorKey().has_value();
-    const int sourceEnd = p.SourceX + p.Width;
+    const int shift = p.SourceX - p.X;  // output column x shows source column x + shift
     for (int r = 0; r < p.Height; ++r) {
       const int y = p.Y + r;
       Spans& covered = covered_[static_cast<std::size_t>(y - area.Y)];
       if (covered.size() == 1 && covered.front() == wholeRow) continue;
       const int sourceY = p.SourceY + r;
       const std::uint16_t* from = shown.Row(sourceY);
-      // Output column x shows source column x + shift.
-      const int shift = p.SourceX - p.X;
       const auto draw = [&](int begin, int end) { CopyRowPart(from, begin + shift, end - begin, *this, begin, y); };
       if (!keyed) {
         DrawUncovered(covered, p.X, p.X + p.Width, draw);
       } else {
-        const std::span<const DrawnRun> runs = shown.DrawnRuns(sourceY);
-        auto run = std::ranges::upper_bound(runs, p.SourceX, {}, &DrawnRun::End);
-        for (; run != runs.end() && run->Begin < sourceEnd; ++run) {
-          const int first = std::max<int>(run->Begin, p.SourceX);
-          const int last = std::min<int>(run->End, sourceEnd);
-          DrawUncovered(covered, first - shift, last - shift, draw);
-        }
+        ForDrawnRuns(shown, sourceY, p.SourceX, p.SourceX + p.Width,
+                     [&](int first, int last) { DrawUncovered(covered, first - shift, last - shift, draw); });
       }
       if (covered.size() == 1 && covered.front() == wholeRow) ++rowsDone;
     }
@@ -687,7 +668,7 @@ std::vector<PixelRect> BackBuffer::EndFrame(bool whole) {
     const std::span<const DrawOp> isBetween(ops_.data() + prefix, now - suffix - prefix);
     std::vector<bool> wasMatched;
     std::vector<bool> isMatched;
-    (void)MatchCalls(wasBetween, isBetween, wasMatched, isMatched);  // else every call between counts
+    MatchCalls(wasBetween, isBetween, wasMatched, isMatched);
     for (std::size_t i = 0; i < wasBetween.size(); ++i) {
       if (!wasMatched[i]) changed.push_back(AreaOf(wasBetween[i], *this));
     }

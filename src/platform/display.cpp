@@ -262,24 +262,17 @@ bool Display::FitOutputToWindow() {
   // At any other size than the table's own, the frame is composed straight into the window's pixels:
   // no second copy of a large frame, and nothing to convert when it is shown. The table's own window
   // keeps its RGB565 frame, converted as it is shown.
-  const bool ownSize = layout.Width == back_.Width() && layout.Height == back_.Height();
-  if (surface != nullptr && !ownSize) {
-    if (wasLent && back_.Native() == surface && back_.Layout() == layout) return false;
-    if (back_.LendPixels(surface, layout)) {
-      DropScaler();
-      shown_surface_ = surface;
-      shown_pixels_.clear();
-      stale_ = true;
-      return true;
+  const bool lend = surface != nullptr && (layout.Width != back_.Width() || layout.Height != back_.Height());
+  if (lend && wasLent && back_.Native() == surface && back_.Layout() == layout) return false;
+  if (!lend || !back_.LendPixels(surface, layout)) {
+    if (wasLent) back_.TakeBackPixels();
+    const bool mustRedraw = wasLent || lost;
+    if (layout != back_.Layout()) {
+      // A layout too large to hold keeps the one the buffer has, scaled as it is shown.
+      if (!back_.SetOutput(layout) && !mustRedraw) return false;
+    } else if (!mustRedraw) {
+      return false;
     }
-  }
-  if (wasLent) back_.TakeBackPixels();
-  const bool mustRedraw = wasLent || lost;
-  if (layout != back_.Layout()) {
-    // A layout too large to hold keeps the one the buffer has, scaled as it is shown.
-    if (!back_.SetOutput(layout) && !mustRedraw) return false;
-  } else if (!mustRedraw) {
-    return false;
   }
   DropScaler();
   shown_surface_ = nullptr;

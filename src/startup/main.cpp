@@ -146,10 +146,6 @@ int CannotStart(const quindora::Settings& settings, const std::string& error) {
   return platform.ShutDown("quindora: " + error);
 }
 
-}  // namespace
-
-namespace {
-
 // The game window's large blocks (a picture resampled for a large screen when it is first shown, and the
 // bands it is made through) each get memory of their own, given back when they go. glibc would otherwise
 // raise this threshold once the first large block is freed, and later ones would stay in a heap that
