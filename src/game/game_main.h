@@ -113,6 +113,8 @@ int HandSlotOfChoice(const Game& g, int k, int seat);
 // Makes `seat` a seat played from outside (its plays come through g.Outside), or the computer's again; a
 // play waiting for it is dropped. A seat whose turn it is keeps its turn.
 void SetSeatOutside(Game& g, int seat, bool outside);
+// The seat's HandCodes and HandCount made again from its visible hand cards.
+void RebuildHandCodes(Game& g, int seat);
 
 // ---- Dealing ----
 

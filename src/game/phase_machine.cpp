@@ -9,6 +9,16 @@
 #include "rules/card_module.h"
 
 namespace quindora::GameMain {
+
+void RebuildHandCodes(Game& g, int seat) {
+  int n = 0;
+  for (int place = 0; place < 12; ++place) {  // the hand places cards are dealt to
+    const CardRecord& c = g.HandCards[seat][place];
+    if (c.Visible) g.HandCodes[seat][n++] = c.Code;
+  }
+  g.HandCount[seat] = n;
+}
+
 namespace {
 
 constexpr int kHandPlaces = 12;
@@ -34,14 +44,6 @@ bool AnyMoving(const std::array<CardRecord, N>& cards, int n) {
   return (a || b) || (c || d);
 }
 
-void RebuildHandCodes(Game& g, int seat) {
-  int n = 0;
-  for (int place = 0; place < kHandPlaces; ++place) {
-    const CardRecord& c = g.HandCards[seat][place];
-    if (c.Visible) g.HandCodes[seat][n++] = c.Code;
-  }
-  g.HandCount[seat] = n;
-}
 
 // The played card's hand place becomes empty again, back at its resting place.
 void TakeOutOfHand(Game& g, const CardRecord& card) {

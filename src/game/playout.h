@@ -2,7 +2,22 @@
 // the phase machine settles it, and the hand's end as the deciding seat counts it.
 #pragma once
 
+#include <cstdint>
+
 #include "game/strong_ai.h"
+
+namespace quindora::VELMO_AI {
+
+// The stronger levels' own generator, seeded per choice so that a choice can be repeated: SplitMix64.
+// Quick and good enough for sampling, and never for secrets (its output step can be inverted).
+inline std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace quindora::VELMO_AI
 
 namespace quindora::VELMO_AI::Playout {
 

@@ -82,6 +82,17 @@ void ComputerSeat0::ChooseCapture(Game& g) {
 void OutsideSeat0::Act(Game& g, InputSnapshot& input) {
   if (g.Paused || g.CurrentSeat != 0 || AnyCardMoving(g)) return;
   if (g.GameState == Phase::NormalPlay && g.HumanAwaited && !g.ClickTaken && g.Outside.HasPlay[0]) {
+    // A hand this seat did not see dealt (it watched) shows the card in place of one it does not know.
+    const auto known = [&](int p) { return g.HandCards[0][p].Visible && g.HandCards[0][p].Code == g.Outside.Next[0].Card; };
+    bool any = false;
+    for (int place = 0; place < 12; ++place) any = any || known(place);
+    for (int place = 0; place < 12 && !any; ++place) {
+      CardRecord& c = g.HandCards[0][place];
+      if (!c.Visible || Card_Module::InPack(c.Code)) continue;
+      c.Code = g.Outside.Next[0].Card;
+      RebuildHandCodes(g, 0);
+      any = true;
+    }
     for (int place = 0; place < 12; ++place) {
       const CardRecord& c = g.HandCards[0][place];
       if (!c.Visible || c.Code != g.Outside.Next[0].Card) continue;

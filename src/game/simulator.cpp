@@ -36,25 +36,6 @@ const char* LevelName(AiLevel level) {
   return "normal";
 }
 
-// Hands and matches won by each side over a run.
-struct Tally {
-  int hands = 0;
-  int weHands = 0;
-  int theyHands = 0;
-  int matches = 0;
-  int weMatches = 0;
-  int theyMatches = 0;
-
-  void HandEnded(const Game& g) {
-    ++hands;
-    if (g.WeScore.Total > g.TheyScore.Total) ++weHands;
-    if (g.TheyScore.Total > g.WeScore.Total) ++theyHands;
-    if (!g.MatchOver) return;
-    ++matches;
-    (g.MatchWe > g.MatchThey ? weMatches : theyMatches) += 1;
-  }
-};
-
 // The share of matches WE won, with its 95% interval (Wilson's score interval, sound near 0 and 1 too).
 void WriteShare(std::ostream& out, int won, int of) {
   const double n = of;
@@ -102,6 +83,43 @@ double SimServices::Rnd() { return static_cast<double>(engine_() >> 11) * 0x1.0p
 
 void SimServices::MessageBox(const std::string& text) { err_ << "quindora: " << text << '\n'; }
 
+void RunTally::HandEnded(const Game& g) {
+  ++hands;
+  if (g.WeScore.Total > g.TheyScore.Total) ++weHands;
+  if (g.TheyScore.Total > g.WeScore.Total) ++theyHands;
+  if (!g.MatchOver) return;
+  ++matches;
+  (g.MatchWe > g.MatchThey ? weMatches : theyMatches) += 1;
+}
+
+void RunTally::Add(const RunTally& t) {
+  hands += t.hands;
+  weHands += t.weHands;
+  theyHands += t.theyHands;
+  matches += t.matches;
+  weMatches += t.weMatches;
+  theyMatches += t.theyMatches;
+}
+
+void WriteSummary(std::ostream& out, const RunTally& tally, std::uint64_t frames, double seconds, AiLevel we,
+                  AiLevel they) {
+  const double perSecond = seconds > 0 ? tally.hands / seconds : 0.0;
+  out << "{\"type\":\"summary\",\"hands\":" << tally.hands << ",\"frames\":" << frames
+      << ",\"seconds\":" << seconds << ",\"hands_per_second\":" << perSecond << ",\"we\":\"" << LevelName(we)
+      << "\",\"they\":\"" << LevelName(they) << "\",\"we_hands\":" << tally.weHands
+      << ",\"they_hands\":" << tally.theyHands << ",\"matches\":" << tally.matches
+      << ",\"we_matches\":" << tally.weMatches << ",\"they_matches\":" << tally.theyMatches;
+  WriteShare(out, tally.weMatches, tally.matches);
+  out << "}\n";
+}
+
+std::uint64_t JumpVirtualClock(Game& g, std::uint64_t& now, std::uint64_t frameMillis) {
+  if (g.GameState == GameMain::Phase::Paused && now <= g.PauseStart + g.PauseLength) now = g.PauseStart + g.PauseLength + 1;
+  const std::uint64_t quiet = GameMain::SkipQuietFrames(g, 100000);
+  now += quiet * frameMillis;
+  return quiet;
+}
+
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
   if (options.hands < 1 && options.matches < 1) {
     err << "quindora: --simulate needs a number of hands of at least 1\n";
@@ -130,7 +148,7 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   std::uint64_t idleFrames = 0;
   int hand = 1;
   int first = g.CurrentSeat;
-  Tally tally;
+  RunTally tally;
   log.NewHand(hand);
   g.Headless = true;
 
@@ -191,14 +209,7 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double perSecond = seconds > 0 ? tally.hands / seconds : 0.0;
-  out << "{\"type\":\"summary\",\"hands\":" << tally.hands << ",\"frames\":" << frames
-      << ",\"seconds\":" << seconds << ",\"hands_per_second\":" << perSecond << ",\"we\":\""
-      << LevelName(g.SideLevel[0]) << "\",\"they\":\"" << LevelName(g.SideLevel[1])
-      << "\",\"we_hands\":" << tally.weHands << ",\"they_hands\":" << tally.theyHands
-      << ",\"matches\":" << tally.matches << ",\"we_matches\":" << tally.weMatches
-      << ",\"they_matches\":" << tally.theyMatches;
-  WriteShare(out, tally.weMatches, tally.matches);
-  out << "}\n";
+  WriteSummary(out, tally, frames, seconds, g.SideLevel[0], g.SideLevel[1]);
   return out ? 0 : 1;
 }
 

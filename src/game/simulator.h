@@ -28,6 +28,25 @@ struct SimOptions {
 // Returns the exit status: 0 when every hand ended, 2 for bad options, 1 when a hand stopped making progress.
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err);
 
+// Hands and matches won by each side over a run.
+struct RunTally {
+  int hands = 0;
+  int weHands = 0;
+  int theyHands = 0;
+  int matches = 0;
+  int weMatches = 0;
+  int theyMatches = 0;
+  void HandEnded(const Game& g);  // at the score page
+  void Add(const RunTally& t);
+};
+// The line that ends a run's log: the tally, the frames run and the time taken.
+void WriteSummary(std::ostream& out, const RunTally& tally, std::uint64_t frames, double seconds, AiLevel we,
+                  AiLevel they);
+
+// After one frame on a virtual clock (fast tables, network bots): the clock jumps over the rest of a pause
+// of the phase machine and over the coming frames in which only cards fly. Returns the frames jumped.
+std::uint64_t JumpVirtualClock(Game& g, std::uint64_t& now, std::uint64_t frameMillis = 16);
+
 // A hand whose phase and card counts stay the same this long is stuck, not slow: a whole hand
 // takes a few thousand frames, and even random clicking settles a capture far sooner.
 inline constexpr std::uint64_t kStallFrames = 2'000'000;

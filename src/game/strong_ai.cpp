@@ -18,13 +18,6 @@ constexpr float kMatchDecided = 6.0f;
 constexpr int kHandsPlayed = 36;
 constexpr int kCardsPerDeal = 3;
 
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
 // A number below n from the generator (n is at most 40, so the bias of the modulo does not show).
 int Below(std::uint64_t& state, int n) {
   return static_cast<int>(SplitMix(state) % static_cast<std::uint64_t>(n));

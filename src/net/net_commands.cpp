@@ -37,6 +37,7 @@ std::string MachineName() {
 }
 
 int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
+  const auto started = std::chrono::steady_clock::now();
   TableHost host(options, out, err);
   std::string error;
   if (!host.Open(error)) {
@@ -58,7 +59,19 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
     host.Service(host.IdleWaitMs());
     out.flush();
   }
-  host.Shutdown(g_stop ? "the server stopped" : "the table has played its matches");
+  host.Shutdown(g_stop ? EndReason::ServerStopped : EndReason::MatchesPlayed,
+                g_stop ? "the server stopped" : "the table has played its matches");
+  if (options.Table.LogPlays) {
+    // The record ends as a simulation's does: with the tally of every table together.
+    RunTally tally;
+    std::uint64_t frames = 0;
+    for (int i = 0; i < host.TableCount(); ++i) {
+      tally.Add(host.TableAt(i).Tally());
+      frames += host.TableAt(i).FramesRun();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    WriteSummary(out, tally, frames, seconds, options.Table.TableLevel, options.Table.TableLevel);
+  }
   out.flush();
   return 0;
 }
@@ -141,10 +154,7 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
       Game& g = mirror.LocalGame();
       mirror.Frame(services, input);
       services.now += kFrameMillis;
-      if (g.GameState == GameMain::Phase::Paused && services.now <= g.PauseStart + g.PauseLength) {
-        services.now = g.PauseStart + g.PauseLength + 1;
-      }
-      services.now += GameMain::SkipQuietFrames(g, 100000) * kFrameMillis;
+      JumpVirtualClock(g, services.now, kFrameMillis);
     }
     for (const Message& m : mirror.TakeOutgoing()) link.Send(m);
   }

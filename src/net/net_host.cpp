@@ -15,7 +15,8 @@ constexpr int kChannels = 1;
 // ENet numbers a host's peers with 12 bits.
 constexpr std::size_t kMaxPeers = 4095;
 constexpr std::size_t kLongestReadPacket = 4096;
-constexpr enet_uint32 kClientSilenceMs = 15000;
+// A person whose connection has said nothing for this long on their turn is named to the others.
+constexpr enet_uint32 kSilentNoticeMs = 5000;
 
 // ENet keeps one global state: started by the first user, ended by the last.
 class EnetLibrary {
@@ -54,6 +55,7 @@ std::string RandomCode() {
 TableHost::TableHost(ServeOptions options, std::ostream& log, std::ostream& err)
     : options_(std::move(options)), err_(err), started_(0) {
   started_ = Now();
+  options_.Table.SilenceMs = options_.Limits.SilenceMs;
   const bool several = options_.Codes.size() > 1;
   for (std::size_t i = 0; i < options_.Codes.size(); ++i) {
     const std::uint64_t seed =
@@ -208,6 +210,10 @@ void TableHost::Deliver(int tableIndex) {
     for (PeerInfo& p : peers_) {
       if (p.TableIndex != tableIndex || p.Seat != o.Seat) continue;
       Send(p.Peer, o.Msg);
+      if (o.MoveTo >= 0) {
+        p.Seat = o.MoveTo;  // a watcher seated: its connection now holds the seat
+        break;
+      }
       if (o.Drop) {
         enet_peer_disconnect_later(p.Peer, 0);
         p.TableIndex = -1;
@@ -268,11 +274,31 @@ void TableHost::Service(int waitMs) {
       Refuse(p, Refused{RefuseReason::TimedOut, "no HELLO in time"});
     }
   }
+  NoteSilentSeats();
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     tables_[i]->Advance(now);
     Deliver(static_cast<int>(i));
   }
   enet_host_flush(host_);
+}
+
+// The person whose turn a table waits for, silent for a while: the others are told whom they wait for.
+void TableHost::NoteSilentSeats() {
+  const enet_uint32 clock = enet_time_get();
+  for (const PeerInfo& p : peers_) {
+    if (p.TableIndex < 0 || p.Seat < 0 || p.Seat > 3) continue;
+    Table& table = *tables_[p.TableIndex];
+    const auto awaited = table.AwaitedSeat();
+    const bool silent = awaited == p.Seat && clock - p.Peer->lastReceiveTime >= kSilentNoticeMs;
+    table.SeatSilent(p.Seat, silent);
+  }
+}
+
+int TableHost::FreeSeats() const {
+  const std::uint64_t now = Now();
+  int n = 0;
+  for (const auto& t : tables_) n += t->FreeSeats(now);
+  return n;
 }
 
 bool TableHost::Busy() const {
@@ -294,10 +320,10 @@ bool TableHost::AllFinished() const {
   return std::all_of(tables_.begin(), tables_.end(), [](const auto& t) { return t->Finished(); });
 }
 
-void TableHost::Shutdown(const std::string& why) {
+void TableHost::Shutdown(EndReason reason, const std::string& why) {
   if (host_ == nullptr) return;
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    tables_[i]->End(why);
+    tables_[i]->End(reason, why);
     Deliver(static_cast<int>(i));
   }
   enet_host_flush(host_);
@@ -351,8 +377,14 @@ bool ClientLink::StartConnect(const std::string& host, int port, std::string& er
     return false;
   }
   // A table that answers nothing for as long as the server waits for a silent player is taken as lost.
-  enet_peer_timeout(peer_, 0, kClientSilenceMs, kClientSilenceMs);
+  const auto silence = static_cast<enet_uint32>(silenceMs_);
+  enet_peer_timeout(peer_, 0, silence, silence);
   return true;
+}
+
+void ClientLink::SetSilence(std::uint64_t ms) {
+  silenceMs_ = std::clamp<std::uint64_t>(ms, 1000, 600000);
+  if (peer_ != nullptr) enet_peer_timeout(peer_, 0, static_cast<enet_uint32>(silenceMs_), static_cast<enet_uint32>(silenceMs_));
 }
 
 bool ClientLink::Connect(const std::string& host, int port, std::uint64_t timeoutMs, std::string& error) {

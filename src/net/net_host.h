@@ -58,7 +58,9 @@ class TableHost {
   int IdleWaitMs() const;
   bool AllFinished() const;
   // Tells everyone at every table that it has ended, and lets the messages go out.
-  void Shutdown(const std::string& why);
+  void Shutdown(EndReason reason, const std::string& why);
+  // Seats a newcomer could still take, over every table (what the local network is told).
+  int FreeSeats() const;
   Table& TableAt(int i) { return *tables_[i]; }
   int TableCount() const { return static_cast<int>(tables_.size()); }
   const ServeOptions& Options() const { return options_; }
@@ -78,6 +80,7 @@ class TableHost {
   void Received(PeerInfo& p, const std::uint8_t* data, std::size_t size);
   void Deliver(int tableIndex);
   void Forget(_ENetPeer* peer);
+  void NoteSilentSeats();
 
   ServeOptions options_;
   std::ostream& err_;
@@ -95,6 +98,8 @@ class ClientLink {
   ClientLink(const ClientLink&) = delete;
   ClientLink& operator=(const ClientLink&) = delete;
 
+  // How long the table may stay silent before the connection counts as lost (WELCOME says the table's).
+  void SetSilence(std::uint64_t ms);
   // Connects within timeoutMs; false with the reason otherwise.
   bool Connect(const std::string& host, int port, std::uint64_t timeoutMs, std::string& error);
   // Starts to connect without waiting: Poll tells when the connection stands (Opened) or failed (Closed).
@@ -118,6 +123,7 @@ class ClientLink {
   _ENetHost* host_ = nullptr;
   _ENetPeer* peer_ = nullptr;
   bool connected_ = false;
+  std::uint64_t silenceMs_ = 15000;
 };
 
 }  // namespace quindora::net

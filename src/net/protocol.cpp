@@ -151,6 +151,8 @@ void Write(Writer& w, const Welcome& m) {
   w.Str(m.Code, kMaxCodeLength);
   w.U8(m.AcesMode ? 1 : 0);
   w.U8(static_cast<int>(m.TableLevel));
+  w.U8(m.Watching ? 1 : 0);
+  w.U32(m.SilenceMs);
 }
 void Write(Writer& w, const Refused& m) {
   w.U8(static_cast<int>(m.Reason));
@@ -199,8 +201,15 @@ void Write(Writer& w, const MatchEnd& m) {
 }
 void Write(Writer& w, const Paused& m) { w.Str(m.Name, kMaxNameLength); }
 void Write(Writer& w, const Resumed& m) { w.Str(m.Name, kMaxNameLength); }
-void Write(Writer& w, const Notice& m) { w.Str(m.Text, kMaxTextLength); }
-void Write(Writer& w, const TableEnded& m) { w.Str(m.Text, kMaxTextLength); }
+void Write(Writer& w, const Notice& m) {
+  w.U8(static_cast<int>(m.Code));
+  w.Str(m.Name, kMaxNameLength);
+  w.Str(m.Other, kMaxNameLength);
+}
+void Write(Writer& w, const TableEnded& m) {
+  w.U8(static_cast<int>(m.Reason));
+  w.Str(m.Text, kMaxTextLength);
+}
 
 template <typename T>
 constexpr MsgType TypeOf();
@@ -277,6 +286,11 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       m.Code = r.Str(kMaxCodeLength, true, "table code");
       m.AcesMode = r.Ranged(0, 1, "mode") == 1;
       m.TableLevel = static_cast<Level>(r.Ranged(0, 2, "level"));
+      m.Watching = r.Ranged(0, 1, "watching flag") == 1;
+      m.SilenceMs = r.U32();
+      if (m.Watching && std::any_of(m.Rejoin.begin(), m.Rejoin.end(), [](std::uint8_t b) { return b != 0; })) {
+        r.Fail("a watcher with a token");
+      }
       return m;
     }
     case MsgType::Refused: {
@@ -289,7 +303,7 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       Seats m;
       m.Started = r.Ranged(0, 1, "lobby flag") == 1;
       for (SeatInfo& s : m.Seat) {
-        s.Who = static_cast<Holder>(r.Ranged(0, 2, "seat holder"));
+        s.Who = static_cast<Holder>(r.Ranged(0, 3, "seat holder"));
         s.Name = r.Str(kMaxNameLength, true, "name");
       }
       return m;
@@ -299,7 +313,8 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       m.HandNo = r.U16();
       m.FirstSeat = r.Ranged(0, 3, "first seat");
       m.Round = r.Ranged(1, 3, "round");
-      m.Cards = r.Cards(3, 3, "the dealt cards");
+      m.Cards = r.Cards(0, 3, "the dealt cards");
+      if (r.Ok() && m.Cards.size() != 0 && m.Cards.size() != 3) r.Fail("count of the dealt cards out of range");
       const std::size_t table = m.Round == 1 ? 4 : 0;
       m.Table = r.Cards(table, table, "the table cards");
       m.Stock = r.Ranged(0, 36, "stock");
@@ -347,10 +362,19 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       return Paused{r.Str(kMaxNameLength, true, "name")};
     case MsgType::Resumed:
       return Resumed{r.Str(kMaxNameLength, true, "name")};
-    case MsgType::Notice:
-      return Notice{r.Str(kMaxTextLength, true, "text")};
-    case MsgType::TableEnded:
-      return TableEnded{r.Str(kMaxTextLength, true, "text")};
+    case MsgType::Notice: {
+      Notice m;
+      m.Code = static_cast<NoticeCode>(r.Ranged(1, kLastNoticeCode, "notice"));
+      m.Name = r.Str(kMaxNameLength, true, "name");
+      m.Other = r.Str(kMaxNameLength, true, "name");
+      return m;
+    }
+    case MsgType::TableEnded: {
+      TableEnded m;
+      m.Reason = static_cast<EndReason>(r.Ranged(1, 3, "reason"));
+      m.Text = r.Str(kMaxTextLength, true, "text");
+      return m;
+    }
   }
   r.Fail("unknown message type");
   return std::nullopt;
@@ -409,6 +433,26 @@ Decoded Decode(std::span<const std::uint8_t> bytes) {
   }
   d.Msg = std::move(m);
   return d;
+}
+
+std::string NoticeText(const Notice& n) {
+  switch (n.Code) {
+    case NoticeCode::Left:
+      return n.Name + " left; the computer plays their seat";
+    case NoticeCode::Back:
+      return n.Name + " is back at the table";
+    case NoticeCode::TakesSeat:
+      return n.Name + " takes " + n.Other + "'s seat";
+    case NoticeCode::SitsDown:
+      return n.Name + " sits down at the table";
+    case NoticeCode::WaitingFor:
+      return "Waiting for " + n.Name + "...";
+    case NoticeCode::PlayedFor:
+      return "Time is up: the computer played for " + n.Name;
+    case NoticeCode::Watching:
+      return n.Name + " watches and sits down at the next deal";
+  }
+  return {};
 }
 
 std::string CleanName(std::string_view raw) {

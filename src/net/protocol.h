@@ -14,7 +14,7 @@
 namespace quindora::net {
 
 // A client of another version is refused: the number changes with any change of a message's layout.
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr int kDefaultPort = 47078;
 // No message comes near this; anything longer is refused and its sender disconnected.
 inline constexpr std::size_t kMaxMessageSize = 512;
@@ -85,11 +85,13 @@ struct Leave {
 enum class Level : std::uint8_t { Normal = 0, Strong = 1, Expert = 2 };
 
 struct Welcome {
-  int Seat = 0;
-  Token Rejoin{};
+  int Seat = 0;      // the seat held, or for a watcher the seat it sits at from the next deal
+  Token Rejoin{};    // all zero for a watcher: it holds no seat yet
   std::string Code;
   bool AcesMode = true;
   Level TableLevel = Level::Normal;
+  bool Watching = false;           // the hand is under way: this person watches until the next deal
+  std::uint32_t SilenceMs = 15000;  // how long the server waits on a silent peer before it counts as gone
   bool operator==(const Welcome&) const = default;
 };
 
@@ -113,6 +115,7 @@ enum class Holder : std::uint8_t {
   Computer = 0,  // no person has sat here
   Person = 1,    // a person plays the seat
   Away = 2,      // the computer keeps the seat for a person who left; the name is theirs
+  Waiting = 3,   // the computer plays the seat this hand; the named person sits down at the next deal
 };
 struct SeatInfo {
   std::string Name;
@@ -129,7 +132,7 @@ struct Deal {
   int HandNo = 0;     // the score page's row of this hand
   int FirstSeat = 0;  // who plays first in this hand
   int Round = 1;      // 1..3: the hand's three deals of three cards to each seat
-  std::vector<int> Cards;  // the receiver's three new cards, in the order they are dealt
+  std::vector<int> Cards;  // the receiver's three new cards, in the order they are dealt; none for a watcher
   std::vector<int> Table;  // the four table cards on round 1, none after
   int Stock = 0;           // cards left in the stock once this deal is done
   int MatchWe = 0;         // the match score before this hand: seats 0 and 2
@@ -175,12 +178,35 @@ struct Resumed {
   std::string Name;
   bool operator==(const Resumed&) const = default;
 };
+// What a notice tells; each window words it itself.
+enum class NoticeCode : std::uint8_t {
+  Left = 1,        // Name left; the computer plays the seat
+  Back = 2,        // Name took their seat back
+  TakesSeat = 3,   // Name takes Other's seat (Other left it and did not come back in time)
+  SitsDown = 4,    // Name sits down at a seat the computer played
+  WaitingFor = 5,  // the table has waited on Name's silent connection a while
+  PlayedFor = 6,   // Name's time for a turn ran out: the computer played it
+  Watching = 7,    // Name watches and sits down at the next deal
+};
+inline constexpr int kLastNoticeCode = 7;
 struct Notice {
-  std::string Text;
+  NoticeCode Code = NoticeCode::Left;
+  std::string Name;
+  std::string Other;
   bool operator==(const Notice&) const = default;
 };
+// The line a window shows for a notice.
+std::string NoticeText(const Notice& n);
+
+// Why a table ended.
+enum class EndReason : std::uint8_t {
+  ServerStopped = 1,  // the server was stopped
+  MatchesPlayed = 2,  // the table played the matches it was set up for
+  HostLeft = 3,       // the window that held the table closed
+};
 struct TableEnded {
-  std::string Text;
+  EndReason Reason = EndReason::ServerStopped;
+  std::string Text;  // the same in words, for logs
   bool operator==(const TableEnded&) const = default;
 };
 

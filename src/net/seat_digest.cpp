@@ -1,7 +1,10 @@
 // A seat's view of a game as the facts both ends of a table can compare.
 #include "net/seat_digest.h"
 
+#include <algorithm>
+
 #include "game/strong_ai.h"
+#include "rules/card_module.h"
 
 namespace quindora::net {
 
@@ -21,6 +24,18 @@ ViewFacts FactsOf(const Game& g, int seat) {
   f.OtherSweeps = we ? v.TheySweeps : v.WeSweeps;
   f.PlayNo = v.PlayedCount;
   return f;
+}
+
+std::uint32_t PublicDigestOf(const Game& g, int seat) {
+  ViewFacts f = FactsOf(g, seat);
+  f.Hand.clear();
+  return ViewDigest(f);
+}
+
+std::uint32_t LocalDigestOf(const Game& g, int seat) {
+  ViewFacts f = FactsOf(g, seat);
+  if (std::any_of(f.Hand.begin(), f.Hand.end(), [](int c) { return !Card_Module::InPack(c); })) f.Hand.clear();
+  return ViewDigest(f);
 }
 
 }  // namespace quindora::net

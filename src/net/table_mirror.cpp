@@ -39,11 +39,24 @@ AiLevel AiLevelOf(Level level) {
 
 std::string EffectiveState(const Game& g) { return g.GameState == Phase::Paused ? g.SavedState : g.GameState; }
 
+// Why the table ended, in this game's words.
+std::string EndWords(const TableEnded& e) {
+  switch (e.Reason) {
+    case EndReason::ServerStopped:
+      return "the server stopped";
+    case EndReason::MatchesPlayed:
+      return "the table has played its matches";
+    case EndReason::HostLeft:
+      return "the table has ended: its host left";
+  }
+  return e.Text;
+}
+
 }  // namespace
 
 TableMirror::TableMirror(const MirrorOptions& options) : options_(options), watch_(NoLines(), false) {
   watch_.OnPlay = [this](const Game& g, const SettledPlay& p) {
-    localDigest_[p.N] = DigestOf(g, 0);
+    localDigest_[p.N] = LocalDigestOf(g, 0);
     Compare(p.N);
   };
   Setup();
@@ -81,12 +94,19 @@ void TableMirror::Reset() {
   Setup();
   pausedBy_.reset();
   tableTurn_ = -1;
+  watching_ = false;
 }
 
 void TableMirror::Receive(const Message& m) {
+  if (const auto* w = std::get_if<Welcome>(&m); w != nullptr && watching_ && !w->Watching && handActive_) {
+    // A watcher seated at a deal: from the deal on, which comes after the plays already waiting.
+    queue_.push_back(m);
+    return;
+  }
   if (const auto* w = std::get_if<Welcome>(&m)) {
     seat_ = w->Seat;
     token_ = w->Rejoin;
+    watching_ = w->Watching;
     level_ = w->TableLevel;
     g_.AcesMode = w->AcesMode;
     const AiLevel own = options_.BotLevel.value_or(AiLevelOf(level_));
@@ -100,12 +120,13 @@ void TableMirror::Receive(const Message& m) {
   } else if (const auto* r = std::get_if<Resumed>(&m)) {
     pausedBy_.reset();
     g_.Paused = false;
-    notices_.push_back(r->Name + " resumed the game");
+    // No name: the pause ended by itself, or with its person's leaving.
+    notices_.push_back(r->Name.empty() ? "The table resumes" : r->Name + " resumed the game");
   } else if (const auto* n = std::get_if<Notice>(&m)) {
-    notices_.push_back(n->Text);
+    notices_.push_back(NoticeText(*n));
   } else if (const auto* e = std::get_if<TableEnded>(&m)) {
     ended_ = true;
-    endText_ = e->Text;
+    endText_ = EndWords(*e);
   } else if (const auto* t = std::get_if<Turn>(&m)) {
     tableTurn_ = t->Seat;
   } else if (std::holds_alternative<MatchEnd>(m)) {
@@ -123,7 +144,9 @@ void TableMirror::FillRound(const Deal& d) {
   int standIn = kFirstStandIn;
   for (int slot = 0; slot < 4; ++slot) {
     for (int j = 0; j < 3; ++j) {
-      deck_[start + 3 * slot + j] = slot == mine ? d.Cards[j] : standIn++;
+      // A watcher's own cards are as unknown as the others'.
+      const bool known = slot == mine && d.Cards.size() == 3;
+      deck_[start + 3 * slot + j] = known ? d.Cards[j] : standIn++;
     }
   }
   if (d.Round == 1) std::copy(d.Table.begin(), d.Table.end(), deck_.begin() + 12);
@@ -191,7 +214,13 @@ void TableMirror::CompareHand(const HandEnd& he) {
 void TableMirror::Pump(Services& s) {
   while (!queue_.empty()) {
     const Message& m = queue_.front();
-    if (const auto* d = std::get_if<Deal>(&m)) {
+    if (const auto* w = std::get_if<Welcome>(&m)) {
+      // Seated: this seat's turns are this client's from here on.
+      seat_ = w->Seat;
+      token_ = w->Rejoin;
+      watching_ = false;
+      tableTurn_ = -1;
+    } else if (const auto* d = std::get_if<Deal>(&m)) {
       if (d->Round == 1) {
         if (handActive_ && g_.GameState != Phase::EndOfMatch) break;  // this hand is still being shown
         StartLocalHand(s, *d);
@@ -263,7 +292,7 @@ FrameRequest TableMirror::Frame(Services& s, InputSnapshot& input) {
       input.MouseButton = {};
       input.ButtonPressed = {};
       outside0_.Act(g_, input);
-    } else if (turnOpen && tableTurn_ != seat_) {
+    } else if (turnOpen && (tableTurn_ != seat_ || watching_)) {
       input.MouseButton = {};
       input.ButtonPressed = {};
       for (int key : {kKeyEnter, kKeyPadEnter, kKeySpace, kKey1, kKey1 + 1, kKey1 + 2}) input.KeyPressed[key] = false;
@@ -301,6 +330,7 @@ FrameRequest TableMirror::Frame(Services& s, InputSnapshot& input) {
 bool TableMirror::HeadReady() const {
   if (queue_.empty()) return false;
   const Message& m = queue_.front();
+  if (std::holds_alternative<Welcome>(m)) return true;
   if (const auto* d = std::get_if<Deal>(&m)) return d->Round > 1 || !handActive_ || g_.GameState == Phase::EndOfMatch;
   if (const auto* p = std::get_if<Played>(&m)) {
     const int local = LocalSeat(p->Seat);
@@ -323,7 +353,7 @@ bool TableMirror::Blocked() const {
   if (g_.GameState == Phase::NormalPlay && cur != 0 && g_.ChoosingSeat == cur && !g_.Outside.HasPlay[cur]) return true;
   const bool dealing = g_.GameState == Phase::DealingCards || g_.GameState == Phase::Deal4;
   if (dealing && g_.DeckPos < kPackSize && g_.DeckCards[g_.DeckPos].Code == kNoCard) return true;
-  if (!options_.Bot && UserTurnOpen(g_) && !g_.Outside.HasPlay[0]) return true;
+  if ((!options_.Bot || watching_) && UserTurnOpen(g_) && !g_.Outside.HasPlay[0]) return true;
   return false;
 }
 

@@ -52,6 +52,8 @@ class TableMirror {
   int Seat() const { return seat_; }  // the table's number of this seat; -1 before WELCOME
   int LocalSeat(int tableSeat) const { return (tableSeat - std::max(seat_, 0) + 4) % 4; }
   const Token& RejoinToken() const { return token_; }
+  // Whether this client watches the hand and sits down at the next deal.
+  bool Watching() const { return watching_; }
   const Seats& SeatList() const { return seats_; }
   std::optional<std::string> PausedBy() const { return pausedBy_; }
   // Notices and seat changes to show, since the last call.
@@ -77,6 +79,7 @@ class TableMirror {
   Game g_;
   int seat_ = -1;
   Token token_{};
+  bool watching_ = false;
   Level level_ = Level::Normal;
   Seats seats_{};
   std::deque<Message> queue_;

@@ -1,8 +1,12 @@
 // One table's authority: the true game on the engine, the people at its seats and what each is told.
 #include "net/table_server.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
-#include <random>
+#include <cctype>
+#include <cerrno>
+#include <stdexcept>
 #include <utility>
 
 #include "game/frame_logic.h"
@@ -25,11 +29,16 @@ constexpr int RoundStart(int round) { return round == 1 ? 0 : round == 2 ? 16 : 
 constexpr int kTableStart = 12;
 constexpr int StockAfter(int round) { return round == 1 ? 24 : round == 2 ? 12 : 0; }
 
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
+// Two PAUSE or RESUME a second from one person are taken; more are ignored.
+constexpr std::uint64_t kPauseControlWindowMs = 1000;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool AnyByte(const Token& t) {
+  return std::any_of(t.begin(), t.end(), [](std::uint8_t b) { return b != 0; });
 }
 
 bool SeatTurnOpen(const Game& g, int seat) {
@@ -73,6 +82,21 @@ SideScore ScoreOf(const TeamScore& t, int cards) {
 
 }  // namespace
 
+Token FreshToken() {
+  Token t{};
+  do {
+    std::size_t got = 0;
+    while (got < t.size()) {
+      const ssize_t n = getrandom(t.data() + got, t.size() - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      // The kernel's source does not fail once it is up; a token that could be guessed is worse than none.
+      if (n <= 0) throw std::runtime_error("the system's random source cannot be read");
+      got += static_cast<std::size_t>(n);
+    }
+  } while (!AnyByte(t));  // all zero means "no token"
+  return t;
+}
+
 std::optional<std::string> RefusePlay(const Game& g, int seat, const Play& play) {
   const auto hand = std::span<const int>(g.HandCodes[seat].data(), std::clamp(g.HandCount[seat], 0, 13));
   if (std::find(hand.begin(), hand.end(), play.Card) == hand.end()) return "that card is not in your hand";
@@ -106,8 +130,7 @@ Table::Table(int number, std::string code, const TableSettings& settings, std::u
       settings_(settings),
       err_(err),
       services_(seed, err),
-      log_(log, settings.LogPlays, numberInLog ? "\"table_no\":" + std::to_string(number) : ""),
-      tokenState_(static_cast<std::uint64_t>(std::random_device{}()) << 32 ^ std::random_device{}()) {
+      log_(log, settings.LogPlays, numberInLog ? "\"table_no\":" + std::to_string(number) : "") {
   g_.AcesMode = settings.AcesMode;
   g_.SideLevel = {settings.TableLevel, settings.TableLevel};
   g_.AiSeed = VELMO_AI::AiSeedForRun(seed);
@@ -123,9 +146,12 @@ Table::Table(int number, std::string code, const TableSettings& settings, std::u
     e.Play.Taken = p.Taken;
     e.Play.Sweep = p.Sweep;
     e.Play.PlayNo = p.N;
-    for (int s = 0; s < 4; ++s) e.Digests[s] = DigestOf(g, s);
+    for (int s = 0; s < 4; ++s) {
+      e.Digests[s] = DigestOf(g, s);
+      e.PublicDigests[s] = PublicDigestOf(g, s);
+    }
     history_.push_back(e);
-    for (int s = 0; s < 4; ++s) SendEvent(e, s);
+    SendEventToAll(e);
   };
 }
 
@@ -134,56 +160,152 @@ bool Table::HoldsPerson() const {
 }
 
 std::string Table::SeatName(int seat) const {
-  return seats_[seat].Name.empty() ? "Seat " + std::to_string(seat + 1) : seats_[seat].Name;
+  return seats_[seat].Name.empty() ? "Player " + std::to_string(seat + 1) : seats_[seat].Name;
+}
+
+bool Table::SeatFree(int seat, std::uint64_t now) const {
+  const SeatState& st = seats_[seat];
+  if (st.Watcher) return false;
+  if (st.Who == Holder::Computer) return true;
+  // A seat kept for someone who left is theirs alone, by token, until the rejoin time has passed.
+  return st.Who == Holder::Away && now - st.LeftAt > settings_.RejoinMs;
+}
+
+int Table::FreeSeats(std::uint64_t now) const {
+  int n = 0;
+  for (int s = 0; s < 4; ++s) n += SeatFree(s, now) ? 1 : 0;
+  return n;
+}
+
+// A name no one else at the table goes by (letter case aside): "Player N" for none or for "computer", and a
+// number added to a name already there.
+std::string Table::UniqueName(std::string name, int seat) const {
+  if (name.empty() || Lower(name) == "computer") name = "Player " + std::to_string(seat + 1);
+  const auto taken = [&](const std::string& candidate) {
+    const std::string low = Lower(candidate);
+    if (low == "computer") return true;
+    for (int s = 0; s < 4; ++s) {
+      if (s != seat && seats_[s].Who != Holder::Computer && Lower(seats_[s].Name) == low) return true;
+      if (seats_[s].Watcher && Lower(*seats_[s].Watcher) == low) return true;
+    }
+    return false;
+  };
+  for (int n = 2; taken(name) && n < 100; ++n) {
+    const std::string suffix = " " + std::to_string(n);
+    std::string base = name.substr(0, kMaxNameLength - suffix.size());
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    const std::string candidate = base + suffix;
+    if (!taken(candidate)) return candidate;
+  }
+  return name;
+}
+
+void Table::NoticeToOthers(int seat, const Notice& n) {
+  for (int s = 0; s < 4; ++s) {
+    if (s != seat && seats_[s].Who == Holder::Person) out_.push_back({s, n});
+    if (WatcherOf(s) != seat && seats_[s].Watcher) out_.push_back({WatcherOf(s), n});
+  }
 }
 
 Table::Seating Table::Sit(const Hello& hello, std::uint64_t now) {
   int seat = -1;
-  const std::string name = CleanName(hello.Name);
-  const bool hasToken = std::any_of(hello.Rejoin.begin(), hello.Rejoin.end(), [](std::uint8_t b) { return b; });
-  for (int s = 0; s < 4 && hasToken && seat < 0; ++s) {
-    const SeatState& st = seats_[s];
-    // A person whose cut the server has not noticed yet comes back with their token too.
-    const bool fresh = st.Who == Holder::Person || (st.Who == Holder::Away && now - st.LeftAt <= settings_.RejoinMs);
-    if (fresh && st.Rejoin == hello.Rejoin) seat = s;
+  if (AnyByte(hello.Rejoin)) {
+    for (int s = 0; s < 4 && seat < 0; ++s) {
+      const SeatState& st = seats_[s];
+      // A person whose cut the server has not noticed yet comes back with their token too.
+      const bool kept = st.Who == Holder::Person || (st.Who == Holder::Away && now - st.LeftAt <= settings_.RejoinMs);
+      if (kept && st.Rejoin == hello.Rejoin) seat = s;
+    }
   }
-  for (int s = 0; s < 4 && !name.empty() && seat < 0; ++s) {
-    if (seats_[s].Who == Holder::Away && seats_[s].Name == name) seat = s;
+  if (seat >= 0) {
+    SeatState& st = seats_[seat];
+    const bool wasAway = st.Who == Holder::Away;
+    st.Who = Holder::Person;
+    if (!CleanName(hello.Name).empty()) st.Name = UniqueName(CleanName(hello.Name), seat);
+    st.Rejoin = FreshToken();  // the old one has been on the wire for as long as the old connection lived
+    st.Next = false;
+    st.Silent = false;
+    early_[seat].reset();
+    if (seat > 0) SetSeatOutside(g_, seat, true);
+    g_.Outside.HasPlay[seat] = false;
+    out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
+                                  static_cast<std::uint32_t>(settings_.SilenceMs)}});
+    SendSeats();
+    for (std::size_t i = 0; i < history_.size(); ++i) SendEvent(history_[i], seat, i >= st.Since);
+    if (paused_) out_.push_back({seat, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
+    if (started_ && wasAway) NoticeToOthers(seat, Notice{NoticeCode::Back, SeatName(seat), ""});
+    return {seat, std::nullopt};
   }
-  if (seat < 0 && hello.Seat >= 0) {
-    if (seats_[hello.Seat].Who == Holder::Person) {
+
+  // A newcomer: a seat nobody holds, keeps or waits for.
+  if (hello.Seat >= 0) {
+    if (!SeatFree(hello.Seat, now)) {
       return {-1, Refused{RefuseReason::SeatTaken, "seat " + std::to_string(hello.Seat) + " is taken"}};
     }
     seat = hello.Seat;
   }
   for (int s = 0; s < 4 && seat < 0; ++s) {
-    if (seats_[s].Who == Holder::Computer) seat = s;
+    if (SeatFree(s, now)) seat = s;
   }
   if (seat < 0) return {-1, Refused{RefuseReason::TableFull, "every seat at this table is taken"}};
+  const std::string name = UniqueName(CleanName(hello.Name), seat);
+  const Welcome welcome{seat, {}, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
+                        static_cast<std::uint32_t>(settings_.SilenceMs)};
+
+  if (started_) {
+    // The hand's cards at this seat were dealt to someone else: the newcomer watches until the next deal.
+    seats_[seat].Watcher = name;
+    Welcome w = welcome;
+    w.Watching = true;
+    const int who = WatcherOf(seat);
+    out_.push_back({who, w});
+    SendSeats();
+    for (const Event& e : history_) SendEvent(e, who, false);
+    if (paused_) out_.push_back({who, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
+    NoticeToOthers(who, Notice{NoticeCode::Watching, name, ""});
+    return {who, std::nullopt};
+  }
 
   SeatState& st = seats_[seat];
-  const bool back = st.Who != Holder::Computer;
+  st = SeatState{};
   st.Who = Holder::Person;
-  if (!name.empty() || !back) st.Name = name;
-  for (std::size_t i = 0; i < st.Rejoin.size(); i += 8) {
-    const std::uint64_t r = SplitMix(tokenState_);
-    for (std::size_t b = 0; b < 8; ++b) st.Rejoin[i + b] = static_cast<std::uint8_t>(r >> (8 * b));
-  }
-  st.Next = false;
+  st.Name = name;
+  st.Rejoin = FreshToken();
   early_[seat].reset();
   if (seat > 0) SetSeatOutside(g_, seat, true);
   g_.Outside.HasPlay[seat] = false;
-
-  out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel)}});
+  Welcome w = welcome;
+  w.Rejoin = st.Rejoin;
+  out_.push_back({seat, w});
   SendSeats();
-  for (const Event& e : history_) SendEvent(e, seat);
-  if (paused_) out_.push_back({seat, Paused{SeatName(seat)}});
-  if (started_ && back) {
-    for (int s = 0; s < 4; ++s) {
-      if (s != seat) out_.push_back({s, Notice{SeatName(seat) + " is back at the table"}});
-    }
-  }
   return {seat, std::nullopt};
+}
+
+// At a deal every hand is empty: whoever watches takes their seat now and is dealt its cards from here on.
+void Table::SeatWatchers() {
+  bool changed = false;
+  for (int seat = 0; seat < 4; ++seat) {
+    SeatState& st = seats_[seat];
+    if (!st.Watcher) continue;
+    const std::string name = *st.Watcher;
+    const std::string leaver = st.Who == Holder::Away ? st.Name : "";
+    st = SeatState{};
+    st.Who = Holder::Person;
+    st.Name = name;
+    st.Rejoin = FreshToken();
+    st.Since = history_.size();
+    early_[seat].reset();
+    if (seat > 0) SetSeatOutside(g_, seat, true);
+    g_.Outside.HasPlay[seat] = false;
+    out_.push_back({WatcherOf(seat),
+                    Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
+                            static_cast<std::uint32_t>(settings_.SilenceMs)},
+                    false, seat});
+    NoticeToOthers(seat, leaver.empty() ? Notice{NoticeCode::SitsDown, name, ""}
+                                        : Notice{NoticeCode::TakesSeat, name, leaver});
+    changed = true;
+  }
+  if (changed) SendSeats();
 }
 
 void Table::MakeComputer(int seat) {
@@ -193,26 +315,66 @@ void Table::MakeComputer(int seat) {
 }
 
 void Table::Leave(int seat, std::uint64_t now) {
-  if (seat < 0 || seat > 3 || seats_[seat].Who != Holder::Person) return;
+  if (seat < 0 || seat > 7) return;
+  if (IsWatcher(seat)) {
+    if (!seats_[SeatOf(seat)].Watcher) return;
+    seats_[SeatOf(seat)].Watcher.reset();
+    SendSeats();
+    return;
+  }
+  if (seats_[seat].Who != Holder::Person) return;
   SeatState& st = seats_[seat];
   // Before the first deal the seat is simply free again.
   st.Who = started_ ? Holder::Away : Holder::Computer;
   st.LeftAt = now;
+  st.Silent = false;
   if (!started_) st.Name.clear();
   MakeComputer(seat);
-  if (started_) {
-    const std::string name = SeatName(seat);
-    for (int s = 0; s < 4; ++s) {
-      if (s != seat) out_.push_back({s, Notice{name + " left; the computer plays their seat"}});
-    }
-  }
+  if (started_) NoticeToOthers(seat, Notice{NoticeCode::Left, SeatName(seat), ""});
+  // A pause lasts no longer than its person stays.
+  if (paused_ && pausedBy_ == seat) EndPause();
   SendSeats();
 }
 
+void Table::EndPause() {
+  paused_ = false;
+  pausedBy_ = -1;
+  Broadcast(Resumed{""});
+}
+
+bool Table::TakePauseControl(int seat, std::uint64_t now) {
+  std::array<std::uint64_t, 2>& t = seats_[seat].PauseTimes;
+  if (t[0] != 0 && now - t[0] < kPauseControlWindowMs) return false;
+  t[0] = t[1];
+  t[1] = now == 0 ? 1 : now;
+  return true;
+}
+
+std::optional<int> Table::AwaitedSeat() const {
+  if (!started_ || paused_ || !WaitingForPerson()) return std::nullopt;
+  return g_.CurrentSeat;
+}
+
+void Table::SeatSilent(int seat, bool silent) {
+  if (seat < 0 || seat > 3 || seats_[seat].Who != Holder::Person || seats_[seat].Silent == silent) return;
+  seats_[seat].Silent = silent;
+  if (silent) NoticeToOthers(seat, Notice{NoticeCode::WaitingFor, SeatName(seat), ""});
+}
+
 std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t now) {
+  if (IsWatcher(seat)) {
+    // A watcher holds no seat yet: it may leave, and its plays are refused like any out of turn; the rest
+    // is a seat holder's to say and is ignored.
+    if (std::holds_alternative<Play>(m)) return Refused{RefuseReason::IllegalPlay, "you sit down at the next deal"};
+    if (std::holds_alternative<net::Leave>(m)) Leave(seat, now);
+    return std::nullopt;
+  }
   if (std::holds_alternative<Play>(m)) {
     if (!started_) return Refused{RefuseReason::IllegalPlay, "no hand is being played yet"};
+    if (forcedPlay_[seat] == g_.PlayedCount) return std::nullopt;  // the computer is playing this turn
     if (ExpectedSeat() != seat || early_[seat] || g_.Outside.HasPlay[seat]) {
+      // The play of a turn the computer has just made for this person, out of time, is simply late.
+      if (forcedPlay_[seat] >= 0 && g_.PlayedCount <= forcedPlay_[seat] + 3) return std::nullopt;
       return Refused{RefuseReason::IllegalPlay, "it is not your turn"};
     }
     early_[seat] = std::get<Play>(m);
@@ -226,13 +388,16 @@ std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t 
       if (!firstNext_) firstNext_ = now;
     }
   } else if (std::holds_alternative<Pause>(m)) {
-    if (!paused_) {
+    if (!paused_ && TakePauseControl(seat, now)) {
       paused_ = true;
+      pausedBy_ = seat;
+      pausedAt_ = now;
       Broadcast(Paused{SeatName(seat)});
     }
   } else if (std::holds_alternative<Resume>(m)) {
-    if (paused_) {
+    if (paused_ && TakePauseControl(seat, now)) {
       paused_ = false;
+      pausedBy_ = -1;
       lastReal_ = now;
       Broadcast(Resumed{SeatName(seat)});
     }
@@ -266,7 +431,29 @@ void Table::Begin(std::uint64_t now) {
 bool Table::WaitingForPerson() const {
   const int s = g_.CurrentSeat;
   if (!SeatTurnOpen(g_, s) || seats_[s].Who != Holder::Person) return false;
+  if (forcedPlay_[s] == g_.PlayedCount) return false;  // out of time: the computer plays this turn
   return !g_.Outside.HasPlay[s] && !early_[s];
+}
+
+// A person's turn open longer than the table's limit (its clock stopped while paused) is played by the
+// computer; the person keeps the seat.
+void Table::TurnTimer(std::uint64_t now) {
+  if (!settings_.TurnLimitMs || !WaitingForPerson()) {
+    timedTurn_ = -1;
+    return;
+  }
+  const int s = g_.CurrentSeat;
+  const int turn = g_.PlayedCount * 4 + s;
+  if (timedTurn_ != turn) {
+    timedTurn_ = turn;
+    turnSince_ = now;
+    return;
+  }
+  if (now - turnSince_ < *settings_.TurnLimitMs) return;
+  forcedPlay_[s] = g_.PlayedCount;
+  if (s > 0) SetSeatOutside(g_, s, false);
+  timedTurn_ = -1;
+  Broadcast(Notice{NoticeCode::PlayedFor, SeatName(s), ""});
 }
 
 bool Table::NextHandReady(std::uint64_t now) const {
@@ -288,8 +475,15 @@ bool Table::CanRun() const {
 }
 
 void Table::FeedPlays() {
+  // A seat the computer played one turn for is the person's again once that play is made.
+  for (int seat = 1; seat < 4; ++seat) {
+    if (forcedPlay_[seat] >= 0 && g_.PlayedCount > forcedPlay_[seat] && seats_[seat].Who == Holder::Person &&
+        !g_.Outside.Seat[seat]) {
+      SetSeatOutside(g_, seat, true);
+    }
+  }
   const int s = g_.CurrentSeat;
-  if (!early_[s] || !SeatTurnOpen(g_, s) || seats_[s].Who != Holder::Person) return;
+  if (!early_[s] || !SeatTurnOpen(g_, s) || seats_[s].Who != Holder::Person || forcedPlay_[s] == g_.PlayedCount) return;
   const Play play = *early_[s];
   early_[s].reset();
   if (auto why = RefusePlay(g_, s, play)) {
@@ -317,7 +511,7 @@ void Table::Frame(std::uint64_t now) {
     // Seat 0 is played through the input: by the person's plays or by the computer, whichever held the
     // seat when its turn opened, to the end of that play.
     if (g_.GameState == Phase::NormalPlay && g_.CurrentSeat == 0 && g_.HumanAwaited && !g_.ClickTaken) {
-      seat0Outside_ = seats_[0].Who == Holder::Person;
+      seat0Outside_ = seats_[0].Who == Holder::Person && forcedPlay_[0] != g_.PlayedCount;
     }
     if (seat0Outside_) {
       outside0_.Act(g_, in);
@@ -326,6 +520,7 @@ void Table::Frame(std::uint64_t now) {
     }
   }
   RunFrame(g_, services_, in);
+  ++frames_;
   if (handOver && g_.GameState != Phase::EndOfMatch) {
     ++hand_;
     first_ = g_.CurrentSeat;
@@ -334,7 +529,11 @@ void Table::Frame(std::uint64_t now) {
     announcedRound_ = 0;
     handEndSent_ = false;
     firstNext_.reset();
-    for (SeatState& s : seats_) s.Next = false;
+    forcedPlay_.fill(-1);
+    for (SeatState& s : seats_) {
+      s.Next = false;
+      s.Since = 0;
+    }
   }
   log_.Observe(g_);
   AnnounceDeal();
@@ -362,13 +561,15 @@ void Table::AnnounceDeal() {
     } else if (!history_.empty()) {
       e.End = history_.front().End;
     }
+    SeatWatchers();
     history_.push_back(e);
-    for (int s = 0; s < 4; ++s) SendEvent(e, s);
+    SendEventToAll(e);
   }
 }
 
 void Table::HandOver() {
   handEndSent_ = true;
+  tally_.HandEnded(g_);
   log_.HandEnded(g_);
   log_.WriteHand(g_, hand_, first_);
   Event e;
@@ -380,15 +581,24 @@ void Table::HandOver() {
   e.End.MatchThey = g_.MatchThey;
   e.End.MatchOver = g_.MatchOver;
   history_.push_back(e);
-  for (int s = 0; s < 4; ++s) SendEvent(e, s);
+  SendEventToAll(e);
   if (g_.MatchOver) {
     ++matches_;
     Broadcast(MatchEnd{g_.MatchWe, g_.MatchThey});
   }
 }
 
-void Table::SendEvent(const Event& e, int seat) {
-  if (seats_[seat].Who != Holder::Person) return;
+void Table::SendEventToAll(const Event& e) {
+  for (int s = 0; s < 4; ++s) {
+    if (seats_[s].Who == Holder::Person) SendEvent(e, s, true);
+    if (seats_[s].Watcher) SendEvent(e, WatcherOf(s), false);
+  }
+}
+
+// One moment of the hand for a seat's holder or watcher; without ownCards the seat's own cards stay out of
+// it (a watcher, or a holder told of deals made before they sat down).
+void Table::SendEvent(const Event& e, int who, bool ownCards) {
+  const int seat = SeatOf(who);
   switch (e.What) {
     case Event::DealRound: {
       Deal d;
@@ -397,22 +607,22 @@ void Table::SendEvent(const Event& e, int seat) {
       d.Round = e.Round;
       const int slot = (seat - d.FirstSeat + 4) % 4;
       const int from = RoundStart(e.Round) + 3 * slot;
-      d.Cards.assign(g_.DeckOrder.begin() + from, g_.DeckOrder.begin() + from + 3);
+      if (ownCards) d.Cards.assign(g_.DeckOrder.begin() + from, g_.DeckOrder.begin() + from + 3);
       if (e.Round == 1) d.Table.assign(g_.DeckOrder.begin() + kTableStart, g_.DeckOrder.begin() + kTableStart + 4);
       d.Stock = StockAfter(e.Round);
       d.MatchWe = e.End.MatchWe;
       d.MatchThey = e.End.MatchThey;
-      out_.push_back({seat, d});
+      out_.push_back({who, d});
       break;
     }
     case Event::PlayDone: {
       Played p = e.Play;
-      p.Digest = e.Digests[seat];
-      out_.push_back({seat, p});
+      p.Digest = ownCards ? e.Digests[seat] : e.PublicDigests[seat];
+      out_.push_back({who, p});
       break;
     }
     case Event::Ended:
-      out_.push_back({seat, e.End});
+      out_.push_back({who, e.End});
       break;
   }
 }
@@ -420,13 +630,16 @@ void Table::SendEvent(const Event& e, int seat) {
 void Table::Broadcast(const Message& m) {
   for (int s = 0; s < 4; ++s) {
     if (seats_[s].Who == Holder::Person) out_.push_back({s, m});
+    if (seats_[s].Watcher) out_.push_back({WatcherOf(s), m});
   }
 }
 
 void Table::SendSeats() {
   Seats m;
   m.Started = started_;
-  for (int s = 0; s < 4; ++s) m.Seat[s] = SeatInfo{seats_[s].Name, seats_[s].Who};
+  for (int s = 0; s < 4; ++s) {
+    m.Seat[s] = seats_[s].Watcher ? SeatInfo{*seats_[s].Watcher, Holder::Waiting} : SeatInfo{seats_[s].Name, seats_[s].Who};
+  }
   Broadcast(m);
 }
 
@@ -442,19 +655,20 @@ void Table::Advance(std::uint64_t now, std::uint64_t maxFrames) {
     if (!startNow) return;
     Begin(now);
   }
+  if (paused_ && settings_.MaxPauseMs && now - pausedAt_ >= *settings_.MaxPauseMs) EndPause();
   if (paused_) {
     lastReal_ = now;
+    turnSince_ += timedTurn_ >= 0 && now > lastPauseTick_ ? now - lastPauseTick_ : 0;
+    lastPauseTick_ = now;
     return;
   }
+  lastPauseTick_ = now;
+  TurnTimer(now);
   if (settings_.Fast) {
     for (std::uint64_t n = 0; n < maxFrames; ++n) {
       if (WaitingForPerson() || (g_.GameState == Phase::EndOfMatch && !NextHandReady(now))) break;
       Frame(now);
-      if (g_.GameState == Phase::Paused && services_.now <= g_.PauseStart + g_.PauseLength) {
-        services_.now = g_.PauseStart + g_.PauseLength + 1;
-      }
-      const std::uint64_t quiet = SkipQuietFrames(g_, 100000);
-      services_.now += quiet * kFrameMillis;
+      JumpVirtualClock(g_, services_.now, kFrameMillis);
     }
     return;
   }
@@ -472,9 +686,10 @@ void Table::Advance(std::uint64_t now, std::uint64_t maxFrames) {
 
 std::vector<Table::Out> Table::TakeOutbox() { return std::exchange(out_, {}); }
 
-void Table::End(const std::string& why) {
+void Table::End(EndReason reason, const std::string& why) {
   for (int s = 0; s < 4; ++s) {
-    if (seats_[s].Who == Holder::Person) out_.push_back({s, TableEnded{why}, true});
+    if (seats_[s].Who == Holder::Person) out_.push_back({s, TableEnded{reason, why}, true});
+    if (seats_[s].Watcher) out_.push_back({WatcherOf(s), TableEnded{reason, why}, true});
   }
 }
 

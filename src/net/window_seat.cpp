@@ -23,6 +23,8 @@ constexpr int kEventsPerPass = 2000;
 constexpr int kLinkRestMs = 250;
 // A hosted table plays its computer seats at a player's pace: serviced about once a frame.
 constexpr int kHostRestMs = 16;
+// While at the table the kept token's file is touched this often: the seat is kept from the last touch.
+constexpr std::uint64_t kStillThereMs = 5000;
 
 std::ostream& NoLines() {
   static std::ostream none(nullptr);
@@ -41,6 +43,7 @@ std::string SeatLabel(const SeatInfo& s) {
       return s.Name.empty() ? "player" : s.Name;
     case Holder::Away:
       return "(" + (s.Name.empty() ? std::string("player") : s.Name) + ")";
+    case Holder::Waiting:  // the computer plays it until the newcomer's first deal
     case Holder::Computer:
       break;
   }
@@ -70,6 +73,11 @@ std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::s
 
 WindowSeat::WindowSeat(WindowSeatOptions options, std::ostream& err)
     : options_(std::move(options)), err_(err), mirror_(options_.Mirror) {
+  if (!options_.Host && options_.RejoinFolder) {
+    const JoinOptions& j = options_.Join;
+    kept_.emplace(options_.RejoinFolder, RejoinKey{j.Host, j.Port, j.Code, j.Name}, j.RejoinMs);
+    keptSeat_ = kept_->Read(WallMs());
+  }
   ComputeTableLayout(empty_.Layout, options_.Mirror.DeckName, options_.Mirror.Resolution, options_.Mirror.Slow);
   empty_.CardHeight = CardHeightFor(options_.Mirror.DeckName);
   empty_.GameState = "";  // no hand, no score page: the felt alone
@@ -81,14 +89,25 @@ int WindowSeat::HostPort() const { return host_ ? host_->Port() : 0; }
 
 std::string WindowSeat::HostCode() const { return host_ ? host_->TableAt(0).Code() : std::string(); }
 
+// Where a hosting window's own seat connects: the address the table is bound to, else loopback.
+std::string WindowSeat::OwnTableAddress() const {
+  const std::string& bind = host_ ? host_->Options().Bind : std::string();
+  return bind.empty() || bind == "0.0.0.0" ? "127.0.0.1" : bind;
+}
+
 Hello WindowSeat::MakeHello() const {
   Hello hello;
   hello.Code = host_ ? HostCode() : options_.Join.Code;
   hello.Name = options_.Join.Name;
   hello.Seat = options_.Join.Seat;
-  if (mirror_.Seat() >= 0) {
+  const Token& token = mirror_.RejoinToken();
+  if (std::any_of(token.begin(), token.end(), [](std::uint8_t b) { return b != 0; })) {
     hello.Seat = mirror_.Seat();
-    hello.Rejoin = mirror_.RejoinToken();
+    hello.Rejoin = token;
+  } else if (keptSeat_) {
+    // This game held a seat here before it was started again.
+    hello.Seat = keptSeat_->Seat;
+    hello.Rejoin = keptSeat_->Rejoin;
   }
   return hello;
 }
@@ -101,7 +120,7 @@ bool WindowSeat::Open(std::string& error) {
     serve.Table.Hosted = true;
     host_ = std::make_unique<TableHost>(serve, NoLines(), err_);
     if (!host_->Open(error)) return false;
-    address = "127.0.0.1";
+    address = OwnTableAddress();
     port = host_->Port();
   }
   if (!link_.StartConnect(address, port, error)) return false;
@@ -128,11 +147,15 @@ bool WindowSeat::Open(std::string& error) {
     }
     if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
       error = "the table refused this player: " + r->Text;
+      if (kept_) kept_->Remove();
       return false;
     }
     mirror_.Receive(*d.Msg);
-    if (std::holds_alternative<Welcome>(*d.Msg)) {
+    if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
+      link_.SetSilence(w->SilenceMs);
       welcomed_ = true;
+      keptSeat_.reset();
+      KeepToken(SteadyMs());
       return true;
     }
   }
@@ -178,9 +201,11 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
   }
   if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
     over_ = Ending{"the table refused this player: " + r->Text, true};
+    if (kept_) kept_->Remove();
     return;
   }
-  if (std::holds_alternative<Welcome>(*d.Msg)) {
+  if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
+    link_.SetSilence(w->SilenceMs);
     if (lostSince_) {
       notice_ = "Back at the table";
       noticeUntil_ = nowMs + options_.NoticeMs;
@@ -193,18 +218,56 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
   if (mirror_.Ended()) over_ = Ending{mirror_.EndText(), false};
 }
 
+// The seat's token goes to its file as soon as the table gives it, and the file is touched while the game
+// stays at the table; it goes when the table ends.
+void WindowSeat::KeepToken(std::uint64_t nowMs) {
+  if (!kept_) return;
+  if (mirror_.Ended()) {
+    kept_->Remove();
+    kept_.reset();
+    return;
+  }
+  const Token& token = mirror_.RejoinToken();
+  const bool seated = std::any_of(token.begin(), token.end(), [](std::uint8_t b) { return b != 0; });
+  if (!welcomed_ || !seated) return;
+  if (keptToken_ != token) {
+    keptToken_ = token;
+    kept_->Write(KeptSeat{mirror_.Seat(), token}, WallMs());
+    keptSeenAt_ = nowMs;
+  } else if (nowMs >= keptSeenAt_ + kStillThereMs) {
+    kept_->StillThere(WallMs());
+    keptSeenAt_ = nowMs;
+  }
+}
+
+void WindowSeat::OnFreeSeats(std::function<void(int)> told) {
+  onFreeSeats_ = std::move(told);
+  freeSeatsTold_ = -1;
+  TellFreeSeats();
+}
+
+void WindowSeat::TellFreeSeats() {
+  if (!host_ || !onFreeSeats_) return;
+  const int free = host_->FreeSeats();
+  if (free == freeSeatsTold_) return;
+  freeSeatsTold_ = free;
+  onFreeSeats_(free);
+}
+
 void WindowSeat::Pump(std::uint64_t nowMs) {
   if (host_) host_->Service(0);
+  TellFreeSeats();
   if (over_) return;
   if (lostSince_ && !welcomed_) {
     if (nowMs - *lostSince_ >= options_.Join.RejoinMs) {
       over_ = Ending{"lost the table and could not get back to it", true};
+      if (kept_) kept_->Remove();  // the table keeps the seat no longer than this
       return;
     }
     if (connecting_ && nowMs >= nextTry_ + kTryMs) connecting_ = false;  // this attempt hangs: afresh
     if (!connecting_ && nowMs >= nextTry_) {
       std::string error;
-      const std::string address = host_ ? "127.0.0.1" : options_.Join.Host;
+      const std::string address = host_ ? OwnTableAddress() : options_.Join.Host;
       const int port = host_ ? host_->Port() : options_.Join.Port;
       connecting_ = link_.StartConnect(address, port, error);
       nextTry_ = nowMs + (connecting_ ? 0 : kRetryPauseMs);
@@ -227,6 +290,7 @@ void WindowSeat::Pump(std::uint64_t nowMs) {
     notice_ = std::move(text);
     noticeUntil_ = nowMs + options_.NoticeMs;
   }
+  KeepToken(nowMs);
 }
 
 GameMain::FrameRequest WindowSeat::Frame(Services& s, GameMain::InputSnapshot& input, std::uint64_t nowMs) {
@@ -277,7 +341,7 @@ TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
 void WindowSeat::Leave() {
   leaving_ = true;
   if (host_) {
-    host_->Shutdown("the table has ended: its host left");
+    host_->Shutdown(EndReason::HostLeft, "the table has ended: its host left");
     return;
   }
   if (welcomed_) {

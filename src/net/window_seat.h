@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "game/frame_logic.h"
 #include "net/net_commands.h"
 #include "net/net_host.h"
+#include "net/rejoin_file.h"
 #include "net/table_mirror.h"
 #include "rules/game_state.h"
 #include "rules/table_lines.h"
@@ -26,6 +28,8 @@ struct WindowSeatOptions {
   MirrorOptions Mirror;              // the window's layout; Bot stays false: the person plays
   std::optional<ServeOptions> Host;  // set: this window holds the table itself and sits at it by loopback
   std::uint64_t NoticeMs = 5000;     // how long a notice stands
+  // Where a joined seat's token is kept for a restart of the game; none: it is not kept.
+  std::optional<std::filesystem::path> RejoinFolder;
 };
 
 class WindowSeat {
@@ -42,6 +46,11 @@ class WindowSeat {
   int HostPort() const;
   std::string HostCode() const;
   bool Hosting() const { return host_ != nullptr; }
+  // The table's number of this player's seat (-1 before WELCOME), and whether they only watch so far.
+  int Seat() const { return mirror_.Seat(); }
+  bool Watching() const { return mirror_.Watching(); }
+  // Hosting: told the number of free seats at once and whenever it changes.
+  void OnFreeSeats(std::function<void(int)> told);
 
   // Every pass of the loop, before the frame: the hosted table's round, then what came over the link, into
   // the local picture. After a cut it tries to get back with the seat's token until the time runs out.
@@ -74,6 +83,9 @@ class WindowSeat {
   void Take(const ClientLink::Event& ev, std::uint64_t nowMs);
   void Lost(std::uint64_t nowMs);
   Hello MakeHello() const;
+  std::string OwnTableAddress() const;
+  void TellFreeSeats();
+  void KeepToken(std::uint64_t nowMs);
 
   WindowSeatOptions options_;
   std::ostream& err_;
@@ -89,6 +101,12 @@ class WindowSeat {
   std::string notice_;
   std::uint64_t noticeUntil_ = 0;
   bool leaving_ = false;
+  std::function<void(int)> onFreeSeats_;
+  std::optional<RejoinFile> kept_;
+  std::optional<KeptSeat> keptSeat_;  // read at the start: the seat this game held before a restart
+  std::uint64_t keptSeenAt_ = 0;
+  Token keptToken_{};
+  int freeSeatsTold_ = -1;
 };
 
 // The seats' names as the window writes them at the seats, by local seat: a person's name, "computer", or

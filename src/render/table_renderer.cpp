@@ -6,6 +6,7 @@
 
 #include "platform/bitmap_font.h"
 #include "render/play_aids.h"
+#include "rules/card_module.h"
 
 namespace quindora {
 namespace {
@@ -97,7 +98,14 @@ void DrawHands(const Game& game, const Assets& assets, BackBuffer& back) {
   }
   for (int i = 0; i <= 11; ++i) {
     const CardRecord& r = game.HandCards[0][i];
-    if (r.Visible) DrawFace(assets, back, r);  // the user's own cards are always face up
+    // The user's own cards are always face up; at a network table, cards dealt while the user only watched
+    // are not known and show their backs.
+    if (!r.Visible) continue;
+    if (game.Outside.HandsFromOutside && !Card_Module::InPack(r.Code)) {
+      DrawBack(assets, back, r);
+    } else {
+      DrawFace(assets, back, r);
+    }
   }
 }
 

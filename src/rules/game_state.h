@@ -238,7 +238,8 @@ struct OutsideSeats {
   std::array<bool, 4> Seat{};
   std::array<bool, 4> HasPlay{};
   std::array<OutsidePlay, 4> Next{};
-  // The score page's click or Enter only asks for the next hand (Asked), which someone else deals.
+  // The score page's click or Enter only asks for the next hand (Asked), which someone else deals; the
+  // hands come from a table elsewhere, and a card of this seat not yet known to it shows its back.
   bool HandsFromOutside = false;
   bool Asked = false;
 };

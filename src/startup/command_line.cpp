@@ -1,6 +1,8 @@
 // The game's command line: every option is one row of a table, parsed into Settings.
 #include "startup/command_line.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -218,10 +220,10 @@ const std::vector<OptionRow>& OptionTable() {
        }},
       {"--code", "CODE",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
-         const bool ok = !v.empty() && v.size() <= 14 && std::all_of(v.begin(), v.end(), [](char c) {
+         const bool ok = !v.empty() && v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
          });
-         if (!ok) return "--code needs 1 to 14 letters and digits, not " + Quoted(v);
+         if (!ok) return "--code needs 1 to 16 letters and digits, not " + Quoted(v);
          s.Net.Code = v;
          return NoError();
        }},
@@ -265,6 +267,20 @@ const std::vector<OptionRow>& OptionTable() {
        [](Settings& s, std::string_view v) { return SetSeconds(s.Net.HelloTimeout, "--hello-timeout", v); }},
       {"--silence", "SECONDS",
        [](Settings& s, std::string_view v) { return SetSeconds(s.Net.Silence, "--silence", v); }},
+      {"--bind", "ADDRESS",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         // ENet 1.3 listens on IPv4 only.
+         in_addr address{};
+         if (inet_pton(AF_INET, std::string(v).c_str(), &address) != 1) {
+           return "--bind needs an IPv4 address of this machine, such as 192.168.1.20, not " + Quoted(v);
+         }
+         s.Net.Bind = v;
+         return NoError();
+       }},
+      {"--max-pause", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.MaxPause, "--max-pause", v); }},
+      {"--turn-limit", "SECONDS",
+       [](Settings& s, std::string_view v) { return SetSeconds(s.Net.TurnLimit.emplace(), "--turn-limit", v); }},
       {"--rejoin", "SECONDS",
        [](Settings& s, std::string_view v) { return SetSeconds(s.Net.Rejoin, "--rejoin", v); }},
       {"--next-wait", "SECONDS",
@@ -310,8 +326,12 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
   if (serve + join + host > 1) return "--serve, --host and --join do not go together";
   if ((serve || join || host) && has("--simulate")) return "--simulate does not go with --serve, --host or --join";
   for (const std::string_view option : {"--tables", "--stop-after", "--fast", "--start-after", "--max-per-address",
-                                        "--max-pending", "--hello-timeout", "--silence", "--rejoin", "--next-wait"}) {
+                                        "--max-pending", "--hello-timeout", "--silence", "--rejoin", "--next-wait",
+                                        "--max-pause"}) {
     if (has(option) && !serve) return std::string(option) + " only goes with --serve";
+  }
+  for (const std::string_view option : {"--bind", "--turn-limit"}) {
+    if (has(option) && !serve && !host) return std::string(option) + " only goes with --serve or --host";
   }
   for (const std::string_view option : {"--seat", "--bot"}) {
     if (has(option) && !join) return std::string(option) + " only goes with --join";
@@ -369,7 +389,7 @@ std::string UsageText() {
          "  --serve                     no window: hold a table that people join over the network;\n"
          "                              prints each table's address and code (see 'Playing with others')\n"
          "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
-         "    --code CODE               the table's code, 1 to 14 letters and digits (default: six random)\n"
+         "    --code CODE               the table's code, 1 to 16 letters and digits (default: six random)\n"
          "    --tables N                hold N tables, each with its own code (CODE1, CODE2... with --code)\n"
          "    --mode, --level, --seed   the tables' game, computer level and repeatable deals\n"
          "    --start-after SECONDS     start with whoever sits after this long (default: when four sit)\n"
@@ -377,17 +397,23 @@ std::string UsageText() {
          "    --fast                    no pauses and no flight time (tests and benchmarks)\n"
          "    --log-plays               one JSON line per play and per hand, as --simulate writes them\n"
          "    --next-wait SECONDS       the next hand comes this long after the first player is ready (15)\n"
-         "    --rejoin SECONDS          a dropped player gets their seat back within this long (30)\n"
+         "    --rejoin SECONDS          a seat is kept this long for a player who left or dropped; only\n"
+         "                              their own game gets it back (30)\n"
          "    --silence SECONDS         a player silent this long counts as gone (15)\n"
          "    --hello-timeout SECONDS   a connection that does not say who it is is closed (10)\n"
          "    --max-per-address N       connections from one address at once (8)\n"
          "    --max-pending N           connections not yet at a table at once (64)\n"
+         "    --max-pause SECONDS       a pause ends by itself after this long (300)\n"
+         "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
+         "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
          "  --host                      hold a table in your own game window and play at it (seat 0);\n"
          "                              prints its address and code; Enter or a click starts it\n"
          "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
          "    --code CODE               the table's code (default: six random letters and digits)\n"
          "    --name NAME               your name at the table (default: your login name)\n"
          "    --mode, --level, --seed   the table's game, computer level and repeatable deals\n"
+         "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
+         "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
          "  --join HOST[:PORT]          sit at a table held by another machine (with --code), in the game\n"
          "                              window; the names stand at the seats, your own at the bottom left\n"
          "    --code CODE               the table's code\n"
@@ -446,6 +472,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (auto error = option->Apply(result.Chosen, value.value_or(""))) return Failed(std::move(*error));
   }
   if (auto error = CheckCombinations(given)) return Failed(std::move(*error));
+  // Several tables' codes are the code with each table's number: they fit the protocol's 16 too.
+  const auto& net = result.Chosen.Net;
+  const std::size_t digits = std::to_string(net.Tables).size();
+  if (net.Tables > 1 && net.Code.size() + digits > 16) {
+    return Failed("--code with --tables " + std::to_string(net.Tables) + " needs at most " +
+                  std::to_string(16 - digits) + " letters and digits: each table's number is added to it");
+  }
   return result;
 }
 

@@ -42,6 +42,7 @@ int Serve(const quindora::Settings& settings) {
   using namespace quindora::net;
   const auto& n = settings.Net;
   ServeOptions options;
+  options.Bind = n.Bind;
   options.Port = n.Port;
   for (int i = 0; i < n.Tables; ++i) {
     std::string code = n.Code.empty() ? RandomCode() : n.Tables == 1 ? n.Code : n.Code + std::to_string(i + 1);
@@ -60,6 +61,8 @@ int Serve(const quindora::Settings& settings) {
   options.Table.NextWaitMs = ms(n.NextWait);
   options.Table.RejoinMs = ms(n.Rejoin);
   options.Table.StopAfterMatches = n.StopAfter;
+  options.Table.MaxPauseMs = ms(n.MaxPause);
+  if (n.TurnLimit) options.Table.TurnLimitMs = ms(*n.TurnLimit);
   options.Seed = settings.Seed;
   options.Limits.PerAddress = n.MaxPerAddress;
   options.Limits.Pending = n.MaxPending;
@@ -106,14 +109,17 @@ quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settin
   options.Mirror.DeckName = settings.DeckName;
   options.Mirror.Resolution = settings.Resolution;
   options.Mirror.Slow = settings.SlowAnimation;
+  options.RejoinFolder = RejoinFolder();
   if (n.Role == quindora::NetRole::Host) {
     ServeOptions serve;
+    serve.Bind = n.Bind;
     serve.Port = n.Port;
     serve.Codes = {n.Code.empty() ? RandomCode() : n.Code};
     serve.Table.AcesMode = settings.AcesMode;
     serve.Table.TableLevel = settings.Level;
     serve.Table.Hosted = true;
     serve.Table.RejoinMs = options.Join.RejoinMs;
+    if (n.TurnLimit) serve.Table.TurnLimitMs = static_cast<std::uint64_t>(*n.TurnLimit * 1000);
     serve.Seed = settings.Seed;
     options.Host = serve;
     options.Join.Seat = 0;  // the host plays seat 0
@@ -218,9 +224,12 @@ int main(int argc, char** argv) {
     if (!seat.Open(error)) return CannotStart(settings, error);
     std::unique_ptr<LanAnnouncer> announced;
     if (seat.Hosting()) {
-      std::cout << "quindora: table at " << net::MachineName() << ':' << seat.HostPort() << ", code "
-                << seat.HostCode() << std::endl;
+      const std::string where = settings.Net.Bind.empty() ? net::MachineName() : settings.Net.Bind;
+      std::cout << "quindora: table at " << where << ':' << seat.HostPort() << ", code " << seat.HostCode()
+                << std::endl;
       announced = AnnounceHostedTable(settings, seat);
+      // The local network hears how many seats are free as people sit down and leave.
+      if (announced) seat.OnFreeSeats([&announced](int free) { announced->SetFreeSeats(free); });
     }
     return RunGame(settings, *pack.Path, *base, &seat);
   }

@@ -69,6 +69,9 @@ struct Settings {
     double Silence = 15;
     double Rejoin = 30;
     double NextWait = 15;
+    double MaxPause = 300;               // --max-pause: a served table's pause ends by itself
+    std::optional<double> TurnLimit;     // --turn-limit: the computer plays a turn left this long
+    std::string Bind;                    // --bind: the one address a table listens on
 
     bool operator==(const Network&) const = default;
   } Net;

@@ -80,11 +80,19 @@ def empty_table_plays_the_simulators_match():
         return
     sim = subprocess.run([GAME, "--simulate", "1", "--matches", "--seed", "5", "--log-plays"],
                          capture_output=True, text=True, env=ENV, timeout=120).stdout
-    sim_lines = [l for l in sim.splitlines() if '"summary"' not in l]
-    if log.splitlines() != sim_lines:
+    # The record ends with a summary as the simulator's does; only the run's own timings may differ.
+    timings = ("frames", "seconds", "hands_per_second")
+    def without_timings(line):
+        record = json.loads(line)
+        return {k: v for k, v in record.items() if k not in timings} if record.get("type") == "summary" else record
+    served = [without_timings(l) for l in log.splitlines() if l.strip()]
+    simulated = [without_timings(l) for l in sim.splitlines() if l.strip()]
+    if not served or served[-1].get("type") != "summary":
+        fail("the server's record of the match does not end with a summary line")
+    if served != simulated:
         fail("a table of computer seats did not play the simulator's match for the same seed")
     else:
-        print(f"empty table: the simulator's {len(sim_lines)} lines")
+        print(f"empty table: the simulator's {len(simulated)} lines, summary included")
 
 
 def several_tables():
@@ -96,6 +104,9 @@ def several_tables():
         fail("two tables did not finish their matches")
         return
     lines = [l for l in log.splitlines() if l.strip()]
+    if not lines or json.loads(lines[-1]).get("type") != "summary":
+        fail("two tables' record does not end with one summary line")
+    lines = [l for l in lines if json.loads(l).get("type") != "summary"]
     numbers = {json.loads(l).get("table_no") for l in lines}
     if numbers != {1, 2}:
         fail(f"the lines of two tables carry table numbers {numbers}")

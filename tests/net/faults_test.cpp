@@ -21,7 +21,7 @@ bool GotRefusal(const BotClient& b, RefuseReason reason) {
 bool GotNotice(const BotClient& b, const std::string& part) {
   return std::any_of(b.Received.begin(), b.Received.end(), [&](const Message& m) {
     const auto* n = std::get_if<Notice>(&m);
-    return n != nullptr && n->Text.find(part) != std::string::npos;
+    return n != nullptr && NoticeText(*n).find(part) != std::string::npos;
   });
 }
 
@@ -215,7 +215,7 @@ TEST(NetFaults, AClientCutOffComesBackWithItsTokenAndCatchesUp) {
   EXPECT_TRUE(GotNotice(*t.good[0], "is back"));
 }
 
-TEST(NetFaults, APersonStartingAgainTakesBackTheirSeatByName) {
+TEST(NetFaults, APersonStartingAgainWithoutTheTokenDoesNotGetTheKeptSeat) {
   FaultTable t;
   ASSERT_TRUE(SitAndPlayAWhile(t));
   t.odd.Leave();
@@ -225,11 +225,14 @@ TEST(NetFaults, APersonStartingAgainTakesBackTheirSeatByName) {
     for (auto it = r.rbegin(); it != r.rend() && seats == nullptr; ++it) seats = std::get_if<Seats>(&*it);
     return seats != nullptr && seats->Seat[3].Who == Holder::Away;
   }));
-  BotClient again;
-  ASSERT_TRUE(again.Join(t.host.Port(), "TEST42", "odd"));
-  ASSERT_TRUE(t.Run([&] { return t.host.AllFinished(); }, 20000, {&again}));
-  EXPECT_EQ(again.Mirror().Seat(), 3);
-  EXPECT_EQ(again.Mirror().Desyncs(), 0);
+  // Neither the name nor the seat's number takes it: only the token would, and the table is full.
+  for (int seat : {-1, 3}) {
+    BotClient again;
+    ASSERT_TRUE(again.Join(t.host.Port(), "TEST42", "odd", seat));
+    ASSERT_TRUE(t.Run([&] { return again.Closed; }, 5000, {&again}));
+    EXPECT_NE(again.Mirror().Seat(), 3);
+    EXPECT_TRUE(GotRefusal(again, seat < 0 ? RefuseReason::TableFull : RefuseReason::SeatTaken)) << again.Refusal;
+  }
 }
 
 }  // namespace

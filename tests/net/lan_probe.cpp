@@ -1,5 +1,6 @@
 // Announces and browses for tables against a real Avahi daemon: run by lan_namespace_test.sh inside a
 // network namespace of its own, where the daemon sees nothing but loopback. Exits 0 when every step held.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include "net/lan_discovery.h"
+#include "net/net_host.h"
+#include "net/window_seat.h"
 
 namespace {
 
@@ -41,15 +44,30 @@ std::string Describe(const std::vector<LanTable>& tables) {
   return text;
 }
 
-// The host's side, in a process of its own: announces "Quindora table of Ada" with 3 free seats, then
-// follows the lines of its standard input ("free N": a seat was taken; "twin": a second host of the same
-// name starts), and withdraws everything when its input ends.
+// The host's side, in a process of its own: a table hosted as a game window hosts it, announced as "Quindora
+// table of Ada" with the free seats the table itself counts (3: the host sits at 0), then follows the lines
+// of its standard input ("join": a player sits down over loopback; "twin": a second host of the same name
+// starts), and withdraws everything when its input ends.
 int Announce(const LanModuleLocation& module) {
   alarm(60);  // a probe left behind ends by itself
+  net::WindowSeatOptions options;
+  options.Join.Name = "Ada";
+  net::ServeOptions serve;
+  serve.Bind = "127.0.0.1";
+  serve.Port = kPort;
+  serve.Codes = {"LANTEST"};
+  options.Host = serve;
+  options.Join.Seat = 0;
+  net::WindowSeat seat(options, std::cerr);
+  std::string error;
+  if (!seat.Open(error)) {
+    std::cerr << "host: " << error << "\n";
+    return 2;
+  }
   LanAnnouncement announcement;
   announcement.PlayerName = "Ada";
-  announcement.Port = kPort;
-  announcement.ProtocolVersion = 1;
+  announcement.Port = seat.HostPort();
+  announcement.ProtocolVersion = net::kProtocolVersion;
   announcement.FreeSeats = 3;
   std::string notice;
   std::unique_ptr<LanAnnouncer> announcer;
@@ -62,14 +80,40 @@ int Announce(const LanModuleLocation& module) {
     std::cerr << "announcer: " << notice << "\n";
     return 2;
   }
-  if (!WaitFor([&] { return announcer->Announced(); })) {
+  seat.OnFreeSeats([&](int free) { announcer->SetFreeSeats(free); });
+  const auto start = Clock::now();
+  const auto ms = [&] {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+  };
+  if (!WaitFor([&] {
+        seat.Pump(ms());
+        return announcer->Announced();
+      })) {
     std::cerr << "announcer: never announced\n";
     return 2;
   }
   std::unique_ptr<LanAnnouncer> twin;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line.rfind("free ", 0) == 0) announcer->SetFreeSeats(std::stoi(line.substr(5)));
+  net::ClientLink guest;
+  bool guestSaidHello = false;
+  // The table runs on while the input is read, as the game's loop runs it.
+  for (;;) {
+    seat.Pump(ms());
+    if (guest.Connected() && !guestSaidHello) {
+      net::Hello hello;
+      hello.Code = "LANTEST";
+      hello.Name = "Bo";
+      guest.Send(hello);
+      guestSaidHello = true;
+    }
+    if (guest.Socket() >= 0) guest.Poll(0);
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, 20) <= 0) continue;
+    std::string line;
+    char c = 0;
+    ssize_t got = 0;
+    while ((got = read(STDIN_FILENO, &c, 1)) == 1 && c != '\n') line += c;
+    if (got <= 0 && line.empty()) break;
+    if (line == "join") guest.StartConnect("127.0.0.1", seat.HostPort(), error);
     if (line == "twin") twin = StartLanAnnouncer(announcement, notice, module);
   }
   return 0;
@@ -81,7 +125,8 @@ struct Step {
 };
 
 bool IsAda(const LanTable& table, const std::string& free) {
-  const std::map<std::string, std::string, std::less<>> txt = {{"free", free}, {"proto", "1"}};
+  const std::map<std::string, std::string, std::less<>> txt = {{"free", free},
+                                                                {"proto", std::to_string(net::kProtocolVersion)}};
   return table.ServiceName == "Quindora table of Ada" && table.Port == kPort &&
          table.Address == "127.0.0.1" && !table.Host.empty() && table.Txt == txt;
 }
@@ -127,7 +172,7 @@ int main(int argc, char** argv) {
   const Step steps[] = {
       {"the table is found with its port, address and TXT record (no code in it)",
        [](const auto& tables) { return tables.size() == 1 && IsAda(tables[0], "3"); }},
-      {"a taken seat reaches the TXT record",
+      {"a player sitting down at the table reaches the TXT record",
        [](const auto& tables) { return tables.size() == 1 && IsAda(tables[0], "2"); }},
       {"a second host of the same name is announced under another name",
        [](const auto& tables) {
@@ -139,7 +184,7 @@ int main(int argc, char** argv) {
   int failed = 0;
   for (std::size_t i = 0; i < std::size(steps); ++i) {
     const std::uint64_t before = browser->Changes();
-    if (i == 1) tell("free 2");
+    if (i == 1) tell("join");
     if (i == 2) tell("twin");
     if (i == 3) close(toHost[1]);
     const bool held = WaitFor([&] { return steps[i].Holds(browser->Tables()); });

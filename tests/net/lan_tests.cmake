@@ -7,7 +7,7 @@ add_dependencies(quindora_lan_tests quindora_lan)
 gtest_discover_tests(quindora_lan_tests DISCOVERY_TIMEOUT 60)
 
 add_executable(quindora_lan_probe ${CMAKE_CURRENT_SOURCE_DIR}/lan_probe.cpp)
-target_link_libraries(quindora_lan_probe PRIVATE quindora_lan_loader)
+target_link_libraries(quindora_lan_probe PRIVATE quindora_lan_loader quindora_net)
 add_dependencies(quindora_lan_probe quindora_lan)
 add_test(NAME net.lan_announce_and_browse
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lan_namespace_test.sh $<TARGET_FILE:quindora_lan_probe>

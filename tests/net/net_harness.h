@@ -69,10 +69,7 @@ class BotClient {
       Game& g = mirror_.LocalGame();
       mirror_.Frame(services_, input);
       services_.now += 16;
-      if (g.GameState == GameMain::Phase::Paused && services_.now <= g.PauseStart + g.PauseLength) {
-        services_.now = g.PauseStart + g.PauseLength + 1;
-      }
-      services_.now += GameMain::SkipQuietFrames(g, 100000) * 16;
+      JumpVirtualClock(g, services_.now);
     }
     for (const Message& m : mirror_.TakeOutgoing()) {
       if (Drop && Drop(m)) continue;

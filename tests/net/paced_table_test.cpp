@@ -30,5 +30,25 @@ TEST(PacedTable, OnlyAFastTableAsksToRunAtOnce) {
   }
 }
 
+TEST(PacedTable, APacedTableWaitsExactlyUntilItsNextFrame) {
+  TableSettings settings;
+  settings.StartAfterMs = 0;
+  std::ostringstream log, err;
+  Table table(1, "PACE1", settings, 7, log, err, false);
+  table.Advance(0);
+  ASSERT_TRUE(table.Ticking());
+  // Run at odd moments, the table's frames stay on their 16 ms grid: the wait is what is left of the frame,
+  // never nothing (a spinning server) and never more than a frame (a stalling one).
+  for (std::uint64_t now : {5u, 16u, 20u, 31u, 47u, 50u, 64u, 100u}) {
+    table.Advance(now);
+    ASSERT_TRUE(table.Ticking()) << now;
+    const std::uint64_t wait = table.UntilNextFrame(now);
+    EXPECT_GE(wait, 1u) << "at " << now << " ms";
+    EXPECT_LE(wait, 16u) << "at " << now << " ms";
+    // Once the wait is over, a frame is due at once.
+    EXPECT_EQ(table.UntilNextFrame(now + wait), 0u) << "at " << now << " ms";
+  }
+}
+
 }  // namespace
 }  // namespace quindora::net

@@ -23,18 +23,22 @@ TEST(Protocol, EveryMessageDecodesToWhatWasEncoded) {
       Play{25, {0, 4, 13}},
       Play{1, {}},
       Start{}, Next{}, Pause{}, Resume{}, Leave{},
-      Welcome{3, SomeToken(), "AB12CD", false, Level::Strong},
+      Welcome{3, SomeToken(), "AB12CD", false, Level::Strong, false, 15000},
+      Welcome{1, {}, "AB12CD", true, Level::Expert, true, 7500},  // a watcher: no token
       Refused{RefuseReason::WrongCode, "wrong table code"},
       Seats{{SeatInfo{"Ann", Holder::Person}, SeatInfo{"", Holder::Computer}, SeatInfo{"Bo", Holder::Away},
-             SeatInfo{"Cy", Holder::Person}},
+             SeatInfo{"Cy", Holder::Waiting}},
             true},
       Deal{7, 1, 1, {0, 5, 26}, {2, 3, 51, 40}, 24, 12, 19},
       Deal{7, 1, 3, {9, 10, 11}, {}, 0, 12, 19},
+      Deal{7, 1, 1, {}, {2, 3, 51, 40}, 24, 12, 19},  // a watcher's: the table's cards only
       Turn{2},
       Played{1, 27, {3, 24}, true, 36, 0xDEADBEEF},
       HandEnd{4, SideScore{22, 6, 1, 70, 2, 6}, SideScore{18, 4, 0, 64, 1, 1}, 21, 9, true},
       MatchEnd{21, 9},
-      Paused{"Ann"}, Resumed{"Bo"}, Notice{"Bo left; the computer plays their seat"}, TableEnded{"the server stopped"},
+      Paused{"Ann"}, Resumed{"Bo"}, Resumed{""},
+      Notice{NoticeCode::Left, "Bo", ""}, Notice{NoticeCode::TakesSeat, "Cy", "Bo"},
+      TableEnded{EndReason::ServerStopped, "the server stopped"}, TableEnded{EndReason::HostLeft, ""},
   };
   for (const Message& m : messages) {
     const Bytes bytes = Encode(m);
@@ -55,10 +59,11 @@ TEST(Protocol, MalformedBytesAreRefused) {
   const Bytes play = Encode(Play{25, {0, 4}});           // 02 19 02 00 04
   const Bytes deal = Encode(Deal{1, 0, 1, {0, 1, 2}, {3, 5, 6, 7}, 24, 0, 0});
   const Bytes played = Encode(Played{1, 27, {3}, false, 5, 1});
-  const Bytes notice = Encode(Notice{"hi"});  // 8B 02 'h' 'i'
-  Bytes longNotice = {0x8B, 200};
-  longNotice.resize(2 + 200, 'a');
-  longNotice.push_back('a');  // one byte past the text's length
+  const Bytes notice = Encode(Notice{NoticeCode::Back, "hi", ""});  // 8B 02 02 'h' 'i' 00
+  Bytes longEnd = {0x8C, 1, 200};
+  longEnd.resize(3 + 200, 'a');
+  longEnd.push_back('a');  // one byte past the text's length
+  const Bytes welcome = Encode(Welcome{0, {}, "A", true, Level::Normal, true, 1000});  // watching at byte 22
   Bytes oversized(kMaxMessageSize + 1, 0);
   oversized[0] = 0x8B;
   struct Case {
@@ -80,8 +85,14 @@ TEST(Protocol, MalformedBytesAreRefused) {
       {"a seat past the fourth", With(played, 1, 4)},
       {"play number 0", With(played, 6, 0)},
       {"a sweep flag that is neither", With(played, 5, 2)},
-      {"text with a control character", With(notice, 2, '\n')},
-      {"text longer than it says", longNotice},
+      {"a name with a control character", With(notice, 3, '\n')},
+      {"text longer than it says", longEnd},
+      {"notice code 0", With(notice, 1, 0)},
+      {"a notice code past the last", With(notice, 1, kLastNoticeCode + 1)},
+      {"a table's end for no known reason", With(longEnd, 1, 4)},
+      {"a watcher with a token", With(welcome, 2, 7)},
+      {"a watching flag that is neither", With(welcome, 22, 2)},
+      {"a seat holder past the last", With(Encode(Seats{}), 2, 4)},
       {"longer than the largest message", oversized},
       {"a hello naming a fifth seat", With(Encode(Hello{kProtocolVersion, "A", "", 1, {}}), 6, 4)},
   };

@@ -39,10 +39,19 @@ std::vector<std::string> HiddenCardsSeen(const std::vector<Message>& received, i
   std::vector<std::string> faults;
   std::set<int> dealt, played, table;
   int hand = 0;
+  bool watching = false;
+  // Every card dealt to the seat is played by it; it may also have played cards of rounds dealt before
+  // it sat down, which it was never shown.
   const auto endHand = [&] {
-    if (dealt != played) faults.push_back("hand " + std::to_string(hand) + ": cards dealt to the seat are not the cards it played");
+    if (!std::includes(played.begin(), played.end(), dealt.begin(), dealt.end())) {
+      faults.push_back("hand " + std::to_string(hand) + ": cards dealt to the seat that it did not play");
+    }
   };
   for (const Message& m : received) {
+    if (const auto* w = std::get_if<Welcome>(&m)) watching = w->Watching;
+    if (const auto* d = std::get_if<Deal>(&m); d != nullptr && watching && !d->Cards.empty()) {
+      faults.push_back("cards dealt to a seat while it only watched");
+    }
     if (const auto* d = std::get_if<Deal>(&m)) {
       if (d->Round == 1) {
         if (hand > 0) endHand();
@@ -94,6 +103,31 @@ TEST(NetTable, TwoPeopleAndTheComputerInTheEmptySeats) {
   for (BotClient* b : t.All()) {
     EXPECT_EQ(b->Mirror().Desyncs(), 0);
     EXPECT_GT(b->Mirror().Checked(), 36);
+  }
+}
+
+TEST(NetTable, ANewcomerMidHandWatchesThenPlaysWithoutSeeingCardsDealtBeforeIt) {
+  // Seated mid-hand at once (a computer seat) and at the deal (after the first round), over the network:
+  // the newcomer's picture follows the table's through both, and it is never told a card dealt before it sat.
+  for (const int joinAfter : {2, 30}) {
+    SCOPED_TRACE("joins after play " + std::to_string(joinAfter));
+    FourBots t;
+    t.Open(2);
+    const auto plays = [&] { return t.host.TableAt(0).TrueGame().PlayedCount; };
+    ASSERT_TRUE(t.Run([&] { return t.bots[0]->Mirror().Seat() >= 0 && t.bots[1]->Mirror().Seat() >= 0; }, 10000));
+    t.bots[0]->Link().Send(Start{});
+    ASSERT_TRUE(t.Run([&] { return plays() >= joinAfter; }));
+    t.bots.push_back(std::make_unique<BotClient>());
+    BotClient& late = *t.bots.back();
+    ASSERT_TRUE(late.Join(t.host.Port(), "TEST42", "late", 2));
+    ASSERT_TRUE(t.Run([&] { return late.Mirror().Watching(); }, 10000));
+    ASSERT_TRUE(t.Run([&] { return late.Mirror().Seat() == 2 && !late.Mirror().Watching(); }));
+    ASSERT_TRUE(t.Run([&] { return t.host.AllFinished(); })) << t.err.str();
+    EXPECT_EQ(late.Mirror().Desyncs(), 0);
+    EXPECT_GT(late.Mirror().Checked(), 36);
+    EXPECT_TRUE(late.BadMessages.empty());
+    EXPECT_EQ(HiddenCardsSeen(late.Received, 2), std::vector<std::string>{});
+    for (auto& b : t.bots) EXPECT_EQ(b->Mirror().Desyncs(), 0);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -97,6 +98,64 @@ TEST(WindowSeat, RefusalsAndSilenceEndTheJoinWithAOneLineReason) {
     EXPECT_NE(why.find(c.Says), std::string::npos) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos);
   }
+}
+
+TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
+  char folderName[] = "/tmp/quindora-kept-XXXXXX";
+  const std::filesystem::path folder = mkdtemp(folderName);
+  std::ostringstream log, err;
+  TableHost host(FastTable(21), log, err);  // it starts when the fourth sits down
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  std::vector<std::unique_ptr<BotClient>> bots;
+  for (int i = 0; i < 3; ++i) {
+    bots.push_back(std::make_unique<BotClient>());
+    ASSERT_TRUE(bots.back()->Join(host.Port(), "TEST42", "Bot" + std::to_string(i), i));
+  }
+  // Opens a window's seat at the table while the table and the bots go on in another thread.
+  const auto open = [&](std::optional<std::filesystem::path> kept, std::string& why) {
+    WindowSeatOptions o;
+    o.Join.Host = "127.0.0.1";
+    o.Join.Port = host.Port();
+    o.Join.Code = "TEST42";
+    o.Join.Name = "Ann";
+    o.Join.ConnectTimeoutMs = 3000;
+    o.RejoinFolder = kept;
+    auto seat = std::make_unique<WindowSeat>(o, err);
+    bool done = false;
+    std::thread table([&] {
+      for (int i = 0; i < 1000 && !done; ++i) {
+        host.Service(2);
+        for (auto& b : bots) b->Step();
+      }
+    });
+    if (!seat->Open(why)) seat.reset();
+    done = true;
+    table.join();
+    return seat;
+  };
+  std::unique_ptr<WindowSeat> first = open(folder, error);
+  ASSERT_TRUE(first) << error;
+  ASSERT_EQ(first->Seat(), 3);
+  WindowDriver window(*first);
+  const auto plays = [&] { return host.TableAt(0).TrueGame().PlayedCount; };
+  for (int n = 0; n < 20000 && plays() < 5; ++n) {
+    window.Pass({}, true);
+    host.Service(0);
+    for (auto& b : bots) b->Step();
+  }
+  ASSERT_GE(plays(), 5);
+  first.reset();  // the game is killed: no goodbye, the table still thinks it there
+
+  // Started again without the kept token the table is full; with it, the seat is back at once.
+  std::string why;
+  EXPECT_FALSE(open(std::nullopt, why));
+  EXPECT_NE(why.find("every seat at this table is taken"), std::string::npos) << why;
+  std::unique_ptr<WindowSeat> again = open(folder, why);
+  ASSERT_TRUE(again) << why;
+  EXPECT_EQ(again->Seat(), 3);
+  EXPECT_FALSE(again->Watching());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(WindowSeat, TheHostSeesTheLobbyStartsTheTablePlaysAHandAndEndsTheTableForAll) {

@@ -147,6 +147,23 @@ TEST_F(DrawOrderTest, LastStockCardInFlightShowsItsFaceOnlyToTheUser) {
   }
 }
 
+TEST_F(DrawOrderTest, AtANetworkTableTheUsersCardsNotYetKnownShowTheirBacks) {
+  // A player who watched a hand before sitting down holds stand-ins for cards never shown to them.
+  struct Case {
+    bool fromOutside;
+    int code;
+    std::uint16_t colour;
+  };
+  for (const Case c : {Case{true, 30, kBackColour}, Case{true, 25, FaceColour(25)}, Case{false, 30, FaceColour(30)}}) {
+    Game game = game_;
+    game.Outside.HandsFromOutside = c.fromOutside;
+    Place(game.HandCards[0][0], c.code, 300, 300);
+    back_.ClearBackBuffer();
+    DrawTable(game, assets_, back_, "");
+    EXPECT_EQ(At(310, 310), c.colour) << c.fromOutside << " " << c.code;
+  }
+}
+
 TEST_F(DrawOrderTest, InvisibleRecordsAreNotDrawnWhateverTheirFace) {
   const std::vector<std::function<CardRecord&(Game&)>> records = {
       [](Game& g) -> CardRecord& { return g.TableCards[0]; },

@@ -156,6 +156,20 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.Net.MaxPerAddress = 2;
          s.Net.MaxPending = 5;
        }},
+      {{"--serve", "--bind", "127.0.0.2", "--max-pause", "60", "--turn-limit", "45", "--code", "ABCDEFGHIJKLMNOP"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Serve;
+         s.Net.Bind = "127.0.0.2";
+         s.Net.MaxPause = 60;
+         s.Net.TurnLimit = 45;
+         s.Net.Code = "ABCDEFGHIJKLMNOP";
+       }},
+      {{"--host", "--bind", "10.0.0.5", "--turn-limit", "20"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Host;
+         s.Net.Bind = "10.0.0.5";
+         s.Net.TurnLimit = 20;
+       }},
       {{"--join", "example.org", "--code", "AB12", "--name", "Ann", "--seat", "2", "--bot"},
        [](Settings& s) {
          s.Net.Role = NetRole::Join;
@@ -268,8 +282,16 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--join", "[::1", "--code", "X"}, "--join needs HOST[:PORT]"},
       {{"--join", ":47078", "--code", "X"}, "--join needs HOST[:PORT]"},
       {{"--serve", "--port", "65536"}, "--port needs a number from 0 to 65535"},
-      {{"--serve", "--code", "with space"}, "--code needs 1 to 14 letters and digits"},
-      {{"--serve", "--code", "ABCDEFGHIJKLMNO"}, "--code needs 1 to 14 letters and digits"},
+      {{"--serve", "--code", "with space"}, "--code needs 1 to 16 letters and digits"},
+      {{"--serve", "--code", "ABCDEFGHIJKLMNOPQ"}, "--code needs 1 to 16 letters and digits"},
+      // Each table's code is the code and its number: together they fit the protocol's 16.
+      {{"--serve", "--code", "ABCDEFGHIJKLMNO", "--tables", "10"}, "--code with --tables 10 needs at most 14"},
+      {{"--serve", "--bind", "kitchen"}, "--bind needs an IPv4 address"},
+      {{"--serve", "--bind", "::1"}, "--bind needs an IPv4 address"},
+      {{"--join", "h", "--code", "X", "--bind", "127.0.0.1"}, "--bind only goes with --serve or --host"},
+      {{"--join", "h", "--code", "X", "--turn-limit", "30"}, "--turn-limit only goes with --serve or --host"},
+      {{"--host", "--max-pause", "30"}, "--max-pause only goes with --serve"},
+      {{"--serve", "--turn-limit", "0"}, "--turn-limit needs a number of seconds above 0"},
       {{"--join", "h", "--code", "X", "--seat", "4"}, "--seat must be 0, 1, 2 or 3"},
       {{"--serve", "--tables", "0"}, "--tables needs a number from 1 to 1000"},
       {{"--serve", "--silence", "0"}, "--silence needs a number of seconds above 0"},
