@@ -51,7 +51,7 @@ enum : std::uint8_t {
   kNotice = 0x8B,
   kTableEnded = 0x8C,
 };
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 constexpr int kHandPlays = 36;
 
 // A card's capture value: ace to seven their rank, jack 8, queen 9, king 10.
@@ -399,7 +399,10 @@ class Generator {
         r.Str();
         s.Aces = r.U8() == 1;
         r.U8();
-        if (!r.Good() || s.Me > 3) return Malformed(s, "WELCOME");
+        const bool watching = r.U8() == 1;
+        r.Skip(4);  // the server's silence time
+        // Every seat sits down before the first deal here: a watcher would be a fault of the load itself.
+        if (!r.Good() || s.Me > 3 || watching) return Malformed(s, "WELCOME");
         if (s.St == Seat::Waiting) --connecting_;
         s.St = Seat::Seated;
         ++seated_;
