@@ -36,6 +36,9 @@ bool EnetReady() {
   return library.Ok();
 }
 
+// Milliseconds from `then` to `now` on ENet's clock; nothing when `then` is later (ENet's own rule).
+enet_uint32 Since(enet_uint32 now, enet_uint32 then) { return now - then >= 86400000 ? 0 : now - then; }
+
 std::string AddressText(const ENetAddress& a) {
   char host[64] = "?";
   enet_address_get_host_ip(&a, host, sizeof host);
@@ -274,6 +277,7 @@ void TableHost::Service(int waitMs) {
       Refuse(p, Refused{RefuseReason::TimedOut, "no HELLO in time"});
     }
   }
+  DropSilentPeers();
   NoteSilentSeats();
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     tables_[i]->Advance(now);
@@ -289,8 +293,25 @@ void TableHost::NoteSilentSeats() {
     if (p.TableIndex < 0 || p.Seat < 0 || p.Seat > 3) continue;
     Table& table = *tables_[p.TableIndex];
     const auto awaited = table.AwaitedSeat();
-    const bool silent = awaited == p.Seat && clock - p.Peer->lastReceiveTime >= kSilentNoticeMs;
+    const bool silent = awaited == p.Seat && Since(clock, p.Peer->lastReceiveTime) >= kSilentNoticeMs;
     table.SeatSilent(p.Seat, silent);
+  }
+}
+
+// A peer that has said nothing for the silence time is gone, as if it had left. ENet's own time-out counts
+// from its oldest unanswered resend and can run seconds late; this holds to the service's rhythm.
+void TableHost::DropSilentPeers() {
+  const enet_uint32 clock = enet_time_get();
+  std::vector<ENetPeer*> gone;
+  for (PeerInfo& p : peers_) {
+    if (p.Peer->state != ENET_PEER_STATE_CONNECTED) continue;
+    if (Since(clock, p.Peer->lastReceiveTime) < options_.Limits.SilenceMs) continue;
+    if (p.TableIndex >= 0) tables_[p.TableIndex]->Leave(p.Seat, Now());
+    gone.push_back(p.Peer);
+  }
+  for (ENetPeer* peer : gone) {
+    enet_peer_reset(peer);
+    Forget(peer);
   }
 }
 
@@ -382,6 +403,11 @@ bool ClientLink::StartConnect(const std::string& host, int port, std::string& er
   return true;
 }
 
+std::uint64_t ClientLink::SilentMs() const {
+  if (peer_ == nullptr || !connected_) return 0;
+  return Since(enet_time_get(), peer_->lastReceiveTime);
+}
+
 void ClientLink::SetSilence(std::uint64_t ms) {
   silenceMs_ = std::clamp<std::uint64_t>(ms, 1000, 600000);
   if (peer_ != nullptr) enet_peer_timeout(peer_, 0, static_cast<enet_uint32>(silenceMs_), static_cast<enet_uint32>(silenceMs_));
@@ -418,7 +444,16 @@ ClientLink::Event ClientLink::Poll(int waitMs) {
     return out;
   }
   ENetEvent ev;
-  if (enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(waitMs, 0))) <= 0) return out;
+  if (enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(waitMs, 0))) <= 0) {
+    // A table silent for the silence time is lost, to the service's rhythm rather than ENet's resends'.
+    if (connected_ && SilentMs() >= silenceMs_) {
+      enet_peer_reset(peer_);
+      peer_ = nullptr;
+      connected_ = false;
+      out.What = Event::Closed;
+    }
+    return out;
+  }
   if (ev.type == ENET_EVENT_TYPE_CONNECT) {
     connected_ = true;
     out.What = Event::Opened;

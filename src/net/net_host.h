@@ -81,6 +81,7 @@ class TableHost {
   void Deliver(int tableIndex);
   void Forget(_ENetPeer* peer);
   void NoteSilentSeats();
+  void DropSilentPeers();
 
   ServeOptions options_;
   std::ostream& err_;
@@ -105,6 +106,8 @@ class ClientLink {
   // Starts to connect without waiting: Poll tells when the connection stands (Opened) or failed (Closed).
   bool StartConnect(const std::string& host, int port, std::string& error);
   bool Connected() const { return connected_; }
+  // How long the table has said nothing at all (not even ENet's keep-alive answers), while connected.
+  std::uint64_t SilentMs() const;
   // The connection's socket, for a caller that waits for its traffic (-1 before a connection is started).
   int Socket() const;
   void Send(const Message& m);

@@ -23,6 +23,8 @@ constexpr int kEventsPerPass = 2000;
 constexpr int kLinkRestMs = 250;
 // A hosted table plays its computer seats at a player's pace: serviced about once a frame.
 constexpr int kHostRestMs = 16;
+// A table silent this long is said to be lost, though the connection is given up only at the silence time.
+constexpr std::uint64_t kQuietWordsMs = 5000;
 // While at the table the kept token's file is touched this often: the seat is kept from the last touch.
 constexpr std::uint64_t kStillThereMs = 5000;
 
@@ -333,7 +335,8 @@ TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
     lines.Lobby = LobbyRows(seats, mirror_.Seat(), host_ ? HostCode() : options_.Join.Code, host_ != nullptr);
   }
   if (nowMs < noticeUntil_) lines.Notice = notice_;
-  if (lostSince_) lines.Connection = "Connection lost; trying again...";
+  // The words come as soon as the table has been silent a while; getting back starts at the silence time.
+  if (lostSince_ || (welcomed_ && link_.SilentMs() >= kQuietWordsMs)) lines.Connection = "Connection lost; trying again...";
   if (const auto who = mirror_.PausedBy()) lines.PausedBy = "Paused by " + *who;
   return lines;
 }

@@ -49,6 +49,8 @@ class WindowSeat {
   // The table's number of this player's seat (-1 before WELCOME), and whether they only watch so far.
   int Seat() const { return mirror_.Seat(); }
   bool Watching() const { return mirror_.Watching(); }
+  // Whether the connection was given up and the window is trying to get back.
+  bool Reconnecting() const { return lostSince_.has_value(); }
   // Hosting: told the number of free seats at once and whenever it changes.
   void OnFreeSeats(std::function<void(int)> told);
 

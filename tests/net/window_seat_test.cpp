@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game/seat0_players.h"
+#include "link_proxy.h"
 #include "net_harness.h"
 
 namespace quindora::net::testing {
@@ -112,6 +113,10 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
     bots.push_back(std::make_unique<BotClient>());
     ASSERT_TRUE(bots.back()->Join(host.Port(), "TEST42", "Bot" + std::to_string(i), i));
   }
+  for (int n = 0; n < 5000 && !std::all_of(bots.begin(), bots.end(), [](auto& b) { return b->Mirror().Seat() >= 0; }); ++n) {
+    host.Service(1);
+    for (auto& b : bots) b->Step();
+  }
   // Opens a window's seat at the table while the table and the bots go on in another thread.
   const auto open = [&](std::optional<std::filesystem::path> kept, std::string& why) {
     WindowSeatOptions o;
@@ -156,6 +161,76 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
   EXPECT_EQ(again->Seat(), 3);
   EXPECT_FALSE(again->Watching());
   std::filesystem::remove_all(folder);
+}
+
+TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeOnBothSides) {
+  constexpr std::uint64_t kSilence = 8000;
+  std::ostringstream log, err;
+  ServeOptions serve = FastTable(31);
+  serve.Table.Fast = false;  // at a player's pace, on the real clock the silence is measured on
+  serve.Table.StopAfterMatches = 0;
+  serve.Table.StartAfterMs = 0;
+  serve.Limits.SilenceMs = kSilence;
+  TableHost host(serve, log, err);
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  test::LinkProxyOptions po;
+  po.ServerPort = static_cast<std::uint16_t>(host.Port());
+  po.MaxLife = std::chrono::seconds(60);
+  auto proxy = test::LinkProxy::Open(po, error);
+  ASSERT_TRUE(proxy) << error;
+  std::thread forwarding([&] { proxy->Run(); });
+
+  WindowSeatOptions o;
+  o.Join.Host = "127.0.0.1";
+  o.Join.Port = proxy->Port();
+  o.Join.Code = "TEST42";
+  o.Join.Name = "Ann";
+  o.Join.RejoinMs = 60000;
+  WindowSeat seat(o, err);
+  bool opened = false;
+  {
+    bool done = false;
+    std::thread table([&] {
+      while (!done) host.Service(2);
+    });
+    opened = seat.Open(error);
+    done = true;
+    table.join();
+  }
+  ASSERT_TRUE(opened) << error;
+  WindowDriver window(seat);
+  const auto start = std::chrono::steady_clock::now();
+  const auto ms = [&] {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  };
+  const auto pass = [&] {
+    host.Service(1);
+    window.Pass({}, true);
+  };
+  while (ms() < 20000 && host.TableAt(0).TrueGame().PlayedCount < 3) pass();
+  ASSERT_GE(host.TableAt(0).TrueGame().PlayedCount, 3);
+
+  proxy->Cut(std::nullopt, 0);  // the window's datagrams stop both ways, as when its network goes
+  const std::uint64_t cut = ms();
+  std::optional<std::uint64_t> words, serverGaveUp, windowGaveUp;
+  while (ms() < cut + kSilence + 4000 && !(words && serverGaveUp && windowGaveUp)) {
+    pass();
+    if (!words && !seat.Lines(window.Now()).Connection.empty()) words = ms() - cut;
+    if (!serverGaveUp && !host.TableAt(0).HoldsPerson()) serverGaveUp = ms() - cut;
+    if (!windowGaveUp && seat.Reconnecting()) windowGaveUp = ms() - cut;
+  }
+  proxy->Stop();
+  forwarding.join();
+  ASSERT_TRUE(words && serverGaveUp && windowGaveUp);
+  // The last word from the other side came at most a keep-alive interval before the cut.
+  EXPECT_GE(*words, 5000u - 1000u);
+  EXPECT_LE(*words, 5000u + 1000u);
+  EXPECT_GE(*serverGaveUp, kSilence - 1000);
+  EXPECT_LE(*serverGaveUp, kSilence + 1000);
+  EXPECT_GE(*windowGaveUp, kSilence - 1000);
+  EXPECT_LE(*windowGaveUp, kSilence + 1000);
 }
 
 TEST(WindowSeat, TheHostSeesTheLobbyStartsTheTablePlaysAHandAndEndsTheTableForAll) {
