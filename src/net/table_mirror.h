@@ -47,6 +47,8 @@ class TableMirror {
 
   // Whether a hand of the table is shown: false before the first deal and after a Reset until it is told.
   bool HandShown() const { return handActive_; }
+  // Whether deals, plays or a hand's end wait for the local picture to reach them.
+  bool Behind() const { return !queue_.empty(); }
   Game& LocalGame() { return g_; }
   const Game& LocalGame() const { return g_; }
   int Seat() const { return seat_; }  // the table's number of this seat; -1 before WELCOME

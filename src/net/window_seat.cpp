@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "game/game_main.h"
+#include "game/simulator.h"
 #include "rules/table_layout.h"
 
 namespace quindora::net {
@@ -25,6 +26,9 @@ constexpr int kLinkRestMs = 250;
 constexpr int kHostRestMs = 16;
 // A table silent this long is said to be lost, though the connection is given up only at the silence time.
 constexpr std::uint64_t kQuietWordsMs = 5000;
+// A frame of the table's picture, and at most how many frames a catch-up runs through at once.
+constexpr std::uint64_t kFrameMs = 16;
+constexpr int kCatchUpFrames = 100000;
 // While at the table the kept token's file is touched this often: the seat is kept from the last touch.
 constexpr std::uint64_t kStillThereMs = 5000;
 
@@ -156,6 +160,7 @@ bool WindowSeat::Open(std::string& error) {
     if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
       link_.SetSilence(w->SilenceMs);
       welcomed_ = true;
+      catchUp_ = true;
       keptSeat_.reset();
       KeepToken(SteadyMs());
       return true;
@@ -212,6 +217,7 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
       notice_ = "Back at the table";
       noticeUntil_ = nowMs + options_.NoticeMs;
     }
+    if (!welcomed_) catchUp_ = true;  // what the table tells again follows this first WELCOME
     welcomed_ = true;
     connecting_ = false;
     lostSince_.reset();
@@ -295,9 +301,51 @@ void WindowSeat::Pump(std::uint64_t nowMs) {
   KeepToken(nowMs);
 }
 
+namespace {
+
+// The clock of a catch-up: it runs ahead of the real one, and nothing of it is heard.
+class CatchUpServices final : public Services {
+ public:
+  explicit CatchUpServices(Services& real) : real_(real), now(real.TickCount()) {}
+  std::uint64_t TickCount() override { return now; }
+  double Rnd() override { return real_.Rnd(); }
+  void PlaySound(Sound, bool) override {}
+  void MessageBox(const std::string& text) override { real_.MessageBox(text); }
+
+ private:
+  Services& real_;
+
+ public:
+  std::uint64_t now;
+};
+
+}  // namespace
+
+// A hand told again (after a cut, or on sitting down mid-hand) is laid out at once: its deals and plays are
+// run through without their flights, and only what happens from then on is animated.
+void WindowSeat::CatchUp(Services& s) {
+  CatchUpServices clock(s);
+  Game& g = mirror_.LocalGame();
+  for (int n = 0; n < kCatchUpFrames && !mirror_.Blocked(); ++n) {
+    GameMain::InputSnapshot none;
+    mirror_.Frame(clock, none);
+    clock.now += kFrameMs;
+    JumpVirtualClock(g, clock.now, kFrameMs);
+  }
+  // A pause of the phase machine begun on the run-ahead clock ends when it would have on the real one.
+  const std::uint64_t ahead = clock.now - std::min(clock.now, s.TickCount());
+  g.PauseStart -= std::min(g.PauseStart, ahead);
+}
+
 GameMain::FrameRequest WindowSeat::Frame(Services& s, GameMain::InputSnapshot& input, std::uint64_t nowMs) {
   using namespace GameMain;
   FrameRequest request = FrameRequest::None;
+  if (catchUp_ && mirror_.HandShown()) {
+    catchUp_ = false;
+    CatchUp(s);
+  } else if (catchUp_ && !mirror_.Behind()) {
+    catchUp_ = false;  // nothing was told again: the lobby, or the score page between hands
+  }
   if (!mirror_.HandShown()) {
     // Before the first deal (or while the table tells the hand again) the table is not the player's to
     // touch: Escape leaves, and the host starts the table.

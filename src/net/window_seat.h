@@ -88,6 +88,7 @@ class WindowSeat {
   std::string OwnTableAddress() const;
   void TellFreeSeats();
   void KeepToken(std::uint64_t nowMs);
+  void CatchUp(Services& s);
 
   WindowSeatOptions options_;
   std::ostream& err_;
@@ -103,6 +104,7 @@ class WindowSeat {
   std::string notice_;
   std::uint64_t noticeUntil_ = 0;
   bool leaving_ = false;
+  bool catchUp_ = false;  // the table is about to tell the hand again: lay it out at once
   std::function<void(int)> onFreeSeats_;
   std::optional<RejoinFile> kept_;
   std::optional<KeptSeat> keptSeat_;  // read at the start: the seat this game held before a restart

@@ -156,10 +156,19 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
   std::string why;
   EXPECT_FALSE(open(std::nullopt, why));
   EXPECT_NE(why.find("every seat at this table is taken"), std::string::npos) << why;
+  const int playsAtRestart = plays();
   std::unique_ptr<WindowSeat> again = open(folder, why);
   ASSERT_TRUE(again) << why;
   EXPECT_EQ(again->Seat(), 3);
   EXPECT_FALSE(again->Watching());
+  // The hand told again is laid out at once, not dealt and played again card by card.
+  WindowDriver rewindow(*again);
+  for (int n = 0; n < 5 && again->Shown().PlayedCount < playsAtRestart; ++n) {
+    rewindow.Pass();
+    host.Service(0);
+  }
+  EXPECT_EQ(again->Shown().PlayedCount, playsAtRestart);
+  EXPECT_FALSE(GameMain::AnyCardMoving(again->Shown())) << "nothing of the past flies again";
   std::filesystem::remove_all(folder);
 }
 
