@@ -20,19 +20,17 @@
 namespace quindora {
 namespace {
 
-// Deck choices, top to bottom, as the window lists them.
+// Deck choices, top to bottom, as the window lists them (kDecks gives each its caption), with the help
+// label under each.
 struct DeckChoice {
   std::string_view DeckName;
-  const char* Caption;
+  std::string_view Caption;
   const char* Description;
 };
 constexpr std::array<DeckChoice, 3> kDeckChoices = {{
-    {"Royal", "Modiano Siciliane cards (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Sicily pattern)."},
-    {"Grafop", "NTP Piacentine cards (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Roman pattern)."},
-    {"Camoin", "Modiano No 65 Toscane (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Toscane pattern)."},
+    {kDecks[0].Name, kDecks[0].Caption, "Latin-suited deck (Sicily pattern)."},
+    {kDecks[1].Name, kDecks[1].Caption, "Latin-suited deck (Roman pattern)."},
+    {kDecks[2].Name, kDecks[2].Caption, "Latin-suited deck (Toscane pattern)."},
 }};
 
 constexpr std::array<const char*, 3> kKeyHelp = {
@@ -392,7 +390,8 @@ class frmStartup {
     for (std::size_t i = 0; i < kDeckChoices.size(); ++i) {
       const DeckChoice& deck = kDeckChoices[i];
       const std::string name(deck.DeckName);
-      deckOption_[i] = Named(gtk_radio_button_new_with_label(group, deck.Caption), "deck-" + name);
+      const std::string caption(deck.Caption);
+      deckOption_[i] = Named(gtk_radio_button_new_with_label(group, caption.c_str()), "deck-" + name);
       group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(deckOption_[i]));
       GtkWidget* description = WrappedLabel(deck.Description, "deck-description-" + name);
       gtk_widget_set_margin_start(description, 26);

@@ -302,9 +302,9 @@ TEST(OptionsWindow, NoticeIsAnInformationBox) {
 
 TEST(OptionsWindow, ShowsItsTextsExactly) {
   const std::vector<std::pair<const char*, const char*>> texts = {
-      {"deck-Royal", "Modiano Siciliane cards (Made in EU) [800x600 resolution]"},
-      {"deck-Grafop", "NTP Piacentine cards (Made in EU) [800x600 resolution]"},
-      {"deck-Camoin", "Modiano No 65 Toscane (Made in EU) [800x600 resolution]"},
+      {"deck-Royal", "Royal: Latin-suited cards, Sicily pattern"},
+      {"deck-Grafop", "Grafop: Latin-suited cards, Roman pattern"},
+      {"deck-Camoin", "Camoin: Latin-suited cards, Tuscan pattern"},
       {"deck-description-Royal", "Latin-suited deck (Sicily pattern)."},
       {"deck-description-Grafop", "Latin-suited deck (Roman pattern)."},
       {"deck-description-Camoin", "Latin-suited deck (Toscane pattern)."},
