@@ -773,7 +773,7 @@ TEST(PlayWithOthersTab, TheSearchStartsWithTheTabAndAFoundTableFillsTheFields) {
 TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
   OptionsWindowHooks hooks;
   hooks.StartBrowser = [](std::string& notice) -> std::unique_ptr<LanBrowser> {
-    notice = "no tables on the local network: Avahi is not running (Daemon not running)";
+    notice = "no tables on the local network: Avahi is not running";
     return nullptr;
   };
   std::string status;
@@ -787,8 +787,7 @@ TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
       {}, hooks);
   EXPECT_EQ(
       status,
-      "No tables on the local network: Avahi is not running (Daemon not running). A table is joined by its "
-      "address.");
+      "No tables on the local network: Avahi is not running. A table is joined by its address.");
 }
 
 }  // namespace
