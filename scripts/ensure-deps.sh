@@ -3,10 +3,12 @@
 # Usage: scripts/ensure-deps.sh [--test]   (--test adds what the test suite needs: Xvfb, xdotool, ImageMagick, clang,
 #                                           GNU time, xmessage to lay a window over the game's, and the tools that
 #                                           build and check the Debian package and its metadata, and the
-#                                           system bus and namespace tools of the local-network test)
+#                                           system bus, namespace tools and Avahi daemon of the
+#                                           local-network test)
 # avahi-daemon is not installed here: on a machine run by systemd, Debian's package starts the daemon in the
-# machine's own network at once, and it announces the machine there. The local-network test, which starts
-# its own daemon inside a network namespace, runs where it is installed and is skipped elsewhere.
+# machine's own network at once, and it announces the machine there. For the local-network test, which
+# starts its own daemon inside a network namespace, scripts/ensure-avahi-daemon.sh lays the package's files
+# out in the project's .cache folder instead, with only the daemon's libraries installed.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
@@ -16,7 +18,7 @@ packages=(cmake ninja-build g++ pkg-config
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
-    iproute2 util-linux dbus-daemon)
+    iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0)
 fi
 
 missing=()
@@ -24,17 +26,21 @@ for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [ "$status" = "install ok installed" ] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing missing packages: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-  sudo_cmd=()
-elif command -v sudo >/dev/null 2>&1; then
-  sudo_cmd=(sudo)
-else
-  echo "error: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing missing packages: ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo_cmd=()
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo_cmd=(sudo)
+  else
+    echo "error: these packages are missing and neither root nor sudo is available: ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+if [ "${1:-}" = "--test" ]; then
+  "$(dirname "$0")/ensure-avahi-daemon.sh"
+fi

@@ -45,7 +45,9 @@ class AvahiSession {
     client_ = avahi_client_new(avahi_threaded_poll_get(poll_), static_cast<AvahiClientFlags>(0), callback,
                                owner, &error);
     if (client_ == nullptr) {
-      notice = std::string("Avahi is not running (") + avahi_strerror(error) + ")";
+      // Avahi's own text for a missing daemon, "Daemon not running", would only say it twice.
+      notice = error == AVAHI_ERR_NO_DAEMON ? std::string("Avahi is not running")
+                                            : std::string("cannot reach Avahi: ") + avahi_strerror(error);
       return false;
     }
     if (avahi_threaded_poll_start(poll_) < 0) {

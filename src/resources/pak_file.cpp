@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
 std::string PackError(const std::filesystem::path& pack, const std::string& what) {
-  return "Resource pack " + Quoted(pack) + " " + what;
+  return "resource pack " + Quoted(pack) + " " + what;
 }
 
 // The directory's and header's numbers are signed: a negative one marks a damaged pack.
@@ -169,7 +169,7 @@ std::optional<std::int32_t> qvtPAK::FindEntry(std::string_view name) const {
 
 int qvtPAK::ReopenPack(std::string& error) const {
   if (FileLoadedPath.empty()) {
-    error = "No resource pack has been opened.";
+    error = "no resource pack has been opened.";
     return -1;
   }
   const int fd = ::open(FileLoadedPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,7 +198,7 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
       O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == SaveMode::FreshOnly ? O_EXCL : O_TRUNC);
   FileHandle target(::open(SaveToPath.c_str(), how, 0666));
   if (target.get() < 0) {
-    return {"Cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
+    return {"cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
                 " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + ".",
             true};
   }
@@ -227,11 +227,11 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
       return {PackError(FileLoadedPath, "is truncated: " + EntryLabel(id, entry.Name) + " ends early.")};
     }
     if (!WriteAll(target.get(), chunk.data(), want)) {
-      return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
+      return {"cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
     }
     copied += got;
   }
-  if (!target.Close()) return {"Cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
+  if (!target.Close()) return {"cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
   return {};
 }
 

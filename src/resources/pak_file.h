@@ -14,7 +14,8 @@
 namespace quindora {
 
 // The outcome of an operation on outside input: an empty error means it went well; otherwise the error is
-// one sentence that names the pack (or folder) and what is wrong with it, fit to show the user.
+// one sentence that names the pack (or folder) and what is wrong with it, fit to show the user after the
+// program's name ("quindora: "), so it starts in lower case as the program's other messages do.
 struct [[nodiscard]] PakStatus {
   std::string error;
   // The fault lies with the folder written to (read-only, full, not a folder), not with the pack: the

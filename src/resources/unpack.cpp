@@ -113,7 +113,7 @@ bool RemovePath(const fs::path& path, std::string& error) {
   std::error_code failure;
   fs::remove_all(path, failure);
   if (failure) {
-    error = "Cannot remove " + Quoted(path) + ": " + failure.message() + ".";
+    error = "cannot remove " + Quoted(path) + ": " + failure.message() + ".";
     return false;
   }
   return true;
@@ -122,25 +122,25 @@ bool RemovePath(const fs::path& path, std::string& error) {
 // Makes base exist as a real folder of this user that no one else may write to; missing folders on the way
 // are created private (0700), as the per-user cache folder should be.
 PakStatus PreparePrivateBase(const fs::path& base) {
-  if (base.empty()) return {"No folder was given to unpack the resources into.", true};
+  if (base.empty()) return {"no folder was given to unpack the resources into.", true};
   const fs::path absolute = fs::absolute(base);
   fs::path partial;
   for (const fs::path& part : absolute) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {"Cannot create the folder " + Quoted(partial) + ": " + SystemError() + ".", true};
+      return {"cannot create the folder " + Quoted(partial) + ": " + SystemError() + ".", true};
     }
   }
   struct stat info {};
   if (::lstat(absolute.c_str(), &info) != 0) {
-    return {"Cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + ".", true};
+    return {"cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + ".", true};
   }
-  if (!S_ISDIR(info.st_mode)) return {"The resource folder " + Quoted(absolute) + " is not a folder.", true};
+  if (!S_ISDIR(info.st_mode)) return {"the resource folder " + Quoted(absolute) + " is not a folder.", true};
   if (info.st_uid != ::geteuid()) {
-    return {"The resource folder " + Quoted(absolute) + " belongs to another user.", true};
+    return {"the resource folder " + Quoted(absolute) + " belongs to another user.", true};
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return {"The resource folder " + Quoted(absolute) + " may be written by other users.", true};
+    return {"the resource folder " + Quoted(absolute) + " may be written by other users.", true};
   }
   return {};
 }
@@ -171,7 +171,7 @@ bool RemoveUnpackLeftovers(const fs::path& base, std::string& error) {
     if (item.path().filename().string().starts_with(kUnpackFolderPrefix)) leftovers.push_back(item.path());
   }
   if (failure) {
-    error = "Cannot list the folder " + Quoted(base) + ": " + failure.message() + ".";
+    error = "cannot list the folder " + Quoted(base) + ": " + failure.message() + ".";
     return false;
   }
   for (const fs::path& leftover : leftovers) {
@@ -197,7 +197,7 @@ struct UnpackPlan {
 
 PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
   const auto packError = [&](const std::string& what) {
-    return PakStatus{"Resource pack " + Quoted(pak.FileLoaded()) + " " + what};
+    return PakStatus{"resource pack " + Quoted(pak.FileLoaded()) + " " + what};
   };
   std::vector<UnpackStep> steps;
   std::map<std::pair<std::string, std::string>, std::size_t> lastWriter;
@@ -214,7 +214,7 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
     const auto prefix = std::find_if(std::begin(kFolderPrefixes), std::end(kFolderPrefixes),
                                      [&](const FolderPrefix& p) { return name.starts_with(p.prefix); });
     if (prefix == std::end(kFolderPrefixes)) {
-      plan.warnings.push_back("Resource pack " + Quoted(pak.FileLoaded()) + ": " + EntryLabel(id, name) +
+      plan.warnings.push_back("resource pack " + Quoted(pak.FileLoaded()) + ": " + EntryLabel(id, name) +
                               " has no known folder prefix and was skipped.");
       continue;
     }
@@ -255,9 +255,9 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
 
 PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) return {"Cannot create " + Quoted(path) + ": " + SystemError() + ".", true};
+  if (file.get() < 0) return {"cannot create " + Quoted(path) + ": " + SystemError() + ".", true};
   if (!WriteAll(file.get(), bytes.data(), bytes.size()) || !file.Close()) {
-    return {"Cannot write " + Quoted(path) + ": " + SystemError() + ".", true};
+    return {"cannot write " + Quoted(path) + ": " + SystemError() + ".", true};
   }
   return {};
 }
@@ -269,7 +269,7 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
   for (const std::string_view folder : kResourceFolders) {
     const fs::path path = into / folder;
     if (::mkdir(path.c_str(), 0700) != 0)
-      return {"Cannot create the folder " + Quoted(path) + ": " + SystemError() + ".", true};
+      return {"cannot create the folder " + Quoted(path) + ": " + SystemError() + ".", true};
   }
   for (const UnpackStep& step : plan.steps) {
     const fs::path target = into / step.folder / step.file;
@@ -278,10 +278,10 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
       continue;
     }
     const std::string label = EntryLabel(step.id, pak.EntryName(step.id));
-    if (!convert) return {"No picture converter was given for " + label + "."};
+    if (!convert) return {"no picture converter was given for " + label + "."};
     PictureConversion bmp = convert(plan.jpegs.at(step.id));
     if (!bmp.error.empty() || bmp.bmp.empty()) {
-      return {"Resource pack " + Quoted(pak.FileLoaded()) + ": " + label + " cannot be turned into a BMP: " +
+      return {"resource pack " + Quoted(pak.FileLoaded()) + ": " + label + " cannot be turned into a BMP: " +
               (bmp.error.empty() ? std::string("no picture came out") : bmp.error)};
     }
     if (PakStatus written = WriteFreshFile(target, bmp.bmp); !written) return written;
@@ -318,7 +318,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
   if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared);
   const BaseLock lock(base);
   if (!lock.locked())
-    return Failure("Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".", true);
+    return Failure("cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".", true);
 
   std::string error;
   if (!RemoveUnpackLeftovers(base, error)) return Failure(error, true);
@@ -341,7 +341,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
 
   std::string pattern = (base / kUnpackFolderPrefix).string() + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Failure("Cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".",
+    return Failure("cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".",
                    true);
   }
   const fs::path unpacking = pattern;
@@ -352,7 +352,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
                              std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
   }
   if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
-    written = {"Cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".", true};
+    written = {"cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".", true};
   }
   if (!written) {
     std::string ignored;
@@ -366,7 +366,7 @@ PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
   if (!ForceCleanup && !IsCompleteSet(base)) return {};
   if (!IsRealDirectory(base)) return {};
   const BaseLock lock(base);
-  if (!lock.locked()) return {"Cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + "."};
+  if (!lock.locked()) return {"cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + "."};
 
   std::string error;
   const fs::path root = ResourceRoot(base);
@@ -421,7 +421,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
       auto lock =
           std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (lock->get() < 0) {
-        why = "Cannot create " + Quoted(path) + ": " + SystemError() + ".";
+        why = "cannot create " + Quoted(path) + ": " + SystemError() + ".";
         break;
       }
       if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
@@ -437,7 +437,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
           return session;
         }
       } else if (errno != EWOULDBLOCK && errno != EINTR) {
-        why = "Cannot lock " + Quoted(path) + ": " + SystemError() + ".";
+        why = "cannot lock " + Quoted(path) + ": " + SystemError() + ".";
         break;
       }
       // Still held by another game after all this time: that game is alive (a lock goes with its
@@ -460,8 +460,10 @@ bool ResourceSession::MovePrivate(std::string& why) {
   base_.clear();
   std::string pattern = (privateParent_ / "quindora-XXXXXX").string();
   if (privateParent_.empty() || ::mkdtemp(pattern.data()) == nullptr) {
-    why = (notice_.empty() ? std::string() : notice_ + " ") + "Cannot create a private folder in " +
-          Quoted(privateParent_) + " either: " + SystemError() + ".";
+    const std::string error = SystemError();
+    const std::string folder = Quoted(privateParent_);
+    why = notice_.empty() ? "cannot create a private folder in " + folder + ": " + error + "."
+                          : notice_ + " Cannot create a private folder in " + folder + " either: " + error + ".";
     return false;
   }
   privateFolder_ = pattern;
@@ -471,7 +473,7 @@ bool ResourceSession::MovePrivate(std::string& why) {
 
 UnpackOutcome ResourceSession::Unpack(const fs::path& PAKpath, const JpegToBmp& convert) {
   if (base_.empty()) {
-    return Failure("No folder can be had for the unpacked pictures and sounds: " + notice_, true);
+    return Failure("no folder can be had for the unpacked pictures and sounds: " + notice_, true);
   }
   UnpackOutcome outcome = UnpackResources(PAKpath, base_, convert);
   if (!outcome.ok() && outcome.folderFault && !isPrivate()) {

@@ -357,10 +357,22 @@ std::string_view ProgramVersion() { return QUINDORA_VERSION; }
 // The second line after a bad argument, as GNU programs put it.
 constexpr std::string_view kTryHelp = "Try 'quindora --help' for more information.";
 
+namespace {
+
+// The decks under --deck's line, one caption a line.
+std::string DeckLines() {
+  std::string lines;
+  for (const DeckKind& deck : kDecks) lines += std::string(30, ' ') + std::string(deck.Caption) + '\n';
+  return lines;
+}
+
+}  // namespace
+
 std::string UsageText() {
   return "Usage: quindora [options]\n"
          "With no option the options window opens; the options preset its choices.\n"
-         "  --deck royal|grafop|camoin  card deck (default royal)\n"
+         "  --deck royal|grafop|camoin  card deck (default royal):\n" +
+         DeckLines() +
          "  --mode quindora|velmo       quindora: aces take the whole table (default); velmo: they do not\n"
          "  --slow                      slower, finer card animation\n"
          "  --no-options                start the game at once, without the options window\n"

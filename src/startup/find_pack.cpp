@@ -1,4 +1,5 @@
-// Finding the resource pack: on the command line, beside the program, or where an install puts it.
+// Finding the resource pack (on the command line, beside the program, or where an install puts it) and
+// the README shown with the rules.
 #include "startup/find_pack.h"
 
 #include <unistd.h>
@@ -15,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool IsPackFile(const fs::path& path) {
+bool IsFile(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
 }
@@ -73,7 +74,7 @@ std::optional<fs::path> ProgramFolder(std::string_view argv0) { return ProgramFo
 PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::string_view explicitPath) {
   if (!explicitPath.empty()) {
     const fs::path chosen(explicitPath);
-    if (IsPackFile(chosen)) return PackSearch{chosen, {}};
+    if (IsFile(chosen)) return PackSearch{chosen, {}};
     std::error_code error;
     const char* why = fs::exists(chosen, error) ? "not a file" : "no such file";
     return PackSearch{std::nullopt, "cannot open the resource pack " + chosen.string() + ": " + why +
@@ -88,9 +89,19 @@ PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::strin
       (*programFolder / ".." / "share" / "quindora" / PakFileName).lexically_normal(),
   };
   for (const fs::path& candidate : candidates) {
-    if (IsPackFile(candidate)) return PackSearch{candidate, {}};
+    if (IsFile(candidate)) return PackSearch{candidate, {}};
   }
   return NotFound(candidates);
+}
+
+std::optional<fs::path> FindReadmeFrom(const std::optional<fs::path>& programFolder) {
+  if (!programFolder) return std::nullopt;
+  for (const fs::path& candidate :
+       {*programFolder / "README.md",
+        (*programFolder / ".." / "share" / "doc" / "quindora" / "README.md").lexically_normal()}) {
+    if (IsFile(candidate)) return candidate;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quindora

@@ -1,4 +1,5 @@
-// Finding the resource pack: on the command line, beside the program, or where an install puts it.
+// Finding the resource pack (on the command line, beside the program, or where an install puts it) and
+// the README shown with the rules.
 #pragma once
 
 #include <filesystem>
@@ -37,5 +38,10 @@ std::optional<std::filesystem::path> ProgramFolder(std::string_view argv0);
 // only explicitPath can give a pack.
 PackSearch FindPackFrom(const std::optional<std::filesystem::path>& programFolder,
                         std::string_view explicitPath);
+
+// The README whose section "Rules" the options window points to, the first that exists of: README.md in
+// programFolder (a build folder, where the build links the source's README), then
+// programFolder/../share/doc/quindora/README.md (where an install puts it). Nothing when neither is there.
+std::optional<std::filesystem::path> FindReadmeFrom(const std::optional<std::filesystem::path>& programFolder);
 
 }  // namespace quindora

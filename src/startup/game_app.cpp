@@ -127,7 +127,7 @@ int GameApp::Run(const std::filesystem::path& packPath) {
   for (const std::string& warning : prepared.unpacked.warnings) std::cerr << "quindora: " << warning << '\n';
   if (!prepared.unpacked.ok()) {
     resourceSession_.End();
-    return platform_.ShutDown(prepared.unpacked.error);
+    return platform_.ShutDown("quindora: " + prepared.unpacked.error);
   }
   if (auto fault = OpenDevices(platform_, settings_)) return Fail(fault->Message);
   if (auto fault = GameInit(platform_, prepared, base_, assets_, game_, services_, resourceSession_,

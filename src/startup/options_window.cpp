@@ -9,30 +9,31 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
-#include <string>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "startup/command_line.h"
+#include "startup/find_pack.h"
 #include "startup/licence_text.h"
 #include "startup/play_with_others_tab.h"
 
 namespace quindora {
 namespace {
 
-// Deck choices, top to bottom, as the window lists them.
+// Deck choices, top to bottom, as the window lists them (kDecks gives each its caption), with the help
+// label under each.
 struct DeckChoice {
   std::string_view DeckName;
-  const char* Caption;
+  std::string_view Caption;
   const char* Description;
 };
 constexpr std::array<DeckChoice, 3> kDeckChoices = {{
-    {"Royal", "Modiano Siciliane cards (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Sicily pattern)."},
-    {"Grafop", "NTP Piacentine cards (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Roman pattern)."},
-    {"Camoin", "Modiano No 65 Toscane (Made in EU) [800x600 resolution]",
-     "Latin-suited deck (Toscane pattern)."},
+    {kDecks[0].Name, kDecks[0].Caption, "Latin-suited deck (Sicily pattern)."},
+    {kDecks[1].Name, kDecks[1].Caption, "Latin-suited deck (Roman pattern)."},
+    {kDecks[2].Name, kDecks[2].Caption, "Latin-suited deck (Toscane pattern)."},
 }};
 
 constexpr std::array<const char*, 3> kKeyHelp = {
@@ -100,7 +101,7 @@ constexpr const char* kRulesText =
     "20 with the same score, hands are played until one side leads.";
 
 constexpr const char* kRulesSource = "Source: the rules as Quindora plays them, written by its developers.";
-// The rules are also in the README installed with the game, in its section "Rules".
+// The rules are also in the game's README, in its section "Rules".
 constexpr const char* kRulesSection = "rules";
 
 // The computer level's choices, each with its help, like every other choice of the Options tab: the
@@ -299,13 +300,13 @@ std::string JoinWrappedLines(std::string_view text) {
   return out;
 }
 
-// Where the README lies once the game is installed: beside the program's share folder, as the pack
-// (bin/ or games/ next to share/doc/quindora). Read from the running program's own path.
-std::filesystem::path InstalledReadme() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::filesystem::path prefix = error ? std::filesystem::path("/usr") : program.parent_path().parent_path();
-  return prefix / "share" / "doc" / "quindora" / "README.md";
+// The rules link's caption and address: the README that lies with the running program (in its build
+// folder, or where it is installed), or no path when there is none to name.
+std::pair<std::string, std::string> RulesLink() {
+  const std::optional<std::filesystem::path> readme = FindReadmeFrom(ProgramFolder(""));
+  if (!readme) return {"The rules are also in the game's README, section \"Rules\"", ""};
+  return {"The rules in the README: " + readme->string() + ", section \"Rules\"",
+          "file://" + readme->string() + "#" + kRulesSection};
 }
 
 class frmStartup {
@@ -392,7 +393,8 @@ class frmStartup {
     for (std::size_t i = 0; i < kDeckChoices.size(); ++i) {
       const DeckChoice& deck = kDeckChoices[i];
       const std::string name(deck.DeckName);
-      deckOption_[i] = Named(gtk_radio_button_new_with_label(group, deck.Caption), "deck-" + name);
+      const std::string caption(deck.Caption);
+      deckOption_[i] = Named(gtk_radio_button_new_with_label(group, caption.c_str()), "deck-" + name);
       group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(deckOption_[i]));
       GtkWidget* description = WrappedLabel(deck.Description, "deck-description-" + name);
       gtk_widget_set_margin_start(description, 26);
@@ -439,9 +441,7 @@ class frmStartup {
     GtkWidget* page = TabPage();
     gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(kRulesText, "rules-text", false), TRUE, TRUE, 0);
     gtk_box_pack_start(GTK_BOX(page), WrappedLabel(kRulesSource, "rules-source"), FALSE, FALSE, 0);
-    const std::string readme = InstalledReadme().string();
-    const std::string uri = "file://" + readme + "#" + kRulesSection;
-    const std::string caption = "The rules in the README: " + readme + ", section \"Rules\"";
+    const auto [caption, uri] = RulesLink();
     GtkWidget* link = Named(gtk_link_button_new_with_label(uri.c_str(), caption.c_str()), "rules-link");
     gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(link))), TRUE);
     gtk_widget_set_halign(link, GTK_ALIGN_START);

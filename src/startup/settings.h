@@ -11,8 +11,18 @@
 
 namespace quindora {
 
-// The three decks in the order the options window lists them (values of Settings::DeckName).
-inline constexpr std::array<std::string_view, 3> kDeckNames = {"Royal", "Grafop", "Camoin"};
+// The three decks in the order the options window lists them: the name (a value of Settings::DeckName)
+// and what the deck is, as the options window captions it and --help lists it. The pictures are the
+// game's own drawings, made at any screen's size.
+struct DeckKind {
+  std::string_view Name;
+  std::string_view Caption;
+};
+inline constexpr std::array<DeckKind, 3> kDecks = {{
+    {"Royal", "Royal: Latin-suited cards, Sicily pattern"},
+    {"Grafop", "Grafop: Latin-suited cards, Roman pattern"},
+    {"Camoin", "Camoin: Latin-suited cards, Tuscan pattern"},
+}};
 
 // How this run takes part in a table played over the network: not at all (the described game), as a
 // server without a window, as a game window that hosts the table, or as a player joining one.

@@ -237,7 +237,28 @@ def check_bad_packs(game, real_pack, display, folder):
         check("runtime error" not in err and "AddressSanitizer" not in err, f"{case}: {err}")
         if one_line:
             check(len(message.splitlines()) == 1, f"{case}: the message is not one line")
+            check(is_program_message(message), f"{case}: not a message of the program's own: {message!r}")
         check_left_nothing(case, cache, root)
+
+
+def is_program_message(line):
+    """A message the program writes on standard error: its name, then a sentence in lower case."""
+    return line.startswith("quindora: ") and line[len("quindora: ")].islower()
+
+
+def check_unusable_cache(game, real_pack, display, folder):
+    """A cache folder that cannot be used (here a file stands where it should be) is needed only while
+    starting: the game says so in one line of its own, unpacks into a private folder, and plays."""
+    blocked = os.path.join(folder, "blocked-cache")
+    with open(blocked, "w") as f:
+        f.write("not a folder")
+    status, out, err = run([game, "--no-options", "--windowed", "--frames", "5", "--pack", real_pack],
+                           game_env(display, blocked), timeout=60)
+    lines = err.splitlines()
+    log(f"unusable cache folder: exit {status}: {err.strip()!r}")
+    check(status == 0, f"unusable cache folder: exit status {status}: {err!r}")
+    check(len(lines) == 1 and "private folder" in lines[0], f"unusable cache folder: not one line: {err!r}")
+    check(is_program_message(lines[0]), f"unusable cache folder: not a message of the program's own: {err!r}")
 
 
 def dismiss_message_box(game_run, env):
@@ -332,6 +353,7 @@ def test():
         check_message_box(game, display, folder)
         check_missing_pack_box(game, display, folder)
         check_planted_set(game, real_pack, display, folder)
+        check_unusable_cache(game, real_pack, display, folder)
 
 
 if __name__ == "__main__":

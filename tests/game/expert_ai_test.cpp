@@ -63,7 +63,11 @@ TEST(ExpertAi, TheRoundsPlaysAreNotedAsEverySeatSawThem) {
 // ---- How likely a deal makes a play ----
 
 // The table held a 5; seat 1 laid down a king (it leaves the table safe: no card sums to 15). Seat 0
-// weighs two deals of seat 1's two cards left: with a 5 it would have swept the table instead.
+// weighs two deals of seat 1's two cards left: with a 5 it would have swept the table instead. To the
+// one-move evaluation the king then scores about 223 points below the five's sweep, so a seat that is only
+// weighed made that play with a log-likelihood of about -223 / 120 - log(1 + ...) = -2.0 at the
+// temperature of 120; the bounds leave out a temperature doubled (-1.30), one left out of the softmax's
+// sum (-1.86) and one left out altogether (-223).
 struct LikelihoodCase {
   const char* name;
   AiLevel level;  // seat 1's side
@@ -99,7 +103,7 @@ TEST_P(LikelihoodTest, ANormalSeatsPlayRulesOutDealsAndAnyOtherOnlyWeighsThem) {
   n.ValueSeen[5] = 1;
   v.SeatLevel = {AiLevel::Expert, c.level, AiLevel::Expert, c.level};
   v.SeatIsPerson[1] = c.person;
-  ExpertSearch search(v, 1);
+  ExpertSearch search(v, 1, ExpertBudget{.Temperature = 120});
   // Seat 1's hand comes first in a deal; the rest of the cards do not matter here.
   std::array<int, kPackSize> deal{};
   deal.fill(Code("AC"));
@@ -118,10 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
     Seats, LikelihoodTest,
     ::testing::Values(LikelihoodCase{"NormalFitting", AiLevel::Normal, false, false, 0.0f, 0.0f},
                       LikelihoodCase{"NormalWouldHaveSwept", AiLevel::Normal, false, true, kImpossible, kImpossible},
-                      LikelihoodCase{"StrongFitting", AiLevel::Strong, false, false, -0.5f, 0.0f},
-                      LikelihoodCase{"StrongWouldHaveSwept", AiLevel::Strong, false, true, kImpossible + 0.1f, -1.0f},
-                      LikelihoodCase{"ExpertWouldHaveSwept", AiLevel::Expert, false, true, kImpossible + 0.1f, -1.0f},
-                      LikelihoodCase{"PersonWouldHaveSwept", AiLevel::Normal, true, true, kImpossible + 0.1f, -1.0f}),
+                      LikelihoodCase{"StrongFitting", AiLevel::Strong, false, false, -0.1f, 0.0f},
+                      LikelihoodCase{"StrongWouldHaveSwept", AiLevel::Strong, false, true, -2.1f, -1.9f},
+                      LikelihoodCase{"ExpertWouldHaveSwept", AiLevel::Expert, false, true, -2.1f, -1.9f},
+                      LikelihoodCase{"PersonWouldHaveSwept", AiLevel::Normal, true, true, -2.1f, -1.9f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The choice ----
@@ -218,7 +222,9 @@ TEST(ExpertAi, TheTreeSearchesOnlySeatsWhoseChoiceIsNotKnown) {
 }
 
 // A normal seat's play that hardly a deal explains (it laid down a two it knew the least about, onto a
-// table it left unsafe) still leaves deals to play, and the expert plays a card of its hand.
+// table it left unsafe) still leaves deals to play, and the expert plays its best card: the seven of clubs
+// takes the five and the two, the whole table, a sweep worth a point whatever the hidden cards are, where
+// the six would take nothing and leave 13 in three cards for the next seat.
 TEST(ExpertAi, APlayNoDealExplainsLeavesItDealsToPlay) {
   SeatView v;
   v.Seat = 0;
@@ -248,7 +254,8 @@ TEST(ExpertAi, APlayNoDealExplainsLeavesItDealsToPlay) {
   CandidateEval eval;
   ASSERT_EQ(search.LogLikelihood(deal, scratch, eval), VELMO_AI::kImpossiblePlay);
   const auto choice = VELMO_AI::ChooseExpert(v, 3, budget);
-  EXPECT_TRUE(choice.Card == 0 || choice.Card == 1);
+  EXPECT_EQ(choice.Card, 0);
+  EXPECT_EQ(choice.Capture.Size, 2) << "both table cards";
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-using ::testing::Not;
 
 TEST(LanDiscovery, ServiceNameNamesTheHostAndFitsDnsSd) {
   struct Case {
@@ -75,11 +74,9 @@ TEST(LanDiscovery, WithoutADaemonBothFailQuietlyInOneLine) {
   std::string announceNotice;
   EXPECT_EQ(StartLanBrowser(browseNotice, module), nullptr);
   EXPECT_EQ(StartLanAnnouncer(LanAnnouncement{"Ada", 47078, 1, 3}, announceNotice, module), nullptr);
-  EXPECT_THAT(browseNotice, HasSubstr("no tables on the local network: Avahi is not running"));
-  EXPECT_THAT(announceNotice,
-              HasSubstr("the table is not announced on the local network: Avahi is not running"));
-  EXPECT_THAT(browseNotice, Not(HasSubstr("\n")));
-  EXPECT_THAT(announceNotice, Not(HasSubstr("\n")));
+  // Said once, in one line.
+  EXPECT_EQ(browseNotice, "no tables on the local network: Avahi is not running");
+  EXPECT_EQ(announceNotice, "the table is not announced on the local network: Avahi is not running");
 }
 
 }  // namespace

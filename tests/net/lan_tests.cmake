@@ -9,9 +9,11 @@ gtest_discover_tests(quindora_lan_tests DISCOVERY_TIMEOUT 60)
 add_executable(quindora_lan_probe ${CMAKE_CURRENT_SOURCE_DIR}/lan_probe.cpp)
 target_link_libraries(quindora_lan_probe PRIVATE quindora_lan_loader quindora_net)
 add_dependencies(quindora_lan_probe quindora_lan)
+# The daemon is Debian's, laid out (never installed) in the project's .cache folder by
+# scripts/ensure-avahi-daemon.sh, which scripts/ensure-deps.sh --test runs.
 add_test(NAME net.lan_announce_and_browse
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/lan_namespace_test.sh $<TARGET_FILE:quindora_lan_probe>
-          $<TARGET_FILE:quindora_lan>)
+          $<TARGET_FILE:quindora_lan> ${PROJECT_SOURCE_DIR}/.cache/avahi-daemon)
 set_tests_properties(net.lan_announce_and_browse PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90)
 
 # The game itself never links Avahi or the D-Bus library under it: they come with the module, when asked.

@@ -166,7 +166,7 @@ class BrokenPackTest : public PakFileTest, public ::testing::WithParamInterface<
 TEST_P(BrokenPackTest, IsRefusedWithAMessageAndLeavesNoTrace) {
   const PakStatus opened = Open(GetParam().bytes);
   EXPECT_FALSE(opened);
-  EXPECT_THAT(opened.error, HasSubstr("Resource pack \"" + packPath.string() + "\""));
+  EXPECT_THAT(opened.error, HasSubstr("resource pack \"" + packPath.string() + "\""));
   EXPECT_THAT(opened.error, HasSubstr(GetParam().message));
   EXPECT_EQ(pak.FileLoaded(), "");
   EXPECT_EQ(pak.NumEntrys(), -1);
@@ -220,7 +220,7 @@ TEST_F(PakFileTest, FreshOnlyRefusesAnExistingFile) {
   ASSERT_TRUE(Open(BuildPack({{"Sounds_A.WAV", "payload"}})));
   const fs::path existing = scratch.path() / "A.WAV";
   WriteFile(existing, "old");
-  EXPECT_THAT(pak.SaveFileFromPAK(0, existing, SaveMode::FreshOnly).error, HasSubstr("Cannot create"));
+  EXPECT_THAT(pak.SaveFileFromPAK(0, existing, SaveMode::FreshOnly).error, HasSubstr("cannot create"));
   EXPECT_EQ(ReadFile(existing), "old");
   EXPECT_TRUE(pak.SaveFileFromPAK(0, existing, SaveMode::Replace));
   EXPECT_EQ(ReadFile(existing), "payload");

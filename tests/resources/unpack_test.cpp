@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -229,7 +230,7 @@ void PrintTo(const HostileName& name, std::ostream* out) { *out << name.what; }
 
 TEST_P(HostileNameTest, IsRefusedAndNothingIsWritten) {
   const UnpackOutcome outcome = Unpack(With(GoodEntries(), {{GetParam().name, "payload"}}));
-  EXPECT_THAT(outcome.error, AllOf(HasSubstr("Resource pack \"" + packPath.string() + "\""),
+  EXPECT_THAT(outcome.error, AllOf(HasSubstr("resource pack \"" + packPath.string() + "\""),
                                    HasSubstr("entry 8"), HasSubstr(GetParam().message)));
   for (const char c : outcome.error) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "the message is safe to print";
   EXPECT_FALSE(fs::exists(ResourceRoot(base)));
@@ -620,6 +621,8 @@ TEST(ResourceSessionTest, AnUnusableCacheFolderGivesWayToAPrivateFolder) {
     ASSERT_TRUE(outcome) << outcome.error;
     ASSERT_THAT(outcome.warnings, ::testing::SizeIs(1));
     EXPECT_THAT(outcome.warnings[0], AllOf(HasSubstr(base.string()), HasSubstr("private folder")));
+    // Written after "quindora: ", as the program's other messages are.
+    EXPECT_TRUE(std::islower(static_cast<unsigned char>(outcome.warnings[0][0]))) << outcome.warnings[0];
     EXPECT_TRUE(fs::is_regular_file(MarkerFile(session.Base())));
     EXPECT_EQ(Permissions(session.Base()), 0700u);
     session.End();

@@ -376,5 +376,14 @@ TEST(CommandLine, UsageNamesEveryOption) {
   EXPECT_THAT(UsageText(), StartsWith("Usage: quindora [options]\n"));
 }
 
+// --deck's line is followed by what each deck is, in the options window's words.
+TEST(CommandLine, UsageSaysWhatEachDeckIs) {
+  const std::string indent(30, ' ');
+  EXPECT_THAT(UsageText(), HasSubstr("  --deck royal|grafop|camoin  card deck (default royal):\n" + indent +
+                                     "Royal: Latin-suited cards, Sicily pattern\n" + indent +
+                                     "Grafop: Latin-suited cards, Roman pattern\n" + indent +
+                                     "Camoin: Latin-suited cards, Tuscan pattern\n"));
+}
+
 }  // namespace
 }  // namespace quindora

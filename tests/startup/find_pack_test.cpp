@@ -135,5 +135,21 @@ TEST_F(FindPackTest, WithoutAProgramFolderOnlyAnExplicitPackIsTaken) {
   EXPECT_EQ(FindPackFrom(std::nullopt, beside().string()).Path, beside());
 }
 
+// The rules link names the README that is there: beside a program run from its build folder (a link to
+// the source's README), else in the install's doc folder; none when neither lies there.
+TEST_F(FindPackTest, TheReadmeIsTheOneThatIsThere) {
+  const fs::path source = prefix_ / "source" / "README.md";
+  const fs::path installedReadme = prefix_ / "share" / "doc" / "quindora" / "README.md";
+  EXPECT_EQ(FindReadmeFrom(bin()), std::nullopt) << "nothing there";
+  EXPECT_EQ(FindReadmeFrom(std::nullopt), std::nullopt) << "no program folder";
+  Touch(installedReadme);
+  EXPECT_EQ(FindReadmeFrom(bin()), installedReadme) << "installed";
+  Touch(source);
+  fs::create_symlink(source, bin() / "README.md");
+  EXPECT_EQ(FindReadmeFrom(bin()), bin() / "README.md") << "a build folder's link";
+  fs::remove(source);
+  EXPECT_EQ(FindReadmeFrom(bin()), installedReadme) << "a dangling link is no README";
+}
+
 }  // namespace
 }  // namespace quindora

@@ -302,9 +302,9 @@ TEST(OptionsWindow, NoticeIsAnInformationBox) {
 
 TEST(OptionsWindow, ShowsItsTextsExactly) {
   const std::vector<std::pair<const char*, const char*>> texts = {
-      {"deck-Royal", "Modiano Siciliane cards (Made in EU) [800x600 resolution]"},
-      {"deck-Grafop", "NTP Piacentine cards (Made in EU) [800x600 resolution]"},
-      {"deck-Camoin", "Modiano No 65 Toscane (Made in EU) [800x600 resolution]"},
+      {"deck-Royal", "Royal: Latin-suited cards, Sicily pattern"},
+      {"deck-Grafop", "Grafop: Latin-suited cards, Roman pattern"},
+      {"deck-Camoin", "Camoin: Latin-suited cards, Tuscan pattern"},
       {"deck-description-Royal", "Latin-suited deck (Sicily pattern)."},
       {"deck-description-Grafop", "Latin-suited deck (Roman pattern)."},
       {"deck-description-Camoin", "Latin-suited deck (Toscane pattern)."},
@@ -393,8 +393,9 @@ TEST(OptionsWindow, EscapeClosesTheWindow) {
   EXPECT_EQ(result.How, Ending::Quit);
 }
 
-// The rules link names the README installed with the game, at its rules section.
-TEST(OptionsWindow, TheRulesLinkNamesTheInstalledReadme) {
+// The rules link names the README that lies with the running program, at its rules section: here the
+// build folder's link to the source's README, beside the test program as beside the game.
+TEST(OptionsWindow, TheRulesLinkNamesTheReadmeThatIsThere) {
   std::string uri, caption;
   Drive(Settings{}, [&](GtkWidget* window) {
     if (GtkWidget* link = Get(window, "rules-link")) {
@@ -403,10 +404,10 @@ TEST(OptionsWindow, TheRulesLinkNamesTheInstalledReadme) {
     }
     Click(window, "exit");
   });
-  EXPECT_THAT(uri, ::testing::StartsWith("file:///"));
-  EXPECT_THAT(uri, ::testing::EndsWith("/share/doc/quindora/README.md#rules"));
-  EXPECT_THAT(caption, ::testing::HasSubstr("/share/doc/quindora/README.md"));
-  EXPECT_THAT(caption, ::testing::HasSubstr("\"Rules\""));
+  const std::filesystem::path readme = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "README.md";
+  ASSERT_TRUE(std::filesystem::is_regular_file(readme)) << "the build links the README into its folder";
+  EXPECT_EQ(uri, "file://" + readme.string() + "#rules");
+  EXPECT_EQ(caption, "The rules in the README: " + readme.string() + ", section \"Rules\"");
 }
 
 // The Keys tab keeps its three texts first and lists the keys added to the game below them; the
@@ -773,7 +774,7 @@ TEST(PlayWithOthersTab, TheSearchStartsWithTheTabAndAFoundTableFillsTheFields) {
 TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
   OptionsWindowHooks hooks;
   hooks.StartBrowser = [](std::string& notice) -> std::unique_ptr<LanBrowser> {
-    notice = "no tables on the local network: Avahi is not running (Daemon not running)";
+    notice = "no tables on the local network: Avahi is not running";
     return nullptr;
   };
   std::string status;
@@ -787,8 +788,7 @@ TEST(PlayWithOthersTab, WhereNoTablesCanBeListedItSaysHowToJoin) {
       {}, hooks);
   EXPECT_EQ(
       status,
-      "No tables on the local network: Avahi is not running (Daemon not running). A table is joined by its "
-      "address.");
+      "No tables on the local network: Avahi is not running. A table is joined by its address.");
 }
 
 }  // namespace
