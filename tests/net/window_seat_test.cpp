@@ -151,6 +151,12 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
   }
   ASSERT_GE(plays(), 5);
   first.reset();  // the game is killed: no goodbye, the table still thinks it there
+  // The table plays on to the gone player's next turn, and waits there.
+  for (int n = 0; n < 20000 && host.TableAt(0).AwaitedSeat() != 3; ++n) {
+    host.Service(0);
+    for (auto& b : bots) b->Step();
+  }
+  ASSERT_EQ(host.TableAt(0).AwaitedSeat(), 3);
 
   // Started again without the kept token the table is full; with it, the seat is back at once.
   std::string why;
