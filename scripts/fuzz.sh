@@ -45,7 +45,7 @@ root=$PWD
 }
 grep -E "^(stat::number_of_executed_units|stat::new_units_added|stat::peak_rss_mb|Done)" "$build/fuzz.log" || true
 
-# The table protocol's decoder, briefly: its inputs are small and it is quick to cover.
+# The table protocol's decoder and the reader of raw ENet datagrams, briefly: their inputs are small and quick to cover.
 protocol_seconds=$(( seconds / 4 > 5 ? seconds / 4 : 5 ))
 mkdir -p "$build/protocol-corpus"
 echo "Fuzzing the table protocol's decoder for ${protocol_seconds} s"

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <random>
 
+#include "net/connection_gate.h"
+
 namespace quindora::net {
 namespace {
 
@@ -17,6 +19,9 @@ constexpr std::size_t kMaxPeers = 4095;
 constexpr std::size_t kLongestReadPacket = 4096;
 // A person whose connection has said nothing for this long on their turn is named to the others.
 constexpr enet_uint32 kSilentNoticeMs = 5000;
+// A peer's incoming data ENet holds before the server takes it (out-of-order pieces too): a few dozen
+// messages, instead of ENet's 32 MiB a peer.
+constexpr std::size_t kLongestWaitingData = 64 * 1024;
 
 // ENet keeps one global state: started by the first user, ended by the last.
 class EnetLibrary {
@@ -98,9 +103,18 @@ bool TableHost::Open(std::string& error) {
     error = "cannot listen on port " + std::to_string(options_.Port) + " (is another server there?)";
     return false;
   }
-  // A packet longer than a message but still short is read and refused with a reason; much longer ones ENet
-  // drops before it puts them together, and the peer, its data never acknowledged, drops out by time-out.
+  // A peer announcing a message longer than the protocol's is turned away by the gate, whatever its length;
+  // ENet still drops anything over this limit unread (which also bounds what the server sends).
   host_->maximumPacketSize = kLongestReadPacket;
+  host_->maximumWaitingData = kLongestWaitingData;
+  // ENet counts every connection from an address, half-open and closing ones too, and ignores a request
+  // past its limit. One more than ours is let in, to be told why (REFUSED 6) and closed.
+  host_->duplicatePeers = static_cast<std::size_t>(std::max(options_.Limits.PerAddress, 0)) + 1;
+  ConnectionGate::Limits gate;
+  gate.Strangers = std::max(options_.Limits.Pending, 0) + 1;
+  gate.HandshakeMs = static_cast<std::uint32_t>(options_.Limits.HandshakeMs);
+  gate.LongestMessage = kMaxMessageSize;
+  gate_ = std::make_unique<ConnectionGate>(host_, gate, [this] { return Unseated(); });
   // ENet pings every peer twice a second: with thousands of players its 256 KiB socket buffers overflow
   // whenever the server waits a moment for its core, and every datagram lost there is resent late. The
   // kernel grants at most net.core.rmem_max / wmem_max.
@@ -133,6 +147,47 @@ void TableHost::Refuse(PeerInfo& p, const Refused& why) {
   p.TableIndex = -1;
   p.Seat = -1;
   p.Closing = true;
+}
+
+int TableHost::Unseated() const {
+  return static_cast<int>(
+      std::count_if(peers_.begin(), peers_.end(), [](const PeerInfo& p) { return p.TableIndex < 0; }));
+}
+
+std::optional<Refused> TableHost::DoorRefusal(const ENetPeer* peer) const {
+  const auto pending =
+      std::count_if(peers_.begin(), peers_.end(), [](const PeerInfo& p) { return p.TableIndex < 0 && !p.Closing; });
+  if (pending >= options_.Limits.Pending) {
+    return Refused{RefuseReason::TooMany, "too many connections waiting to sit down; try again in a moment"};
+  }
+  // Closing connections count: a flood refused one by one still holds its address's share until it is gone.
+  const auto sameAddress = std::count_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) {
+    return p.Peer->address.host == peer->address.host;
+  });
+  if (sameAddress >= options_.Limits.PerAddress) {
+    return Refused{RefuseReason::TooMany, "too many connections from your address"};
+  }
+  return std::nullopt;
+}
+
+// A closing connection is given the time to hear its last messages and say goodbye, not the silence a
+// seated player is allowed: it counts against its address and the strangers until it is gone. When both
+// ends say goodbye at once, each takes the other's goodbye for the answer to its own and ENet's side waits
+// for an acknowledgement that never comes, so this is how long a LEAVE keeps its connection too.
+void TableHost::HurryClosing() {
+  const auto grace = static_cast<enet_uint32>(options_.Limits.HandshakeMs);
+  for (PeerInfo& p : peers_) {
+    if (p.Closing && p.Peer->timeoutMaximum != grace) enet_peer_timeout(p.Peer, 0, grace, grace);
+  }
+}
+
+void TableHost::TurnAwayOversized() {
+  for (ENetPeer* peer : gate_->TakeOversized()) {
+    PeerInfo* p = Find(peer);
+    if (p == nullptr || p->Closing) continue;
+    Refuse(*p, Refused{RefuseReason::BadMessage,
+                       "message longer than " + std::to_string(kMaxMessageSize) + " bytes"});
+  }
 }
 
 void TableHost::Received(PeerInfo& p, const std::uint8_t* data, std::size_t size) {
@@ -229,26 +284,22 @@ void TableHost::Deliver(int tableIndex) {
 
 void TableHost::Service(int waitMs) {
   ENetEvent ev;
-  int got = enet_host_service(host_, &ev, static_cast<enet_uint32>(std::max(waitMs, 0)));
+  int got = gate_->Service(&ev, static_cast<enet_uint32>(std::max(waitMs, 0)));
+  // Before the events: a seat whose player sent too much goes to the computer before anything else it sent.
+  TurnAwayOversized();
   for (int events = 0; got > 0 && events < 10000; ++events) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
-        const auto pending = std::count_if(peers_.begin(), peers_.end(),
-                                           [](const PeerInfo& p) { return p.TableIndex < 0 && !p.Closing; });
-        const auto sameAddress = std::count_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) {
-          return p.Peer->address.host == ev.peer->address.host;
-        });
-        if (pending >= options_.Limits.Pending || sameAddress >= options_.Limits.PerAddress) {
-          enet_peer_reset(ev.peer);  // dropped at once: a flood gets no answer to wait for
-          break;
-        }
+        const std::optional<Refused> why = DoorRefusal(ev.peer);
         const auto silence = static_cast<enet_uint32>(options_.Limits.SilenceMs);
         enet_peer_timeout(ev.peer, 0, silence, silence);
         peers_.push_back(PeerInfo{ev.peer, -1, -1, Now(), false});
+        // Refused, not dropped: it counts against its address and the strangers until it is gone.
+        if (why) Refuse(peers_.back(), *why);
         break;
       }
       case ENET_EVENT_TYPE_RECEIVE: {
-        if (PeerInfo* p = Find(ev.peer)) {
+        if (PeerInfo* p = Find(ev.peer); p != nullptr && !p->Closing) {
           if (ev.packet->dataLength > kMaxMessageSize) {
             Refuse(*p, Refused{RefuseReason::BadMessage, "message longer than " + std::to_string(kMaxMessageSize) +
                                                              " bytes"});
@@ -283,6 +334,7 @@ void TableHost::Service(int waitMs) {
     tables_[i]->Advance(now);
     Deliver(static_cast<int>(i));
   }
+  HurryClosing();
   enet_host_flush(host_);
 }
 
@@ -381,7 +433,19 @@ bool ClientLink::StartConnect(const std::string& host, int port, std::string& er
   if (peer_ != nullptr) enet_peer_reset(peer_);
   peer_ = nullptr;
   connected_ = false;
-  if (host_ == nullptr) host_ = enet_host_create(nullptr, 1, kChannels, 0, 0);
+  // Each attempt from a socket of its own: a late goodbye to the last connection must not pass for an
+  // answer to this one.
+  if (host_ != nullptr) enet_host_destroy(host_);
+  host_ = nullptr;
+  {
+    ENetAddress local{};
+    if (!local_.empty() && enet_address_set_host_ip(&local, local_.c_str()) != 0) {
+      error = "\"" + local_ + "\" is not an address of this machine";
+      return false;
+    }
+    local.port = ENET_PORT_ANY;
+    host_ = enet_host_create(local_.empty() ? nullptr : &local, 1, kChannels, 0, 0);
+  }
   if (host_ == nullptr) {
     error = "cannot open a network connection";
     return false;

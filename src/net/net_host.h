@@ -17,12 +17,17 @@ struct _ENetPeer;
 
 namespace quindora::net {
 
+class ConnectionGate;
+
 // Bounds on what strangers can make the server hold; times in milliseconds.
+// PerAddress and Pending hold from a connection's first datagram: a request past them goes unanswered, but
+// for one more, which is let in to be told why (REFUSED 6) and counts until it is gone.
 struct ServerLimits {
-  int PerAddress = 8;                 // connections from one address at once
+  int PerAddress = 8;                 // connections from one address at once, half-open and closing ones too
   int Pending = 64;                   // connections that have not said HELLO yet
   std::uint64_t HelloTimeoutMs = 10000;  // a connection that says nothing for this long is closed
   std::uint64_t SilenceMs = 15000;       // a peer that answers nothing for this long counts as dropped
+  std::uint64_t HandshakeMs = 3000;      // a handshake unfinished, or a closing connection not gone: dropped
 };
 
 struct ServeOptions {
@@ -82,10 +87,18 @@ class TableHost {
   void Forget(_ENetPeer* peer);
   void NoteSilentSeats();
   void DropSilentPeers();
+  // Limits on strangers, checked when a connection is made: why it is refused, if it is.
+  std::optional<Refused> DoorRefusal(const _ENetPeer* peer) const;
+  // Peers the gate saw announce a message longer than the protocol's: turned away, their seats to the computer.
+  void TurnAwayOversized();
+  // Gives every closing connection a short time-out (ServerLimits::HandshakeMs).
+  void HurryClosing();
+  int Unseated() const;
 
   ServeOptions options_;
   std::ostream& err_;
   _ENetHost* host_ = nullptr;
+  std::unique_ptr<ConnectionGate> gate_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<PeerInfo> peers_;
   std::uint64_t started_;
@@ -113,6 +126,9 @@ class ClientLink {
   void Send(const Message& m);
   // Raw bytes as one packet (tests of hostile peers).
   void SendBytes(const std::vector<std::uint8_t>& bytes);
+  // The local address to send from, before the first connection (tests of several loopback addresses);
+  // empty: the system's choice.
+  void SetLocalAddress(std::string address) { local_ = std::move(address); }
   struct Event {
     enum Kind { None, Opened, Packet, Closed } What = None;
     std::vector<std::uint8_t> Bytes;
@@ -127,6 +143,7 @@ class ClientLink {
   _ENetPeer* peer_ = nullptr;
   bool connected_ = false;
   std::uint64_t silenceMs_ = 15000;
+  std::string local_;
 };
 
 }  // namespace quindora::net

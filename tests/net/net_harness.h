@@ -28,6 +28,9 @@ class BotClient {
     return o;
   }
 
+  // Sends from this loopback address instead of the system's choice; before Join.
+  void SendFrom(const std::string& address) { link_.SetLocalAddress(address); }
+
   bool Join(int port, const std::string& code, const std::string& name, int seat = -1, Token token = {}) {
     hello_ = Hello{};
     hello_.Code = code;
