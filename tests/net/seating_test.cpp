@@ -364,6 +364,22 @@ TEST(Seating, AFrozenPersonsTurnIsPlayedByTheComputerAfterTheLimit) {
   EXPECT_EQ(r.table.Receive(3, Play{r.table.TrueGame().HandCodes[3][0], {}}, r.now), std::nullopt);
 }
 
+TEST(Seating, TheOthersAreToldOnceWhomTheTableWaitsForWhenTheirConnectionIsSilent) {
+  TableRig r(TableRig::Paced());
+  ASSERT_EQ(r.Sit("Ann", 1).Seat, 1);
+  ASSERT_EQ(r.Sit("Bo", 3).Seat, 3);
+  r.playing.erase(3);
+  ASSERT_TRUE(r.Run([&] { return r.table.AwaitedSeat() == 3; }));
+  r.sent[1].clear();
+  r.table.SeatSilent(3, true);
+  r.table.SeatSilent(3, true);
+  r.Take();
+  const auto told = r.All<Notice>(1);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(NoticeText(told[0]), "Waiting for Bo...");
+  EXPECT_TRUE(r.All<Notice>(3).empty()) << "Bo is not told of himself";
+}
+
 TEST(Seating, TheFreeSeatsCountWhatANewcomerCouldTake) {
   TableRig r(TableRig::Paced());
   EXPECT_EQ(r.table.FreeSeats(r.now), 4);
