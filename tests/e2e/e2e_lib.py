@@ -201,8 +201,10 @@ def windows(env, *search):
 
 
 def game_window(env):
-    """The game's 800 x 600 window and its geometry, or None while there is none."""
-    for window, geometry in windows(env, "--class", "quindora"):
+    """The game's 800 x 600 window and its geometry, or None while there is none. Only a shown window
+    counts: the game makes its window hidden while it loads, and a key sent to it then is lost (focusing an
+    unmapped window fails), which on a busy machine made a test's Escape go nowhere."""
+    for window, geometry in windows(env, "--onlyvisible", "--class", "quindora"):
         if geometry[2:] == (800, 600):
             return window, geometry
     return None

@@ -184,6 +184,10 @@ def host_test(game):
                 stop(p)
 
 
+# The server's silence time (its default), which its WELCOME gives the window too.
+SILENCE_S = 15
+
+
 def rejoin_test(game):
     with scratch_folder("quindora-e2e-rejoin-") as cache, private_display() as display:
         env = game_env(display, cache)
@@ -209,9 +213,12 @@ def rejoin_test(game):
                 seen.append(strip_written())
                 return seen[-2:] == [True, True]
             os.kill(server.pid, signal.SIGSTOP)
+            stopped = time.monotonic()
             try:
-                # The link notices the silence within its time-out (at most half a minute).
+                # The window says so after 5 s of silence, and gives the connection up at the silence time
+                # (15 s): the server stays stopped past that, so that the window has to get back by itself.
                 wait_until("the line of a lost connection", line_stands, timeout=45, interval=1)
+                time.sleep(max(0.0, SILENCE_S + 2 - (time.monotonic() - stopped)))
             finally:
                 os.kill(server.pid, signal.SIGCONT)
             # Back at the seat: the table tells the hand again, the line goes, the window plays on.
