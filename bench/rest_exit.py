@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """What Quindora costs when nothing happens, how fast it leaves, and what a frame in motion costs:
 - at rest: CPU share of one core and wake-ups per second (voluntary context switches of all its
-  threads) over 20 s on the user's turn, nothing moving, the pointer still;
+  threads, those that start or end meanwhile too) over 20 s on the user's turn, nothing moving, the
+  pointer still; and how many threads started and ended meanwhile (a sound device opened and closed
+  again shows there);
 - exit: from Escape going down (sent through XTEST) to the end of the process;
 - in motion: CPU per presented frame over the demonstration's first hand, and the share of a core.
 Several builds are measured in turn within each round, so that a busy machine weighs on all alike;
@@ -74,31 +76,46 @@ def build_counter(folder):
     return library
 
 
-def cpu_seconds(pid):
-    """CPU time of every thread so far, in nanoseconds as the scheduler counts it (the clock ticks of
-    /proc/<pid>/stat are 10 ms, too coarse for a program at rest)."""
-    total = 0
+SAMPLE_S = 0.05  # how often the threads are looked at during a rest
+
+
+def thread_counters(pid):
+    """Per thread: CPU time so far in seconds, as the scheduler counts it in nanoseconds (the clock ticks
+    of /proc/<pid>/stat are 10 ms, too coarse for a program at rest), and voluntary context switches
+    (each one is the thread going to sleep, so a wake-up)."""
+    counters = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # the thread ended meanwhile
-    return total / 1e9
-
-
-def voluntary_switches(pid):
-    """Voluntary context switches per thread: each one is a thread going to sleep, so a wake-up."""
-    counts = {}
-    for tid in os.listdir(f"/proc/{pid}/task"):
-        try:
+                cpu = int(f.read().split()[0]) / 1e9
             with open(f"/proc/{pid}/task/{tid}/status") as f:
-                for line in f:
-                    if line.startswith("voluntary_ctxt_switches:"):
-                        counts[tid] = int(line.split()[1])
-        except FileNotFoundError:
-            pass  # the thread ended meanwhile
-    return counts
+                switches = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches:"))
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            continue  # the thread ended meanwhile
+        counters[tid] = (cpu, switches)
+    return counters
+
+
+def watch_threads(pid, seconds):
+    """CPU seconds and wake-ups of all the process's threads over `seconds`, and the threads that started
+    and ended meanwhile. The threads are looked at every SAMPLE_S, so one that ends is counted up to its
+    last look; a thread that starts and ends between two looks is missed (none of the game's live that
+    short: a sound device's thread lives at least as long as an effect)."""
+    first = thread_counters(pid)
+    last = dict(first)
+    start = time.monotonic()
+    end = start + seconds
+    while time.monotonic() < end:
+        time.sleep(min(SAMPLE_S, max(0.0, end - time.monotonic())))
+        last.update(thread_counters(pid))
+    now = thread_counters(pid)
+    last.update(now)
+    elapsed = time.monotonic() - start
+    cpu = sum(c - first.get(tid, (0, 0))[0] for tid, (c, _) in last.items())
+    wakeups = sum(n - first.get(tid, (0, 0))[1] for tid, (_, n) in last.items())
+    started = sum(1 for tid in last if tid not in first)
+    ended = sum(1 for tid in last if tid not in now)
+    return cpu, wakeups, started, ended, elapsed
 
 
 class Keyboard:
@@ -137,17 +154,14 @@ def focus_game(env):
 
 
 def rest_and_exit(exe, env, keyboard, window):
-    """CPU share and wake-ups per second at rest, then milliseconds from Escape to the process's end."""
+    """CPU share, wake-ups per second and threads started at rest, then milliseconds from Escape to the
+    process's end."""
     proc = subprocess.Popen([exe, "--no-options", *window, "--seed", "1"], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         focus_game(env)
         time.sleep(SETTLE_S)
-        cpu_before, switches_before, start = cpu_seconds(proc.pid), voluntary_switches(proc.pid), time.monotonic()
-        time.sleep(REST_S)
-        cpu_after, switches_after = cpu_seconds(proc.pid), voluntary_switches(proc.pid)
-        elapsed = time.monotonic() - start
-        wakeups = sum(n - switches_before.get(tid, 0) for tid, n in switches_after.items())
+        cpu, wakeups, started, _, elapsed = watch_threads(proc.pid, REST_S)
 
         pidfd = os.pidfd_open(proc.pid)
         pressed = time.perf_counter()
@@ -163,7 +177,7 @@ def rest_and_exit(exe, env, keyboard, window):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-    return (cpu_after - cpu_before) / elapsed, wakeups / elapsed, (gone - pressed) * 1000
+    return cpu / elapsed, wakeups / elapsed, started, (gone - pressed) * 1000
 
 
 def demo_hand(exe, env, frames, counter, window):
@@ -195,7 +209,7 @@ def main():
     env = dict(os.environ)
     env.setdefault("SDL_AUDIODRIVER", "dummy")
     keyboard = Keyboard()
-    results = {build: {"rest": [], "wakeups": [], "exit": [], "frame": [], "motion": [], "frames": []}
+    results = {build: {"rest": [], "wakeups": [], "threads": [], "exit": [], "frame": [], "motion": [], "frames": []}
                for build in builds}
     with tempfile.TemporaryDirectory() as cache:
         env["XDG_CACHE_HOME"] = cache
@@ -203,24 +217,26 @@ def main():
         for round in range(options["--rounds"]):
             for build in builds:
                 exe = os.path.join(build, "quindora")
-                rest, wakeups, exit_ms = rest_and_exit(exe, env, keyboard, window)
+                rest, wakeups, threads, exit_ms = rest_and_exit(exe, env, keyboard, window)
                 frame_ms, motion, presented = demo_hand(exe, env, options["--demo-frames"], counter, window)
                 r = results[build]
                 r["rest"].append(rest)
                 r["wakeups"].append(wakeups)
+                r["threads"].append(threads)
                 r["exit"].append(exit_ms)
                 r["frame"].append(frame_ms)
                 r["motion"].append(motion)
                 r["frames"].append(presented)
                 print(f"round {round + 1} {build}: rest {rest * 100:.4f}% of a core, {wakeups:.2f} wake-ups/s, "
-                      f"exit {exit_ms:.1f} ms, {frame_ms:.3f} ms CPU per presented frame "
+                      f"{threads} threads started, exit {exit_ms:.1f} ms, {frame_ms:.3f} ms CPU per presented frame "
                       f"({presented} frames, {motion * 100:.2f}% of a core)", flush=True)
     print(f"\nmedians of {options['--rounds']} rounds")
-    print(f"{'build':<40} {'rest % core':>11} {'wake-ups/s':>10} {'exit ms':>8} {'ms/frame':>9} "
+    print(f"{'build':<40} {'rest % core':>11} {'wake-ups/s':>10} {'threads':>7} {'exit ms':>8} {'ms/frame':>9} "
           f"{'motion % core':>13} {'frames':>7}")
     for build, r in results.items():
         med = {key: statistics.median(values) for key, values in r.items()}
-        print(f"{build:<40} {med['rest'] * 100:>11.4f} {med['wakeups']:>10.2f} {med['exit']:>8.1f} "
+        print(f"{build:<40} {med['rest'] * 100:>11.4f} {med['wakeups']:>10.2f} {med['threads']:>7.0f} "
+              f"{med['exit']:>8.1f} "
               f"{med['frame']:>9.3f} {med['motion'] * 100:>13.2f} {med['frames']:>7.0f}")
 
 

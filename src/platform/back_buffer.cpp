@@ -115,6 +115,11 @@ void BackBuffer::TakeBackPixels() {
   (void)SetOutput(LayoutForOutput(width_, height_, width_, height_));
 }
 
+bool BackBuffer::LentFrom(const SDL_Surface* target) const {
+  return lent_ != nullptr && target != nullptr && target->pixels == lent_ && target->w == layout_.Width &&
+         target->h == layout_.Height && static_cast<std::size_t>(target->pitch) == lent_pitch_ * 4;
+}
+
 void BackBuffer::NarrowRow(int y, std::uint16_t* to) const {
   if (lent_ == nullptr) {
     std::memcpy(to, pixels_.data() + static_cast<std::size_t>(y) * layout_.Width,

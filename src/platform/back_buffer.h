@@ -137,6 +137,10 @@ class BackBuffer {
   // Back to the buffer's own pixels at the table's own size, before the lent picture goes away.
   void TakeBackPixels();
   bool Lent() const { return lent_ != nullptr; }
+  // Whether `target` still holds the pixels lent: the same pixels, size and pitch. SDL may make a
+  // window's picture afresh at the very address of the one it freed, so the surface's address alone
+  // proves nothing; and the lent surface itself is never read, as it may be gone.
+  bool LentFrom(const SDL_Surface* target) const;
   // Row y of the output in RGB565, into `to` (PixelWidth() values).
   void NarrowRow(int y, std::uint16_t* to) const;
 

@@ -244,8 +244,8 @@ bool Display::FitOutputToWindow() {
   if (renderer_ != nullptr) {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
   } else {
-    // SDL makes the window surface afresh after a resize (freeing the one before); until then it hands
-    // back the same one.
+    // SDL makes the window surface afresh after a resize (freeing the one before, whose pixels the
+    // resize event took back); until then it hands back the same one.
     surface = SDL_GetWindowSurface(window_);
     if (surface != nullptr) {
       width = surface->w;
@@ -256,14 +256,15 @@ bool Display::FitOutputToWindow() {
   }
   const OutputLayout layout = LayoutForOutput(width, height, back_.Width(), back_.Height());
   const bool wasLent = back_.Lent();
-  // The window's pixels went away under a frame (see PresentThroughWindowSurface): the buffer is back
-  // on its own pixels, blank, and the game must lay out and compose afresh whatever the size now.
+  // The window's pixels went away under a frame (a resize, or see PresentThroughWindowSurface): the
+  // buffer is back on its own pixels, blank, and the game must lay out and compose afresh whatever the
+  // size now.
   const bool lost = std::exchange(lent_pixels_lost_, false);
   // At any other size than the table's own, the frame is composed straight into the window's pixels:
   // no second copy of a large frame, and nothing to convert when it is shown. The table's own window
   // keeps its RGB565 frame, converted as it is shown.
   const bool lend = surface != nullptr && (layout.Width != back_.Width() || layout.Height != back_.Height());
-  if (lend && wasLent && back_.Native() == surface && back_.Layout() == layout) return false;
+  if (lend && wasLent && back_.LentFrom(surface) && back_.Layout() == layout) return false;
   if (!lend || !back_.LendPixels(surface, layout)) {
     if (wasLent) back_.TakeBackPixels();
     const bool mustRedraw = wasLent || lost;
@@ -335,13 +336,11 @@ void Display::PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed) 
   // SDL makes the surface afresh after a resize; until then it hands back the same one.
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (back_.Lent()) {
-    if (target != back_.Native()) {
-      // The window's pixels were made afresh (it changed size) and the frame went with the old ones:
-      // the next pass lends the new ones and the game composes its frame anew.
-      back_.TakeBackPixels();
-      lent_pixels_lost_ = true;
-      shown_surface_ = nullptr;
-      stale_ = true;
+    if (!back_.LentFrom(target)) {
+      // The window's pixels were made afresh and the frame went with the old ones (the resize event
+      // takes them back first; this is for a window surface remade without one): the next pass lends
+      // the new ones and the game composes its frame anew.
+      TakeBackLentPixels();
       return;
     }
     // The frame is in the window's pixels already: only what changed is sent to the screen.
@@ -421,6 +420,14 @@ void Display::PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed) 
   }
 }
 
+void Display::TakeBackLentPixels() {
+  if (!back_.Lent()) return;
+  back_.TakeBackPixels();
+  lent_pixels_lost_ = true;
+  shown_surface_ = nullptr;
+  stale_ = true;
+}
+
 void Display::Pace() {
   if (!pace_) return;
   // With vsync the present itself waits for the display; a frame that still comes back in less
@@ -474,7 +481,11 @@ void Display::HandleEvent(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          DropScaler();  // SDL makes the window surface afresh, for the new size
+          // SDL frees the window surface and its pixels at the next SDL_GetWindowSurface and makes them
+          // afresh for the new size, maybe at the same address: a frame composed in them must be taken
+          // back now, before anything is freed.
+          TakeBackLentPixels();
+          DropScaler();
           stale_ = true;
           break;
         default:

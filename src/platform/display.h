@@ -1,5 +1,6 @@
-// The display: one window showing the 800 x 600 back buffer, letterboxed and scaled; frame pacing,
-// window events, the system cursor and screenshots.
+// The display: one window showing the back buffer, in which each frame is composed at the window's own
+// size, the table's 800 x 600 units scaled and letterboxed (only an output too large to hold is scaled as
+// it is shown); frame pacing, window events, the system cursor and screenshots.
 #pragma once
 
 #include <cstdint>
@@ -152,6 +153,9 @@ class Display {
   void PresentThroughWindowSurface(const std::vector<SDL_Rect>* changed);
   bool ScaleInto(SDL_Surface* target);
   void DropScaler();
+  // The window's pixels are about to be freed (it changed size): the back buffer composes in its own
+  // again, and the next FitOutputToWindow lends the new ones and has the game compose afresh.
+  void TakeBackLentPixels();
   bool WantsWindowSurface(Presenting present) const;
 
   BackBuffer back_;

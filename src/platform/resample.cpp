@@ -116,7 +116,9 @@ std::vector<std::uint16_t> ResampleInBands(const Surface& source, int width, int
         continue;
       }
       std::uint16_t c = Rgb565OfPremultiplied(to[i], alpha);
-      if (c == *key) c = static_cast<std::uint16_t>(*key - 1);  // art never turns into the key
+      // Art never turns into the key: it takes the nearest colour, the key with its lowest bit of blue
+      // flipped (one step down from magenta; one step up from black, where a step down would be white).
+      if (c == *key) c = static_cast<std::uint16_t>(*key ^ 1);
       out[i] = c;
     }
   }

@@ -11,6 +11,9 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -404,16 +407,113 @@ TEST(Display, WithoutAnyDisplayItRefusesInsteadOfRunningUnseen) {
   EXPECT_FALSE(platform.display.HasVisibleDisplay()) << "no message box where nobody can see it";
 }
 
-// At a size other than the table's own the frame is composed in the window's own pixels; when the
-// window makes them afresh under a frame, the game is told to lay out and compose again, on pixels that
-// are really there.
+// SDL's memory, with every small block that is freed handed out again for the next block of its size, as
+// the C library's allocator often does at once: a window surface made afresh then lands at the very
+// address of the one freed just before. Large blocks (a window's pixels) go to the C library, so the
+// sanitizer build catches any write into pixels already freed. In force while it lives.
+class ReusingAllocator {
+ public:
+  ReusingAllocator() {
+    SDL_GetMemoryFunctions(&malloc_, &calloc_, &realloc_, &free_);
+    active_ = this;
+    SDL_SetMemoryFunctions(Malloc, Calloc, Realloc, Free);
+  }
+  ~ReusingAllocator() {
+    SDL_SetMemoryFunctions(malloc_, calloc_, realloc_, free_);
+    active_ = nullptr;
+    for (auto& [size, blocks] : spare_) {
+      for (void* block : blocks) free_(block);
+    }
+  }
+  ReusingAllocator(const ReusingAllocator&) = delete;
+  ReusingAllocator& operator=(const ReusingAllocator&) = delete;
+
+ private:
+  static constexpr std::size_t kLargest = 4096;  // larger blocks are never handed out again
+  // SDL's memory functions take no context: the one allocator in force.
+  static inline ReusingAllocator* active_ = nullptr;
+
+  static void* Malloc(std::size_t size) { return active_->Take(size, false); }
+  static void* Calloc(std::size_t count, std::size_t size) { return active_->Take(count * size, true); }
+  static void* Realloc(void* block, std::size_t size) {
+    if (block == nullptr) return Malloc(size);
+    const std::optional<std::size_t> old = active_->SizeOf(block);
+    if (!old) return active_->realloc_(block, size);  // made before this allocator was in force
+    void* grown = Malloc(size);
+    if (grown != nullptr) {
+      std::memcpy(grown, block, std::min(*old, size));
+      Free(block);
+    }
+    return grown;
+  }
+  static void Free(void* block) {
+    if (block != nullptr) active_->Give(block);
+  }
+
+  void* Take(std::size_t size, bool zeroed) {
+    const std::lock_guard lock(guard_);
+    void* block = nullptr;
+    if (auto spare = spare_.find(size); spare != spare_.end() && !spare->second.empty()) {
+      block = spare->second.back();
+      spare->second.pop_back();
+    } else {
+      block = malloc_(std::max<std::size_t>(size, 1));
+    }
+    if (block == nullptr) return nullptr;
+    if (zeroed) std::memset(block, 0, size);
+    sizes_[block] = size;
+    return block;
+  }
+  void Give(void* block) {
+    const std::lock_guard lock(guard_);
+    const auto known = sizes_.find(block);
+    if (known == sizes_.end() || known->second > kLargest) {
+      if (known != sizes_.end()) sizes_.erase(known);
+      free_(block);
+      return;
+    }
+    spare_[known->second].push_back(block);
+    sizes_.erase(known);
+  }
+  std::optional<std::size_t> SizeOf(void* block) {
+    const std::lock_guard lock(guard_);
+    const auto known = sizes_.find(block);
+    return known == sizes_.end() ? std::nullopt : std::optional(known->second);
+  }
+
+  SDL_malloc_func malloc_ = nullptr;
+  SDL_calloc_func calloc_ = nullptr;
+  SDL_realloc_func realloc_ = nullptr;
+  SDL_free_func free_ = nullptr;
+  std::mutex guard_;
+  std::map<void*, std::size_t> sizes_;               // the blocks handed out, by address
+  std::map<std::size_t, std::vector<void*>> spare_;  // freed blocks, by size, the last freed last
+};
+
+// The colour the window shows at (x, y), from its own pixels: red, green, blue.
+std::array<Uint8, 3> WindowColour(SDL_Window* window, int x, int y) {
+  const SDL_Surface* shown = SDL_GetWindowSurface(window);
+  std::array<Uint8, 3> rgb{};
+  if (shown == nullptr || shown->format->BytesPerPixel != 4 || x >= shown->w || y >= shown->h) return rgb;
+  const Uint32 pixel =
+      *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shown->pixels) + y * shown->pitch + x * 4);
+  SDL_GetRGB(pixel, shown->format, &rgb[0], &rgb[1], &rgb[2]);
+  return rgb;
+}
+
+// At a size other than the table's own the frame is composed in the window's own pixels. Resized, the
+// window frees them and makes them afresh (at the same size, maybe at the same address): the game is
+// told to lay out and compose again, and every frame lands in pixels that are really there, whether it
+// was composed before the game looked at the size or after.
 TEST(Display, AWindowThatMakesItsPixelsAfreshIsLaidOutAgain) {
   Platform platform;
   DisplayOptions options = Windowed();
   options.Present = Presenting::WindowSurface;
   ASSERT_FALSE(platform.display.DirectX(options).has_value());
+  const ReusingAllocator reusing;
   Display& display = platform.display;
-  SDL_SetWindowSize(display.NativeWindow(), 1000, 750);
+  SDL_Window* window = display.NativeWindow();
+  SDL_SetWindowSize(window, 1000, 750);
   display.ProcessEvents();
   ASSERT_TRUE(display.FitOutputToWindow());
   EXPECT_TRUE(display.Back().Lent());
@@ -438,15 +538,35 @@ TEST(Display, AWindowThatMakesItsPixelsAfreshIsLaidOutAgain) {
   SDL_FreeSurface(loaded);
   fs::remove(shot);
 
-  // Back to the table's size, and a frame presented before the game looks at the size again.
-  SDL_SetWindowSize(display.NativeWindow(), 800, 600);
-  display.ProcessEvents();
-  BltClipped(red, display.Back(), WholeSurface, 0, 0, false);
-  display.FlipBackBuffer();
-  EXPECT_TRUE(display.FitOutputToWindow()) << "the frame went with the old pixels: compose afresh";
-  EXPECT_FALSE(display.Back().Lent());
-  EXPECT_EQ(display.Back().Layout(), LayoutForOutput(800, 600));
-  EXPECT_FALSE(display.FitOutputToWindow());
+  const struct {
+    int ViaWidth, ViaHeight;  // resized to this size, then to the final one, between two frames
+    int Width, Height;
+    bool ComposedFirst;  // a frame composed and presented before the game looks at the size again
+  } cases[] = {
+      {1200, 900, 1000, 750, false},
+      {640, 480, 1000, 750, true},
+      {1000, 750, 800, 600, true},  // the table's own size: back to the buffer's own pixels
+      {1280, 960, 1000, 750, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ViaWidth) + " x " + std::to_string(c.ViaHeight) + " to " +
+                 std::to_string(c.Width) + " x " + std::to_string(c.Height));
+    SDL_SetWindowSize(window, c.ViaWidth, c.ViaHeight);
+    SDL_SetWindowSize(window, c.Width, c.Height);
+    display.ProcessEvents();
+    const auto compose = [&] {
+      BltClipped(red, display.Back(), WholeSurface, 790, 590, false);
+      display.FlipBackBuffer();
+    };
+    if (c.ComposedFirst) compose();
+    ASSERT_TRUE(display.FitOutputToWindow()) << "the window's pixels were made afresh: compose anew";
+    EXPECT_EQ(display.Back().Lent(), c.Width != 800);
+    EXPECT_EQ(display.Back().Layout(), LayoutForOutput(c.Width, c.Height));
+    EXPECT_FALSE(display.FitOutputToWindow());
+    compose();
+    EXPECT_EQ(WindowColour(window, c.Width - 10, c.Height - 10), (std::array<Uint8, 3>{255, 0, 0}))
+        << "the frame is not in the window's pixels";
+  }
 }
 
 // The window can be made smaller, down to half the table's size, never to an unreadable scrap.

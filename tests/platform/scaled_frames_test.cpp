@@ -66,6 +66,37 @@ TEST(ResamplePicture, KeyedEdgesStayHard) {
   }
 }
 
+// Art that comes out as the key colour once resampled is moved to the colour next to it, for either key:
+// red 1 and green 1 side by side blend to black, which is blue 1 then, never white; a red a step short
+// of magenta's and magenta with green 1 blend to magenta.
+TEST(ResamplePicture, ArtThatBlendsIntoTheKeyTakesTheColourNextToIt) {
+  const struct {
+    std::uint16_t Key;
+    int Mode;                   // SetSurfaceColorKey's
+    std::uint16_t Left, Right;  // art colours of alternate columns, which blend to the key
+  } cases[] = {
+      {kBlack565, 1, 0x0800, 0x0020},
+      {kMagenta565, 2, 0xF01F, 0xF83F},
+  };
+  for (const auto& c : cases) {
+    Surface stripes = MakePicture(40, 20, [&](int x, int) { return x % 2 ? c.Right : c.Left; });
+    SetSurfaceColorKey(stripes, c.Mode);
+    Surface scaled;
+    ASSERT_FALSE(ResamplePicture(stripes, 20, 20, scaled).has_value());
+    ASSERT_EQ(scaled.ColorKey(), std::optional<std::uint16_t>(c.Key));
+    int nextToKey = 0;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const std::uint16_t p = scaled.Pixel(x, y);
+        ASSERT_NE(p, c.Key) << "art turned into the key at " << x << ", " << y;
+        ASSERT_TRUE(p == c.Left || p == c.Right || p == (c.Key ^ 1)) << x << ", " << y << " is " << p;
+        nextToKey += p == (c.Key ^ 1);
+      }
+    }
+    EXPECT_GT(nextToKey, 0) << "no column blended to the key: the case tests nothing";
+  }
+}
+
 // An opaque picture (the felt) keeps its colours and reaches every edge, at even widths (resampled in
 // RGB565 itself) and odd ones.
 TEST(ResamplePicture, OpaquePicturesKeepTheirColoursToTheEdge) {
