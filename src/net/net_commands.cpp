@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -122,9 +123,10 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
           return 1;
         }
         hello.Rejoin = mirror.RejoinToken();
-        const int seat = mirror.Seat();
+        // A seat held comes back by its token; a watcher holds none and asks as it first did.
+        const bool held = std::any_of(hello.Rejoin.begin(), hello.Rejoin.end(), [](std::uint8_t b) { return b != 0; });
+        hello.Seat = held ? mirror.Seat() : options.Seat;
         mirror.Reset();
-        hello.Seat = seat;
         link.Send(hello);
         welcomed = false;
         break;
