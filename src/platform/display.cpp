@@ -151,6 +151,11 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   windowed_width_ = back_.Width();
   windowed_height_ = back_.Height();
   pace_ = options.PaceFrames;
+  // A click that makes the window active also acts, as players expect of a game: a card clicked in an
+  // inactive window is played at once. SDL on X11 drops a press that comes within a few milliseconds of
+  // the window getting the focus, which is just what a window manager's click-to-focus brings.
+  // An ordinary hint: SDL_MOUSE_FOCUS_CLICKTHROUGH=0 in the environment still has SDL drop it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Hidden until the first frame is presented, so no empty window shows while the game loads.
   const Uint32 flags = (windowed_ ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_HIDDEN;
   shown_ = false;
