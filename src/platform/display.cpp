@@ -546,8 +546,15 @@ bool Display::TogglePause() {
 bool Display::SetFullScreen(bool fullScreen) {
   if (window_ == nullptr || fullScreen == !windowed_) return !windowed_;
   if (fullScreen) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
-  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-    return !windowed_;
+  // Once the window is switched, SDL puts the pointer back at the same place inside the window, which has
+  // moved and changed size meanwhile: the pointer would jump, often right off the table (from 1000, 1000
+  // to 2521, 1800 on a 3840 x 2160 screen). SDL does that only to a window the pointer is in; such a
+  // pointer is put back where the player left it on the screen.
+  const std::optional<ScreenPoint> pointer =
+      SDL_GetMouseFocus() == window_ ? X11PointerOnScreen(window_) : std::nullopt;
+  const int switched = SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (pointer && X11PointerOnScreen(window_) != pointer) SDL_WarpMouseGlobal(pointer->X, pointer->Y);
+  if (switched != 0) return !windowed_;
   windowed_ = !fullScreen;
   if (windowed_) {
     // A game started full screen had no window frame to resize; the window it leaves to may be resized.
