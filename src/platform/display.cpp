@@ -151,6 +151,11 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   windowed_width_ = back_.Width();
   windowed_height_ = back_.Height();
   pace_ = options.PaceFrames;
+  // A click that makes the window active also acts, as players expect of a game: a card clicked in an
+  // inactive window is played at once. SDL on X11 drops a press that comes within a few milliseconds of
+  // the window getting the focus, which is just what a window manager's click-to-focus brings.
+  // An ordinary hint: SDL_MOUSE_FOCUS_CLICKTHROUGH=0 in the environment still has SDL drop it.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Hidden until the first frame is presented, so no empty window shows while the game loads.
   const Uint32 flags = (windowed_ ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP) | SDL_WINDOW_HIDDEN;
   shown_ = false;
@@ -541,8 +546,15 @@ bool Display::TogglePause() {
 bool Display::SetFullScreen(bool fullScreen) {
   if (window_ == nullptr || fullScreen == !windowed_) return !windowed_;
   if (fullScreen) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
-  if (SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-    return !windowed_;
+  // Once the window is switched, SDL puts the pointer back at the same place inside the window, which has
+  // moved and changed size meanwhile: the pointer would jump, often right off the table (from 1000, 1000
+  // to 2521, 1800 on a 3840 x 2160 screen). SDL does that only to a window the pointer is in; such a
+  // pointer is put back where the player left it on the screen.
+  const std::optional<ScreenPoint> pointer =
+      SDL_GetMouseFocus() == window_ ? X11PointerOnScreen(window_) : std::nullopt;
+  const int switched = SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (pointer && X11PointerOnScreen(window_) != pointer) SDL_WarpMouseGlobal(pointer->X, pointer->Y);
+  if (switched != 0) return !windowed_;
   windowed_ = !fullScreen;
   if (windowed_) {
     // A game started full screen had no window frame to resize; the window it leaves to may be resized.

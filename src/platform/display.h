@@ -125,8 +125,9 @@ class Display {
   bool Paused() const { return paused_; }
   bool Windowed() const { return windowed_; }
   // Keys (F11, Alt+Enter), at any time: full screen on the desktop's own mode, or back to the
-  // resizable window at the size it had; the table keeps its scaling either way. Without a window, or
-  // when the system refuses, nothing changes. Returns whether the display is full screen now.
+  // resizable window at the size it had; the table keeps its scaling either way. The pointer stays where
+  // the player left it on the screen. Without a window, or when the system refuses, nothing changes.
+  // Returns whether the display is full screen now.
   bool SetFullScreen(bool fullScreen);
   bool ToggleFullScreen() { return SetFullScreen(windowed_); }
   // Windowed frames: the caption with the pointer position and the frames per second.

@@ -29,6 +29,29 @@ int X11EventSocket(SDL_Window* window) {
   return -1;
 }
 
+std::optional<ScreenPoint> X11PointerOnScreen(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (!X11Window(window, info)) return std::nullopt;
+  Window root = 0;
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int buttons = 0;
+  // False: the pointer is on another screen of the display, where the window's coordinates mean nothing.
+  if (!XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &windowX,
+                     &windowY, &buttons)) {
+    return std::nullopt;
+  }
+  return ScreenPoint{rootX, rootY};
+#else
+  (void)window;
+  return std::nullopt;
+#endif
+}
+
 void X11UnmapAtOnce(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

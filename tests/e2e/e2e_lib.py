@@ -89,6 +89,35 @@ def private_display(screen=SCREEN):
             server.wait()
 
 
+def window_manager_running(env):
+    """Whether a window manager has taken the display (it marks the root window as its own)."""
+    done = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                          text=True, timeout=30)
+    return done.returncode == 0 and "window id #" in done.stdout
+
+
+@contextlib.contextmanager
+def window_manager(env, folder):
+    """A window manager (openbox) on env's display, as a desktop has one: it frames windows, gives the
+    focus to a window clicked, and carries out full-screen requests. Plain Xvfb has none. Its settings
+    are openbox's own defaults, never a developer's (which might focus the window under the pointer):
+    it looks for them, and keeps what it writes, under folder."""
+    manager_env = dict(env, XDG_CONFIG_HOME=os.path.join(folder, "wm-config"),
+                       XDG_CACHE_HOME=os.path.join(folder, "wm-cache"))
+    manager = subprocess.Popen(["openbox", "--sm-disable"], env=manager_env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        wait_until("the window manager", lambda: window_manager_running(env), timeout=30)
+        yield
+    finally:
+        manager.terminate()
+        try:
+            manager.wait(10)
+        except subprocess.TimeoutExpired:
+            manager.kill()
+            manager.wait()
+
+
 @contextlib.contextmanager
 def scratch_folder(prefix):
     folder = tempfile.mkdtemp(prefix=prefix)
