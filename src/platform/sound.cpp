@@ -5,15 +5,19 @@
 // up the playing channels, saturating at the 16-bit limits as a loudspeaker would clip.
 //
 // While no effect plays the device is paused (SDL_PauseAudioDevice): SDL's audio thread then writes
-// silence instead of calling the mixer. No lock of the device is ever held from one call to the next:
-// SDL takes that lock itself to close the device and to handle a device that goes away, and a lock
-// kept by the game's thread would stall both for as long as the game rests.
+// silence instead of calling the mixer. But it still wakes for every buffer (22 times a second here), and
+// a desktop's sound server keeps receiving that silence: after a second of silence the device is closed,
+// and the next effect opens it again. Both happen on a thread of their own, never on the device's thread
+// and never on the game's: closing waits for SDL's thread to end, over 100 ms. No lock is ever held from
+// one call to the next: SDL takes the device's lock itself to close it and to handle a device that goes
+// away, and a lock kept by the game's thread would stall both for as long as the game rests.
 #include "platform/sound.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -24,22 +28,6 @@ constexpr int kRate = 22050;
 constexpr int kChannels = 2;
 constexpr SDL_AudioFormat kFormat = AUDIO_S16SYS;
 constexpr Uint16 kBufferFrames = 1024;
-
-// Holds the device's lock for one scope, so the callback sees the channels whole.
-class DeviceLock {
- public:
-  explicit DeviceLock(SDL_AudioDeviceID device) : device_(device) {
-    if (device_ != 0) SDL_LockAudioDevice(device_);
-  }
-  ~DeviceLock() {
-    if (device_ != 0) SDL_UnlockAudioDevice(device_);
-  }
-  DeviceLock(const DeviceLock&) = delete;
-  DeviceLock& operator=(const DeviceLock&) = delete;
-
- private:
-  SDL_AudioDeviceID device_;
-};
 
 struct WavFree {
   void operator()(Uint8* bytes) const { SDL_FreeWAV(bytes); }
@@ -104,6 +92,22 @@ Audio::~Audio() {
 void Audio::InitSound() {
   if (enabled_ || held_) return;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  started_ = true;
+  channels_.clear();  // effects take channels 0, 1, 2, ... in loading order
+  sums_.assign(static_cast<std::size_t>(kBufferFrames) * kChannels, 0);
+  // Opened here, on the game's thread: whether there is sound at all is known from the start.
+  device_ = OpenDevice();
+  if (device_ == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    started_ = false;
+    return;
+  }
+  enabled_ = true;
+  paused_ = true;  // nothing plays yet; SDL opens a device paused
+  quiet_since_ = Clock::now();
+}
+
+std::uint32_t Audio::OpenDevice() {
   SDL_AudioSpec wanted{};
   wanted.freq = kRate;
   wanted.format = kFormat;
@@ -113,17 +117,7 @@ void Audio::InitSound() {
   wanted.userdata = this;
   // No changes allowed: SDL converts to whatever the sound card wants, and the mixer always works in
   // the one format the effects were converted to.
-  SDL_AudioSpec obtained{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  sums_.assign(static_cast<std::size_t>(obtained.samples) * kChannels, 0);
-  channels_.clear();  // effects take channels 0, 1, 2, ... in loading order
-  enabled_ = true;
-  paused_ = false;
-  PauseDevice();  // nothing plays yet
+  return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
 std::optional<Fault> Audio::LoadWave(SoundBuffer& buffer, const std::filesystem::path& fileName) {
@@ -137,7 +131,7 @@ std::optional<Fault> Audio::LoadWave(SoundBuffer& buffer, const std::filesystem:
   SoundBuffer loaded;
   loaded.samples_ = std::make_shared<const std::vector<std::int16_t>>(std::move(*samples));
   {
-    const DeviceLock lock(device_);
+    const std::lock_guard lock(mixing_);
     loaded.channel_ = static_cast<int>(channels_.size());
     channels_.push_back(Channel{});
   }
@@ -148,7 +142,7 @@ std::optional<Fault> Audio::LoadWave(SoundBuffer& buffer, const std::filesystem:
 void Audio::PlaySound(const SoundBuffer& buffer, bool looping) {
   if (!enabled_ || buffer.samples_ == nullptr || buffer.channel_ < 0) return;
   {
-    const DeviceLock lock(device_);
+    const std::lock_guard lock(mixing_);
     Channel& channel = channels_[static_cast<std::size_t>(buffer.channel_)];
     if (channel.playing) return;  // plays on from where it is
     channel.samples = buffer.samples_;
@@ -156,48 +150,104 @@ void Audio::PlaySound(const SoundBuffer& buffer, bool looping) {
     channel.looping = looping;
     channel.playing = !buffer.samples_->empty();
   }
-  ResumeDevice();
+  WakeDevice();
 }
 
 bool Audio::Playing(const SoundBuffer& buffer) const {
   if (!enabled_ || buffer.samples_ == nullptr || buffer.channel_ < 0) return false;
-  const DeviceLock lock(device_);
+  const std::lock_guard lock(mixing_);
   return channels_[static_cast<std::size_t>(buffer.channel_)].playing;
 }
 
 void Audio::SetMuted(bool muted) {
-  const DeviceLock lock(enabled_ ? device_ : 0);
+  const std::lock_guard lock(mixing_);
   muted_ = muted;
 }
 
 bool Audio::AnyChannelPlaying() const {
-  const DeviceLock lock(device_);
+  const std::lock_guard lock(mixing_);
   return std::any_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.playing; });
+}
+
+void Audio::StopAllChannels() {
+  const std::lock_guard lock(mixing_);
+  for (Channel& channel : channels_) channel.playing = false;
 }
 
 bool Audio::AnyPlaying() const { return enabled_ && !paused_ && AnyChannelPlaying(); }
 
 void Audio::PauseWhenSilent() {
-  // A channel stops playing once its last sample is mixed; that buffer is already handed to the
-  // device, so it still plays to its end.
-  if (enabled_ && !paused_ && !AnyChannelPlaying()) PauseDevice();
+  if (!enabled_) return;
+  Settle(false);
+  if (device_ == 0) return;  // closed, or still being opened for an effect
+  if (!paused_) {
+    // A channel stops playing once its last sample is mixed; that buffer is already handed to the
+    // device, so it still plays to its end.
+    if (!AnyChannelPlaying()) PauseDevice();
+    return;
+  }
+  if (MsUntilClose() > 0) return;
+  // The device's thread is paused, so it mixes nothing more; SDL waits for it to end.
+  transit_ = std::async(std::launch::async, [device = std::exchange(device_, 0)] {
+    SDL_CloseAudioDevice(device);
+    return std::uint32_t{0};
+  });
+  opening_ = false;
+}
+
+int Audio::MsUntilClose() const {
+  if (!enabled_ || device_ == 0 || !paused_) return -1;
+  const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - quiet_since_);
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, kCloseAfterMs - quiet.count()));
 }
 
 void Audio::PauseDevice() {
   if (paused_ || device_ == 0) return;
   SDL_PauseAudioDevice(device_, 1);
   paused_ = true;
+  quiet_since_ = Clock::now();
 }
 
-void Audio::ResumeDevice() {
-  if (!paused_ || device_ == 0) return;
-  SDL_PauseAudioDevice(device_, 0);
+void Audio::WakeDevice() {
+  Settle(false);
+  if (!paused_) return;  // playing, or being opened to play
   paused_ = false;
+  if (device_ != 0) {
+    SDL_PauseAudioDevice(device_, 0);
+    return;
+  }
+  // Opened on another thread, after the close still under way (if any): SDL's table of devices is
+  // not made for an open and a close at once. The effect is mixed from the device's first buffer.
+  std::future<std::uint32_t> closing = std::move(transit_);
+  transit_ = std::async(std::launch::async, [this, closing = std::move(closing)] {
+    if (closing.valid()) closing.wait();
+    const std::uint32_t device = OpenDevice();
+    if (device != 0) SDL_PauseAudioDevice(device, 0);
+    return device;
+  });
+  opening_ = true;
+}
+
+void Audio::Settle(bool wait) {
+  if (!transit_.valid()) return;
+  if (!wait && transit_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  const std::uint32_t device = transit_.get();
+  if (!opening_) return;  // a close: nothing to take over
+  device_ = device;
+  if (device_ == 0) {
+    // The device could not be opened again (it went away): the effects end unheard, and the next
+    // one tries again.
+    StopAllChannels();
+    paused_ = true;
+    quiet_since_ = Clock::now();
+  }
 }
 
 void Audio::Mix(void* self, std::uint8_t* stream, int length) {
-  static_cast<Audio*>(self)->MixInto(reinterpret_cast<std::int16_t*>(stream),
-                                     static_cast<std::size_t>(length) / sizeof(std::int16_t));
+  Audio& audio = *static_cast<Audio*>(self);
+  const std::lock_guard lock(audio.mixing_);
+  audio.MixInto(reinterpret_cast<std::int16_t*>(stream),
+                static_cast<std::size_t>(length) / sizeof(std::int16_t));
 }
 
 void Audio::MixInto(std::int16_t* out, std::size_t count) {
@@ -228,20 +278,23 @@ void Audio::MixInto(std::int16_t* out, std::size_t count) {
 
 void Audio::HoldForExit() {
   if (!enabled_) return;
-  {
-    const DeviceLock lock(device_);
-    for (Channel& channel : channels_) channel.playing = false;
-  }
-  PauseDevice();
+  StopAllChannels();
+  Settle(true);
+  if (device_ != 0) SDL_PauseAudioDevice(device_, 1);
+  paused_ = true;
   enabled_ = false;
   held_ = true;
 }
 
 void Audio::Close() {
-  if (device_ == 0) return;
-  SDL_CloseAudioDevice(device_);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  channels_.clear();
+  Settle(true);
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  {
+    const std::lock_guard lock(mixing_);
+    channels_.clear();
+  }
+  started_ = false;
   enabled_ = false;
   held_ = false;
   paused_ = false;

@@ -332,6 +332,7 @@ std::optional<modVBDX::Fault> GameApp::FitToWindow() {
 void GameApp::Rest(int timeoutMs) {
   RestBounds bounds{settings_.Demo, settings_.Frames.has_value(), platform_.audio.AnyPlaying()};
   if (seat_ != nullptr) bounds.NetworkMs = seat_->RestBoundMs();
+  bounds.SoundCloseMs = platform_.audio.MsUntilClose();
   (void)platform_.Rest(RestLimit(timeoutMs, bounds));
 }
 

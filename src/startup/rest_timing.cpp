@@ -69,6 +69,7 @@ int RestLimit(int timeoutMs, const RestBounds& bounds) {
   if (bounds.Unattended) atMost(kUnattendedPassMs);
   if (bounds.SoundPlaying) atMost(kSoundCheckMs);
   if (bounds.NetworkMs >= 0) atMost(bounds.NetworkMs);
+  if (bounds.SoundCloseMs >= 0) atMost(bounds.SoundCloseMs);
   return timeoutMs;
 }
 

@@ -29,12 +29,14 @@ bool WaitsForThePlayer(const Game& g);
 int TableRestMs(const Game& g, std::uint64_t now, int toNextMinute);
 
 // What else bounds a rest: the demonstration makes its own moves, an unattended run (--frames) counts
-// its passes, a sound that ends puts the audio device to sleep, and a network table's link needs servicing.
+// its passes, a sound that ends puts the audio device to sleep, a device silent for a while is closed,
+// and a network table's link needs servicing.
 struct RestBounds {
   bool Demo = false;
   bool Unattended = false;
   bool SoundPlaying = false;
-  int NetworkMs = -1;  // at a network table: the link's timers (and a hosted table's play) bound a rest
+  int NetworkMs = -1;     // at a network table: the link's timers (and a hosted table's play) bound a rest
+  int SoundCloseMs = -1;  // a paused audio device is to be closed this much later
 };
 // `timeoutMs` (kUntilInput: no limit) shortened to what the bounds allow.
 int RestLimit(int timeoutMs, const RestBounds& bounds);

@@ -1,6 +1,6 @@
 // Sound on SDL's dummy and disk drivers: an effect still playing plays on; the device sleeps between
-// effects and wakes for the next one whole; effects mix with saturation; mute writes silence; no audio
-// means silence.
+// effects (closed after a longer silence) and wakes for the next one whole; effects mix with saturation;
+// mute writes silence; no audio means silence.
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -194,6 +194,48 @@ TEST(Sound, AfterARestTheNextEffectPlaysWhole) {
     WaitWhilePlaying(audio);
     audio.PauseWhenSilent();
     EXPECT_TRUE(audio.DevicePaused());
+  }));
+  ASSERT_EQ(heard.size(), 4410u * 2) << "0.2 s of stereo, no more, no less";
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    ASSERT_EQ(heard[i], Square(static_cast<std::uint32_t>(i / 2))) << "sample " << i;
+  }
+}
+
+// Threads of this process whose name starts with `prefix` (SDL names a device's thread "SDLAudioP<n>").
+int ThreadsNamed(const std::string& prefix) {
+  int count = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.starts_with(prefix)) ++count;
+  }
+  return count;
+}
+
+// A paused device's thread still wakes for every buffer. After a longer silence the device is closed and
+// none of its threads is left; the next effect opens it again and plays whole.
+TEST(Sound, AfterALongerSilenceTheDeviceIsClosedAndOpensAgainForTheNextEffect) {
+  const TempWave effectFile("quindora_reopen.wav", 0.2);
+  const auto heard = Heard(Record([&](Audio& audio) {
+    SoundBuffer effect;
+    ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
+    EXPECT_EQ(ThreadsNamed("SDLAudio"), 1) << "the device is open from the start";
+    // The outer loop's passes over a rest.
+    for (int pass = 0; pass < 2 * Audio::kCloseAfterMs / 50 && audio.DeviceId() != 0; ++pass) {
+      audio.PauseWhenSilent();
+      SDL_Delay(50);
+    }
+    ASSERT_EQ(audio.DeviceId(), 0u) << "still open after a long silence";
+    EXPECT_TRUE(audio.DevicePaused());
+    EXPECT_LT(audio.MsUntilClose(), 0) << "nothing more to close";
+    for (int wait = 0; wait < 300 && ThreadsNamed("SDLAudio") > 0; ++wait) SDL_Delay(10);
+    EXPECT_EQ(ThreadsNamed("SDLAudio"), 0) << "a thread of the closed device lives on";
+    audio.PlaySound(effect, false);
+    EXPECT_FALSE(audio.DevicePaused());
+    WaitWhilePlaying(audio);
+    audio.PauseWhenSilent();
+    EXPECT_TRUE(audio.DevicePaused());
+    EXPECT_NE(audio.DeviceId(), 0u) << "opened again";
   }));
   ASSERT_EQ(heard.size(), 4410u * 2) << "0.2 s of stereo, no more, no less";
   for (std::size_t i = 0; i < heard.size(); ++i) {

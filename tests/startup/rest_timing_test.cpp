@@ -85,6 +85,9 @@ TEST(RestTiming, BoundsShortenARest) {
       {"a network table's link is serviced", kUntilInput, {.NetworkMs = 250}, 250},
       {"a hosted table plays on at a frame's pace", kToMinute, {.SoundPlaying = true, .NetworkMs = 16}, 16},
       {"a shorter bound wins over the network's", kToMinute, {.Demo = true, .NetworkMs = 250}, 20},
+      {"a silent sound device is closed in time", kToMinute, {.SoundCloseMs = 700}, 700},
+      {"a device to close at once ends the rest", kUntilInput, {.SoundCloseMs = 0}, 0},
+      {"a later close does not lengthen a bound", kToMinute, {.Demo = true, .SoundCloseMs = 700}, 20},
   };
   for (const Case& c : cases) EXPECT_EQ(RestLimit(c.wanted, c.bounds), c.expected) << c.what;
 }
