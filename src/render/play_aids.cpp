@@ -31,8 +31,9 @@ constexpr int kStatusY = 533;
 // StatusRows: no more glyphs than fit the strip in one row.
 constexpr std::size_t kStatusGlyphs = 23;
 // The sound-off mark on the bottom line, between the credit line (its glyphs end at x 426) and the next
-// seat's hand above the clock (x 610 on).
-constexpr int kSoundOffX = 442;
+// seat's hand above the clock (x 610 on): as far from the credit line as it can be, so that it does not
+// read as part of it.
+constexpr int kSoundOffX = 454;
 // The advice for a refused selection stands in the credit line's place, a pixel lower, clear of the
 // player's hand.
 constexpr int kAdviceX = 5;

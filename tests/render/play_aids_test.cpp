@@ -247,15 +247,15 @@ TEST_F(PlayAidsTest, WithoutTheGuidesOnlyHsAnswerShows) {
   game_.Aids.Status = GuideStatus::NoCapture;
   Draw();
   EXPECT_EQ(ReadText((214 + 610 - 19 * 17) / 2, 533, 19, kDeluxeBase), "No card can capture");
-  EXPECT_NE(ReadText(442, 572, 9, kDeluxeBase), "Sound off");
+  EXPECT_NE(ReadText(454, 572, 9, kDeluxeBase), "Sound off");
 
   game_.Aids.Guides = true;
   Draw();
-  EXPECT_EQ(ReadText(442, 572, 9, kDeluxeBase), "Sound off");
+  EXPECT_EQ(ReadText(454, 572, 9, kDeluxeBase), "Sound off");
   game_.Paused = true;
   Draw();
   EXPECT_EQ(ReadText(361, 533, 6, kDeluxeBase), "PAUSED");
-  EXPECT_EQ(ReadText(442, 572, 9, kDeluxeBase), "Sound off") << "a place of its own, paused or not";
+  EXPECT_EQ(ReadText(454, 572, 9, kDeluxeBase), "Sound off") << "a place of its own, paused or not";
 }
 
 TEST_F(PlayAidsTest, NoTurnMarkWhileDealingAndNoGuidesOnTheScorePage) {
