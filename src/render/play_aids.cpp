@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap_font.h"
+#include "render/seat_lines.h"
 #include "render/table_renderer.h"
 
 namespace quindora {
@@ -19,24 +20,26 @@ using modVBDX::Surface;
 constexpr int kGlyphAdvance = 17;  // the game's fonts: 19-pixel cells drawn 2 pixels apart
 
 // Places no card ever takes (hands, piles, sweep markers, stock and table places with their random
-// shifts, for every deck): the right edge above the THEY pile's markers for the match score, the strip
-// between the two lower hands below the table places for the reason line, and the strip between the
-// credit line and the clock for the pause sign.
+// shifts, for every deck): the right edge above the THEY pile's markers for the match score, and the
+// strip between the two lower hands, below the table's lowest places (whose cards end at y 523) and above
+// the bottom line (whose glyphs start at y 573), for the status line: one row, centred.
 constexpr int kScoreX = 729;
 constexpr int kScoreY = 8;
-constexpr int kReasonLeft = 221;
-constexpr int kReasonRight = 609;
-constexpr int kReasonY = 533;
-// The status line in two rows when it is longer than the strip: no more glyphs than fit in a row.
 constexpr int kStatusLeft = 214;
 constexpr int kStatusRight = 610;
-constexpr int kStatusRows[2] = {520, 545};
+constexpr int kStatusY = 533;
+// StatusRows: no more glyphs than fit the strip in one row.
 constexpr std::size_t kStatusGlyphs = 23;
-// The sound-off mark: at the end of the bottom line, just before the clock.
-constexpr int kSoundOffX = 539;
-constexpr int kSoundOffY = 572;
-constexpr int kPauseSignX = 469;
-constexpr int kPauseSignY = 572;
+// The sound-off mark on the bottom line, between the credit line (its glyphs end at x 426) and the next
+// seat's hand above the clock (x 610 on): as far from the credit line as it can be, so that it does not
+// read as part of it.
+constexpr int kSoundOffX = 454;
+// The advice for a refused selection stands in the credit line's place, a pixel lower, clear of the
+// player's hand.
+constexpr int kAdviceX = 5;
+constexpr int kAdviceDrop = 1;
+// The turn mark stands this far from a seat's name (from the pen after its last glyph, or before its first).
+constexpr int kTurnMarkGap = 3;
 
 void DrawAt(const Surface& picture, BackBuffer& back, float x, float y) {
   modVBDX::BltClipped(picture, back, modVBDX::WholeSurface, modVBDX::RoundToPixel(x),
@@ -49,10 +52,17 @@ void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::
   font.DrawText(back, text, true);
 }
 
-// A ring picture round a card: it is larger than the card by the same margin on every side.
-void DrawRing(const Surface& ring, const Assets& assets, BackBuffer& back, const CardRecord& card) {
+// A ring picture round a card: it is larger than the card by the same margin on every side. Round a card
+// of the player's hand it would run into the text of the bottom line (the clock's row), so it ends above
+// that row, open at the bottom.
+void DrawRing(const Surface& ring, const Game& game, const Assets& assets, BackBuffer& back,
+              const CardRecord& card) {
   const float margin = static_cast<float>(ring.Width() - assets.CardBackSurface.Width()) / 2;
-  DrawAt(ring, back, card.X - margin, card.Y - margin);
+  const int x = modVBDX::RoundToPixel(card.X - margin);
+  const int y = modVBDX::RoundToPixel(card.Y - margin);
+  const int height = std::min(ring.Height(), game.Layout.ClockY() - 1 - y);
+  if (height <= 0) return;
+  modVBDX::BltClipped(ring, back, modVBDX::Rect{0, 0, ring.Width(), height}, x, y, true);
 }
 
 // The hint's mark in the card's lower left corner, which no later hand card covers.
@@ -78,10 +88,10 @@ void DrawFocus(const Game& game, const Assets& assets, BackBuffer& back) {
   const PlayerAids& a = game.Aids;
   if (!a.FocusShown) return;
   if (a.FocusHand >= 0 && a.FocusHand < 12 && game.HandCards[0][a.FocusHand].Visible) {
-    DrawRing(assets.Aids.FocusFrame, assets, back, game.HandCards[0][a.FocusHand]);
+    DrawRing(assets.Aids.FocusFrame, game, assets, back, game.HandCards[0][a.FocusHand]);
   }
   if (a.FocusTable >= 0 && a.FocusTable < game.TableCount && game.TableCards[a.FocusTable].Visible) {
-    DrawRing(assets.Aids.FocusFrame, assets, back, game.TableCards[a.FocusTable]);
+    DrawRing(assets.Aids.FocusFrame, game, assets, back, game.TableCards[a.FocusTable]);
   }
 }
 
@@ -90,7 +100,9 @@ void DrawPlayedOutline(const Game& game, const Assets& assets, BackBuffer& back)
   if (game.Aids.LastPlayedCode == kNoCard) return;
   for (int i = 0; i < game.TableCount; ++i) {
     const CardRecord& r = game.TableCards[i];
-    if (r.Visible && r.Code == game.Aids.LastPlayedCode) DrawRing(assets.Aids.PlayedFrame, assets, back, r);
+    if (r.Visible && r.Code == game.Aids.LastPlayedCode) {
+      DrawRing(assets.Aids.PlayedFrame, game, assets, back, r);
+    }
   }
 }
 
@@ -101,16 +113,20 @@ bool SeatOnTurn(const Game& game) {
          game.CurrentSeat < 4;
 }
 
-// The mark lies on the felt between the seat's hand and the middle of the table: above the two lower
-// hands, below the two upper ones (whose cards are at most 153 pixels high).
-void DrawTurnMark(const Game& game, const Assets& assets, BackBuffer& back) {
-  if (!SeatOnTurn(game)) return;
+// Where the turn mark stands: on the felt between the seat's hand and the middle of the table, above the
+// two lower hands and below the two upper ones (whose cards are at most 153 pixels high); at a network
+// table just after the seat's name, which stands there.
+void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mark, int& x, int& y) {
   const TableLayout& l = game.Layout;
   const int seat = game.CurrentSeat;
-  const Surface& mark = assets.Aids.TurnMark;
   const bool lower = l.DealY(seat) > l.ScreenH() / 2;
-  const int y = lower ? l.DealY(seat) - mark.Height() - 1 : l.DealY(seat) + 155;
-  DrawAt(mark, back, static_cast<float>(l.DealX(seat) + 10), static_cast<float>(y));
+  y = lower ? l.DealY(seat) - mark.Height() - 1 : l.DealY(seat) + 155;
+  x = l.DealX(seat) + 10;
+  if (lines == nullptr) return;
+  const SeatName name = SeatNameAt(game, *lines, seat);
+  if (name.Text.empty()) return;
+  const int length = static_cast<int>(name.Text.size());
+  x = name.MarkBefore ? name.X - mark.Width() - kTurnMarkGap : name.X + length * kGlyphAdvance + kTurnMarkGap;
 }
 
 void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
@@ -121,34 +137,19 @@ void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
   Write(font, back, kScoreX, kScoreY + 83, Pad(4, game.MatchThey));
 }
 
-// One row centred in the status strip.
-void WriteCentred(Assets& assets, BackBuffer& back, int left, int right, int y, std::string_view line) {
-  const int width = static_cast<int>(line.size()) * kGlyphAdvance;
-  Write(assets.FontDeluxe, back, (left + right - width) / 2, y, line);
-}
-
-// What the table waits for, on the strip between the lower hands. A line that fits is written where
-// the reason for a refused sum has always stood; a longer one in two rows.
+// What the table waits for, in one row centred on the strip between the lower hands; "PAUSED" while the
+// game is paused.
 void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
-  if (game.Aids.SingleToTake != 0) {
-    WriteCentred(assets, back, kReasonLeft, kReasonRight, kReasonY, SingleCardReason(game.Aids.SingleToTake));
-    return;
-  }
-  const std::vector<std::string> rows = StatusRows(GuideStatusText(game.Aids));
-  if (rows.size() == 1) {
-    WriteCentred(assets, back, kStatusLeft, kStatusRight, kReasonY, rows[0]);
-    return;
-  }
-  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) {
-    WriteCentred(assets, back, kStatusLeft, kStatusRight, kStatusRows[i], rows[i]);
-  }
+  const std::string text =
+      game.Paused && game.Aids.Guides ? std::string("PAUSED") : GuideStatusText(game.Aids);
+  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
+  Write(assets.FontDeluxe, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, text);
 }
 
-// All sound off: a mark of its own at the end of the bottom line; not while the pause sign stands
-// there (nothing sounds while the game is paused).
+// All sound off: a mark of its own on the bottom line, paused or not.
 void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
-  if (!game.Aids.SoundOff || game.Paused) return;
-  Write(assets.FontDeluxe, back, kSoundOffX, kSoundOffY, "Sound off");
+  if (!game.Aids.SoundOff) return;
+  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(), "Sound off");
 }
 
 // The page of keys: key names in one column, what they do in the next.
@@ -194,18 +195,25 @@ std::string GuideStatusText(const PlayerAids& aids) {
     case GuideStatus::YourTurn:
       return "Your turn";
     case GuideStatus::NoCapture:
-      return "No capture: play any card";
+      return "No card can capture";
     case GuideStatus::ChooseCards:
-      return "Choose the cards to take: " + std::to_string(aids.StatusSum) + " of " +
-             std::to_string(aids.StatusValue);
+      return "Choose cards: " + std::to_string(aids.StatusSum) + " of " + std::to_string(aids.StatusValue);
     case GuideStatus::AceTakesTable:
-      return "Click a table card: the ace takes the table";
+      // Any click, or Space or Enter, takes the table with the ace.
+      return aids.FocusShown ? "Space: ace takes all" : "Click: ace takes all";
     case GuideStatus::SingleMustGo:
       return SingleCardReason(aids.SingleToTake);
     case GuideStatus::SumTooHigh:
       return std::to_string(aids.StatusSum) + " is more than " + std::to_string(aids.StatusValue);
   }
   return "";
+}
+
+std::string GuideAdviceText(const PlayerAids& aids) {
+  if (aids.Status != GuideStatus::SumTooHigh && aids.Status != GuideStatus::SingleMustGo) return "";
+  // A further card only makes the sum larger: the way out is to take a card out of the selection, with
+  // the right button, or with Space on a selected card once the keys are in use.
+  return aids.FocusShown ? "Space puts a card back" : "Right-click to put back";
 }
 
 std::vector<std::string> StatusRows(std::string_view text) {
@@ -235,10 +243,26 @@ void DrawPlayAids(const Game& game, Assets& assets, BackBuffer& back) {
     if (game.Aids.Status == GuideStatus::NoCapture) DrawStatus(game, assets, back);
     return;
   }
-  DrawTurnMark(game, assets, back);
   DrawMatchScore(game, assets, back);
   DrawStatus(game, assets, back);
   DrawSoundOffMark(game, assets, back);
+}
+
+void DrawTurnMark(const Game& game, const TableLines* lines, Assets& assets, BackBuffer& back) {
+  if (!game.Aids.Guides || !SeatOnTurn(game)) return;
+  const Surface& mark = assets.Aids.TurnMark;
+  int x = 0;
+  int y = 0;
+  TurnMarkPlace(game, lines, mark, x, y);
+  DrawAt(mark, back, static_cast<float>(x), static_cast<float>(y));
+}
+
+bool DrawAdviceLine(const Game& game, Assets& assets, BackBuffer& back) {
+  if (!game.Aids.Guides || game.Paused || game.Aids.HelpShown || game.GameState == "END OF MATCH") return false;
+  const std::string advice = GuideAdviceText(game.Aids);
+  if (advice.empty()) return false;
+  Write(assets.FontDeluxe, back, kAdviceX, game.Layout.ClockY() + kAdviceDrop, advice);
+  return true;
 }
 
 void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
@@ -255,11 +279,6 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   }
   Write(font, back, screenMiddle - static_cast<int>(kKeysFooter.size()) * kGlyphAdvance / 2, 520,
         kKeysFooter);
-}
-
-void DrawPauseSign(const Game& game, Assets& assets, BackBuffer& back) {
-  if (!game.Aids.Guides || !game.Paused || game.Aids.HelpShown) return;
-  Write(assets.FontDeluxe, back, kPauseSignX, kPauseSignY, "PAUSED");
 }
 
 }  // namespace quindora

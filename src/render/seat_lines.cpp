@@ -21,17 +21,21 @@ constexpr int kGlyphRows = 27;
 
 // Where each seat's name stands, by local seat, in table pixels: beside its hand where no card comes at
 // any time of a hand (the hands, piles, stock and table places with their shifts, for every deck), and
-// how many glyphs fit there before the next card's place.
+// how many glyphs fit there before the next card's place: alone, and with the guides' turn mark (18
+// pixels and a gap each side) after the name. At the seat before, the table's top left place begins just
+// after a short name, so there the mark stands before the name, on its left.
 struct NamePlace {
   int X;
   int Y;
   std::size_t Glyphs;
+  std::size_t GlyphsBeforeMark;
+  bool MarkBefore;
 };
 constexpr NamePlace kNamePlaces[4] = {
-    {5, 397, 11},    // this player: above the own hand, below the side's pile
-    {613, 397, 10},  // the next seat: above its hand at the lower right
-    {613, 163, 10},  // the partner: below its hand at the upper right
-    {140, 163, 11},  // the seat before: below its hand at the upper left, up to the table's top place
+    {5, 397, 11, 9, false},    // this player: above the own hand, below the side's pile
+    {613, 397, 10, 8, false},  // the next seat: above its hand at the lower right
+    {613, 163, 10, 8, false},  // the partner: below its hand at the upper right
+    {140, 163, 11, 11, true},  // the seat before: below its hand at the upper left, toward the top places
 };
 
 // The strip between the two lower hands, below the table's places: the guides' status has it, and a
@@ -67,15 +71,19 @@ std::string_view StripMessage(const TableLines& lines) {
 
 }  // namespace
 
+SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat) {
+  if (seat < 0 || seat >= 4) return {};
+  const NamePlace& at = kNamePlaces[seat];
+  // The score page covers the table and the page of keys the felt; neither shows the names.
+  if (game.GameState == "END OF MATCH" || game.Aids.HelpShown) return {at.X, at.Y, "", at.MarkBefore};
+  const std::size_t glyphs = game.Aids.Guides ? at.GlyphsBeforeMark : at.Glyphs;
+  return {at.X, at.Y, lines.SeatNames[seat].substr(0, glyphs), at.MarkBefore};
+}
+
 void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, BackBuffer& back) {
-  // The score page covers the table; its own lines say everything there.
-  const bool scorePage = game.GameState == "END OF MATCH";
-  if (!scorePage && !game.Aids.HelpShown) {
-    for (int seat = 0; seat < 4; ++seat) {
-      const NamePlace& at = kNamePlaces[seat];
-      const std::string& name = lines.SeatNames[seat];
-      if (!name.empty()) Write(assets.FontDeluxe, back, at.X, at.Y, std::string_view(name).substr(0, at.Glyphs));
-    }
+  for (int seat = 0; seat < 4; ++seat) {
+    const SeatName name = SeatNameAt(game, lines, seat);
+    if (!name.Text.empty()) Write(assets.FontDeluxe, back, name.X, name.Y, name.Text);
   }
   for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);

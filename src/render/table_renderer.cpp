@@ -142,7 +142,9 @@ std::string ClockText(int hour, int minute) {
   return text;
 }
 
-void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_view clock) {
+void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_view clock,
+               const TableLines* lines) {
+  DrawTurnMark(game, lines, assets, back);
   DrawSweepMarks(assets, back, game.WeSweepMarks);
   DrawSweepMarks(assets, back, game.TheySweepMarks);
   DrawPile(assets, back, game.WePile, game.WePileCount);
@@ -158,10 +160,10 @@ void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_v
   assets.FontDigit.X = static_cast<float>(game.Layout.ClockX());
   assets.FontDigit.Y = static_cast<float>(game.Layout.ClockY());
   assets.FontDigit.DrawText(back, clock, true);
+  if (DrawAdviceLine(game, assets, back)) return;
   assets.FontDeluxe.X = 5;
   assets.FontDeluxe.Y = static_cast<float>(game.Layout.ClockY());
   assets.FontDeluxe.DrawText(back, kCreditLine, true);
-  DrawPauseSign(game, assets, back);
 }
 
 }  // namespace quindora

@@ -8,6 +8,7 @@
 #include "platform/back_buffer.h"
 #include "resources/assets.h"
 #include "rules/game_state.h"
+#include "rules/table_lines.h"
 
 namespace quindora {
 
@@ -21,9 +22,11 @@ std::string ClockText(int hour, int minute);
 // Each frame, after the background and before the pointer: sweep markers, piles, the last stock card,
 // table cards with their selection frames, the hands (seats 2, 1, 3, then 0), the top of the stock;
 // on "END OF MATCH" the score page over all of it; then the clock text and the credit line. What the
-// new keys and options show (play_aids.h) joins in only when they are used. The fonts' pen positions are
-// the only thing it changes.
-void DrawTable(const Game& game, Assets& assets, modVBDX::BackBuffer& back, std::string_view clock);
+// new keys and options show (play_aids.h) joins in only when they are used; at a network table `lines`
+// (the names at the seats) tell the guides' turn mark where to stand. The fonts' pen positions are the
+// only thing it changes.
+void DrawTable(const Game& game, Assets& assets, modVBDX::BackBuffer& back, std::string_view clock,
+               const TableLines* lines = nullptr);
 
 // DrawTable, on "END OF MATCH", after the score-page picture and its lines: the heading, the counts of
 // the hand just played, one line per hand of the match, the totals and the result.

@@ -18,7 +18,7 @@ void TableFrames::Compose(const Game& g, const std::string& clock, const TableLi
   // frame of pixels each time would cost several times the CPU.
   back.BeginFrame();
   modVBDX::BltClipped(assets_.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
-  DrawTable(g, assets_, back, clock);
+  DrawTable(g, assets_, back, clock, lines);
   if (lines != nullptr) DrawTableLines(g, *lines, assets_, back);
 }
 

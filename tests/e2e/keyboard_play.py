@@ -107,7 +107,7 @@ def check_guides_pause_and_keys_page(keys, table):
 
     keys.press("p")
     paused = keys.look()
-    sign = changed(image, paused, (469, 572, 571, 599))
+    sign = changed(image, paused, (361, 533, 463, 560))  # in the status line's place
     log(f"pause sign: {sign} pixels changed")
     check(sign >= 150, "no PAUSED sign with the guides on")
     keys.press("p")

@@ -152,48 +152,86 @@ TEST_F(PlayAidsTest, GuidesShowTurnPlayedCardScoreAndReason) {
   EXPECT_EQ(ReadText(729, 33, 4, kDeluxeBase), "  12");
   EXPECT_EQ(ReadText(729, 66, 4, kDeluxeBase), "THEY");
   EXPECT_EQ(ReadText(729, 91, 4, kDeluxeBase), "   7");
-  EXPECT_EQ(ReadText(228, 533, 1, kDeluxeBase), "?") << "no reason without a refused sum";
+  EXPECT_EQ(ReadText(225, 533, 1, kDeluxeBase), "?") << "no reason without a refused sum";
 
   game_.Aids.SingleToTake = 7;
+  game_.Aids.Status = GuideStatus::SingleMustGo;
   game_.CurrentSeat = 0;
   Draw();
-  EXPECT_EQ(ReadText(228, 533, 22, kDeluxeBase), "Single 7 must be taken");
+  EXPECT_EQ(ReadText(225, 533, 22, kDeluxeBase), "Single 7 must be taken");
   EXPECT_EQ(At(15, 420 - 4 - 1), kTurnColour) << "above the user's hand";
 }
 
-// The guides' status line: each state's text where it stands, one row centred on the strip between
-// the lower hands, two rows when it is longer than the strip holds.
+// The guides' status line: each state's text in one row centred on the strip between the lower hands,
+// worded for the keys once they are in use.
 TEST_F(PlayAidsTest, TheStatusLineSaysWhatTheTableWaitsFor) {
   struct Case {
     GuideStatus status;
     int sum, value;
-    std::vector<std::string> rows;
+    bool keys;
+    std::string text;
   };
   const Case cases[] = {
-      {GuideStatus::YourTurn, 0, 0, {"Your turn"}},
-      {GuideStatus::NoCapture, 0, 0, {"No capture:", "play any card"}},
-      {GuideStatus::ChooseCards, 5, 6, {"Choose the cards", "to take: 5 of 6"}},
-      {GuideStatus::AceTakesTable, 0, 1, {"Click a table card:", "the ace takes the table"}},
-      {GuideStatus::SumTooHigh, 12, 6, {"12 is more than 6"}},
+      {GuideStatus::YourTurn, 0, 0, false, "Your turn"},
+      {GuideStatus::NoCapture, 0, 0, false, "No card can capture"},
+      {GuideStatus::ChooseCards, 5, 6, false, "Choose cards: 5 of 6"},
+      {GuideStatus::ChooseCards, 10, 10, true, "Choose cards: 10 of 10"},
+      {GuideStatus::AceTakesTable, 0, 1, false, "Click: ace takes all"},
+      {GuideStatus::AceTakesTable, 0, 1, true, "Space: ace takes all"},
+      {GuideStatus::SumTooHigh, 12, 6, false, "12 is more than 6"},
   };
   game_.Aids.Guides = true;
   for (const Case& c : cases) {
     game_.Aids.Status = c.status;
     game_.Aids.StatusSum = c.sum;
     game_.Aids.StatusValue = c.value;
+    game_.Aids.FocusShown = c.keys;
     Draw();
-    const int firstRow = c.rows.size() == 1 ? 533 : 520;
-    for (std::size_t i = 0; i < c.rows.size(); ++i) {
-      const int n = static_cast<int>(c.rows[i].size());
-      const int x = (214 + 610 - n * 17) / 2;
-      EXPECT_EQ(ReadText(x, firstRow + 25 * static_cast<int>(i), n, kDeluxeBase), c.rows[i]) << c.rows[0];
-    }
+    const int n = static_cast<int>(c.text.size());
+    EXPECT_EQ(ReadText((214 + 610 - n * 17) / 2, 533, n, kDeluxeBase), c.text);
   }
 }
 
+// A refused selection stays refused whatever else is clicked: the guides say how to take a card out of
+// it, on the bottom line in the credit line's place, for the mouse or for the keys, until it is settled.
+TEST_F(PlayAidsTest, ARefusedSelectionSaysHowToPutACardBack) {
+  struct Case {
+    GuideStatus status;
+    bool keys;
+    bool paused;
+    std::string bottomLine;  // what the bottom line reads from its left end
+  };
+  const Case cases[] = {
+      {GuideStatus::SumTooHigh, false, false, "Right-click to put back"},
+      {GuideStatus::SumTooHigh, true, false, "Space puts a card back"},
+      {GuideStatus::SingleMustGo, false, false, "Right-click to put back"},
+      {GuideStatus::SingleMustGo, true, false, "Space puts a card back"},
+      {GuideStatus::ChooseCards, false, false, "Quindora 2.0 - good luck!"},
+      {GuideStatus::SumTooHigh, false, true, "Quindora 2.0 - good luck!"},  // paused: the table says so
+  };
+  game_.Aids.Guides = true;
+  game_.Aids.StatusSum = 3;
+  game_.Aids.StatusValue = 2;
+  for (const Case& c : cases) {
+    game_.Aids.Status = c.status;
+    game_.Aids.SingleToTake = c.status == GuideStatus::SingleMustGo ? 2 : 0;
+    game_.Aids.FocusShown = c.keys;
+    game_.Paused = c.paused;
+    Draw();
+    const bool advice = c.bottomLine[0] != 'Q';
+    const int n = static_cast<int>(c.bottomLine.size());
+    EXPECT_EQ(ReadText(5, advice ? 573 : 572, n, kDeluxeBase), c.bottomLine)
+        << static_cast<int>(c.status) << (c.keys ? " keys" : " mouse");
+  }
+  game_.Aids.Guides = false;
+  game_.Aids.Status = GuideStatus::SumTooHigh;
+  game_.Paused = false;
+  Draw();
+  EXPECT_EQ(ReadText(5, 572, 8, kDeluxeBase), "Quindora") << "without the guides";
+}
+
 // With the guides off the status line says nothing (the table is exactly as without it), but for H's
-// answer that no card captures; the sound-off mark stands at the end of the bottom line with the
-// guides, not while the pause sign does.
+// answer that no card captures; the sound-off mark stands on the bottom line with the guides, paused too.
 TEST_F(PlayAidsTest, WithoutTheGuidesOnlyHsAnswerShows) {
   Draw();
   const std::vector<std::uint16_t> plain = Pixels();
@@ -208,16 +246,16 @@ TEST_F(PlayAidsTest, WithoutTheGuidesOnlyHsAnswerShows) {
   }
   game_.Aids.Status = GuideStatus::NoCapture;
   Draw();
-  EXPECT_EQ(ReadText((214 + 610 - 11 * 17) / 2, 520, 11, kDeluxeBase), "No capture:");
-  EXPECT_NE(ReadText(539, 572, 9, kDeluxeBase), "Sound off");
+  EXPECT_EQ(ReadText((214 + 610 - 19 * 17) / 2, 533, 19, kDeluxeBase), "No card can capture");
+  EXPECT_NE(ReadText(454, 572, 9, kDeluxeBase), "Sound off");
 
   game_.Aids.Guides = true;
   Draw();
-  EXPECT_EQ(ReadText(539, 572, 9, kDeluxeBase), "Sound off");
+  EXPECT_EQ(ReadText(454, 572, 9, kDeluxeBase), "Sound off");
   game_.Paused = true;
   Draw();
-  EXPECT_EQ(ReadText(469, 572, 6, kDeluxeBase), "PAUSED");
-  EXPECT_NE(ReadText(539, 572, 9, kDeluxeBase), "Sound off") << "the pause sign stands there";
+  EXPECT_EQ(ReadText(361, 533, 6, kDeluxeBase), "PAUSED");
+  EXPECT_EQ(ReadText(454, 572, 9, kDeluxeBase), "Sound off") << "a place of its own, paused or not";
 }
 
 TEST_F(PlayAidsTest, NoTurnMarkWhileDealingAndNoGuidesOnTheScorePage) {
@@ -236,13 +274,15 @@ TEST_F(PlayAidsTest, NoTurnMarkWhileDealingAndNoGuidesOnTheScorePage) {
   EXPECT_NE(ReadText(729, 8, 2, kDeluxeBase), "WE");
 }
 
+// While paused the guides' status line says so, in place of what the table waits for.
 TEST_F(PlayAidsTest, PauseSignOnlyWithTheGuides) {
   game_.Paused = true;
+  game_.Aids.Status = GuideStatus::YourTurn;
   Draw();
-  EXPECT_NE(ReadText(469, 572, 6, kDeluxeBase), "PAUSED");
+  EXPECT_NE(ReadText(361, 533, 6, kDeluxeBase), "PAUSED");
   game_.Aids.Guides = true;
   Draw();
-  EXPECT_EQ(ReadText(469, 572, 6, kDeluxeBase), "PAUSED");
+  EXPECT_EQ(ReadText(361, 533, 6, kDeluxeBase), "PAUSED");
   EXPECT_EQ(ReadText(5, 572, 8, kDeluxeBase), "Quindora") << "the credit line stays";
 }
 
@@ -255,7 +295,7 @@ TEST_F(PlayAidsTest, ThePageOfKeysCoversTheTableButNotTheClock) {
   EXPECT_EQ(ReadText(400 - 34, 30, 4, kDeluxeBase), "KEYS");
   EXPECT_EQ(ReadText(60, 80, 6, kDeluxeBase), "Escape");
   EXPECT_EQ(ReadText(700, 572, 5, kDigitBase), "10:30");
-  EXPECT_NE(ReadText(469, 572, 6, kDeluxeBase), "PAUSED") << "the page says it all";
+  EXPECT_NE(ReadText(361, 533, 6, kDeluxeBase), "PAUSED") << "the page says it all";
 }
 
 // Every key name on the page ends well before its meaning begins: at least two glyphs of felt between.

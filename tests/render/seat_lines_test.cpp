@@ -19,7 +19,7 @@ class SeatLinesTest : public TableFixture {
  protected:
   void DrawWith(const TableLines& lines) {
     modVBDX::BltClipped(assets_.BackgroundSurface, back_, modVBDX::WholeSurface, 0, 0, false);
-    Draw();
+    DrawTable(game_, assets_, back_, "10:30 AM", &lines);
     DrawTableLines(game_, lines, assets_, back_);
   }
   // Whether a rectangle holds nothing but felt.
@@ -51,6 +51,46 @@ TEST_F(SeatLinesTest, EachNameStandsAtItsSeatCutToTheRoomThere) {
     const int length = static_cast<int>(c.Text.size());
     EXPECT_EQ(ReadText(c.X, c.Y, length, kDeluxeBase), c.Text) << c.X << "," << c.Y;
     EXPECT_EQ(At(c.X + 17 * length + 2, c.Y), kFeltColour) << "written past the room at " << c.X << "," << c.Y;
+  }
+}
+
+// With the guides on, the turn mark stands beside the name of the seat on turn: just after it, the name
+// cut to leave the mark its room before the next card's place; before it at the seat before, whose name
+// runs toward the table's top left place.
+TEST_F(SeatLinesTest, WithTheGuidesTheTurnMarkStandsBesideTheName) {
+  constexpr std::uint16_t kMarkColour = 0x7700;
+  assets_.Aids.TurnMark = testing::Picture(18, 18, kMarkColour);
+  TableLayout& l = game_.Layout;
+  l.Row[10] = 600;  // ScreenH
+  for (int seat = 0; seat < 4; ++seat) {
+    static constexpr int kX[] = {5, 610, 610, 140};
+    static constexpr int kY[] = {420, 420, 5, 5};
+    l.Row[TableLayout::kDealXRow[seat]] = static_cast<std::int16_t>(kX[seat]);
+    l.Row[TableLayout::kDealYRow[seat]] = static_cast<std::int16_t>(kY[seat]);
+  }
+  game_.Aids.Guides = true;
+  TableLines lines;
+  lines.SeatNames = {"Annabella Smith", "computer", "Bob", "(Carlo) Rossi"};
+  struct Case {
+    int X, Y;
+    std::string Text;  // the name as written
+    int MarkX, MarkY;  // the mark's top left corner
+  };
+  const Case cases[] = {
+      {5, 397, "Annabella", 5 + 9 * 17 + 3, 401},
+      {613, 397, "computer", 613 + 8 * 17 + 3, 401},
+      {613, 163, "Bob", 613 + 3 * 17 + 3, 160},
+      {140, 163, "(Carlo) Ros", 140 - 18 - 3, 160},
+  };
+  for (int seat = 0; seat < 4; ++seat) {
+    const Case& c = cases[seat];
+    game_.CurrentSeat = seat;
+    DrawWith(lines);
+    const int length = static_cast<int>(c.Text.size());
+    EXPECT_EQ(ReadText(c.X, c.Y, length, kDeluxeBase), c.Text) << "seat " << seat;
+    EXPECT_EQ(At(c.X + 17 * length + 2, c.Y), kFeltColour) << "written past the room at seat " << seat;
+    EXPECT_EQ(At(c.MarkX, c.MarkY), kMarkColour) << "seat " << seat;
+    EXPECT_NE(At(c.MarkX - 1, c.MarkY), kMarkColour) << "seat " << seat;
   }
 }
 
