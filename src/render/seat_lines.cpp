@@ -1,5 +1,5 @@
-// The lines about a network table: names beside the hands, the lobby on the empty felt, and one message
-// at a time on the strip between the two lower hands.
+// The lines about a network table: names beside the hands, the lobby on the empty felt (the host's
+// invitation above it), and one message at a time on the strip between the two lower hands.
 #include "render/seat_lines.h"
 
 #include <algorithm>
@@ -46,6 +46,8 @@ constexpr int kStripOneRow = 533;
 constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
 constexpr int kLobbyRowStep = 30;
 constexpr int kLobbyCentre = 400;
+// The host's invitation, above the names of the upper seats: its last row ends just above them.
+constexpr int kInvitationLastRow = 133;
 
 void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text) {
   font.X = static_cast<float>(x);
@@ -80,6 +82,11 @@ void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, B
   for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);
   }
+  const int invitationTop = kInvitationLastRow - (static_cast<int>(lines.Invitation.size()) - 1) * kLobbyRowStep;
+  for (std::size_t i = 0; i < lines.Invitation.size(); ++i) {
+    WriteCentred(assets, back, kLobbyCentre, invitationTop + static_cast<int>(i) * kLobbyRowStep,
+                 lines.Invitation[i]);
+  }
   std::string message(StripMessage(lines));
   if (message.empty()) return;
   constexpr std::size_t kMostGlyphs = 46;  // two rows of the strip
@@ -105,6 +112,7 @@ std::uint64_t TableLinesFingerprint(const TableLines& lines) {
   };
   for (const std::string& name : lines.SeatNames) mix(name);
   for (const std::string& row : lines.Lobby) mix(row);
+  for (const std::string& row : lines.Invitation) mix(row);
   mix(lines.Notice);
   mix(lines.Connection);
   mix(lines.PausedBy);
