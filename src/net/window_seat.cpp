@@ -186,22 +186,30 @@ void WindowSeat::JoinFailed(std::string why) {
 }
 
 // The join, one event at a time: HELLO once the connection stands, then the table's answer. It fails
-// with a one-line reason when the table refuses, closes, or has not seated this player in time.
+// with a one-line reason when the table refuses, closes, or has not seated this player in time (whatever
+// else it sends meanwhile).
 void WindowSeat::TakeWhileJoining(const ClientLink::Event& ev, std::uint64_t nowMs) {
   if (!joinSince_) joinSince_ = nowMs;
-  const std::string noAnswer = "no answer from " + JoinAddress() + ":" + std::to_string(JoinPort());
+  TakeJoinEvent(ev, nowMs);
+  if (joining_ && nowMs - *joinSince_ >= options_.Join.ConnectTimeoutMs) {
+    JoinFailed(joinOpened_ ? "the table did not seat this player in time" : NoAnswer());
+  }
+}
+
+std::string WindowSeat::NoAnswer() const {
+  return "no answer from " + JoinAddress() + ":" + std::to_string(JoinPort());
+}
+
+void WindowSeat::TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs) {
   switch (ev.What) {
     case ClientLink::Event::None:
-      if (nowMs - *joinSince_ >= options_.Join.ConnectTimeoutMs) {
-        JoinFailed(joinOpened_ ? "the table did not seat this player in time" : noAnswer);
-      }
       return;
     case ClientLink::Event::Opened:
       joinOpened_ = true;
       link_.Send(MakeHello());
       return;
     case ClientLink::Event::Closed:
-      JoinFailed(joinOpened_ ? "the table closed the connection before seating this player" : noAnswer);
+      JoinFailed(joinOpened_ ? "the table closed the connection before seating this player" : NoAnswer());
       return;
     case ClientLink::Event::Packet:
       break;

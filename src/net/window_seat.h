@@ -91,6 +91,8 @@ class WindowSeat {
  private:
   void Take(const ClientLink::Event& ev, std::uint64_t nowMs);
   void TakeWhileJoining(const ClientLink::Event& ev, std::uint64_t nowMs);
+  void TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs);
+  std::string NoAnswer() const;
   void JoinFailed(std::string why);
   std::string JoinAddress() const;
   int JoinPort() const;

@@ -46,8 +46,8 @@ constexpr int kStripOneRow = 533;
 constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
 constexpr int kLobbyRowStep = 30;
 constexpr int kLobbyCentre = 400;
-// The host's invitation, above the names of the upper seats: its last row ends just above them.
-constexpr int kInvitationLastRow = 133;
+// The host's invitation stands in the middle of the band above the names of the upper seats.
+constexpr int kInvitationBandBottom = 163;
 
 void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text) {
   font.X = static_cast<float>(x);
@@ -82,7 +82,8 @@ void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, B
   for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);
   }
-  const int invitationTop = kInvitationLastRow - (static_cast<int>(lines.Invitation.size()) - 1) * kLobbyRowStep;
+  const int invitationHeight = static_cast<int>(lines.Invitation.size()) * kLobbyRowStep - (kLobbyRowStep - kGlyphRows);
+  const int invitationTop = std::max(0, (kInvitationBandBottom - invitationHeight) / 2);
   for (std::size_t i = 0; i < lines.Invitation.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, invitationTop + static_cast<int>(i) * kLobbyRowStep,
                  lines.Invitation[i]);

@@ -85,12 +85,17 @@ TEST_F(SeatLinesTest, TheInvitationStandsAboveTheUpperNamesAFullRowAcrossTheTabl
   const std::string widest(47, 'W');  // the most a row holds
   lines.Invitation = {"Tell the others to join at", widest, "with the code AB12"};
   DrawWith(lines);
-  // Rows 30 pixels apart, the last at y 133, ending above the names at y 163.
-  EXPECT_EQ(ReadText(400 - 13 * 17, 73, 26, kDeluxeBase), "Tell the others to join at");
-  EXPECT_EQ(ReadText(400 - 47 * 17 / 2, 103, 47, kDeluxeBase), widest);
-  EXPECT_EQ(ReadText(400 - 9 * 17, 133, 18, kDeluxeBase), "with the code AB12");
+  // Rows 30 pixels apart (87 pixels for three), in the middle of the 163 above the names.
+  EXPECT_EQ(ReadText(400 - 13 * 17, 38, 26, kDeluxeBase), "Tell the others to join at");
+  EXPECT_EQ(ReadText(400 - 47 * 17 / 2, 68, 47, kDeluxeBase), widest);
+  EXPECT_EQ(ReadText(400 - 9 * 17, 98, 18, kDeluxeBase), "with the code AB12");
   EXPECT_EQ(ReadText(140, 163, 2, kDeluxeBase), "Di");
-  EXPECT_TRUE(Bare(0, 0, 800, 73)) << "nothing above the first row";
+  EXPECT_TRUE(Bare(0, 0, 800, 38)) << "nothing above the first row";
+  EXPECT_TRUE(Bare(0, 125, 800, 163)) << "nothing between the last row and the names";
+  // Five rows (three addresses) still end above the names.
+  lines.Invitation = {"a", "b", "c", "d", "with the code AB12"};
+  DrawWith(lines);
+  EXPECT_EQ(ReadText(400 - 9 * 17, 128, 18, kDeluxeBase), "with the code AB12");
 }
 
 TEST_F(SeatLinesTest, TheStripShowsOneMessageLostConnectionFirstOverTheGuidesStatus) {
