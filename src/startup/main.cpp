@@ -163,13 +163,16 @@ quindora::GameEnd PlayAtTable(const quindora::Settings& settings, const std::fil
   const bool goesBack = settings.ShowOptions;
   net::WindowSeat seat(WindowSeatFrom(settings), std::cerr);
   std::string error;
-  if (!seat.Begin(error)) {
+  // A hosting window takes its own seat over loopback at once, before its address is told: nobody else
+  // can sit in seat 0 first. A join goes on in the game's window, which says where it connects.
+  const bool hosting = settings.Net.Role == NetRole::Host;
+  if (!(hosting ? seat.Open(error) : seat.Begin(error))) {
     if (!goesBack) return GameEnd{CannotStart(settings, error), std::nullopt};
     std::cerr << "quindora: " << error << '\n';
     return GameEnd{0, error};
   }
   std::unique_ptr<LanAnnouncer> announced;
-  if (seat.Hosting()) {
+  if (hosting) {
     const std::string where = settings.Net.Bind.empty() ? net::MachineName() : settings.Net.Bind;
     std::cout << "quindora: table at " << where << ':' << seat.HostPort() << ", code " << seat.HostCode()
               << std::endl;
