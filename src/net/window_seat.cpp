@@ -8,6 +8,7 @@
 
 #include "game/game_main.h"
 #include "game/simulator.h"
+#include "net/machine_addresses.h"
 #include "rules/table_layout.h"
 
 namespace quindora::net {
@@ -67,13 +68,41 @@ std::array<std::string, 4> SeatNamesFrom(const Seats& seats, int ownSeat) {
 
 std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::string& code, bool hosting) {
   std::vector<std::string> rows;
-  rows.push_back("Table " + code);
+  if (!hosting) rows.push_back("Table " + code);
   for (int t = 0; t < 4; ++t) {
     std::string row = "Seat " + std::to_string(t) + ": " + SeatLabel(seats.Seat[t]);
     if (t == ownSeat) row += " - you";
     rows.push_back(std::move(row));
   }
   rows.push_back(hosting ? "Press Enter to start" : "Waiting for the table to start");
+  return rows;
+}
+
+std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code) {
+  std::vector<std::string> rows = {"Tell the others to join at"};
+  const std::size_t shown = std::min(addresses.size(), kMostAddresses);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const std::string& a = addresses[i];
+    const std::string where = (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);
+    rows.push_back(i == 0 ? where : "or " + where);
+  }
+  rows.push_back("with the code " + code);
+  return rows;
+}
+
+std::vector<std::string> ConnectingRows(const std::string& host, int port) {
+  std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  std::vector<std::string> rows;
+  const std::string oneRow = "Connecting to " + where + "...";
+  if (oneRow.size() <= kRowGlyphs) {
+    rows.push_back(oneRow);
+  } else {
+    // A long host name: on a row of its own, its end cut where even that row cannot hold it.
+    where += "...";
+    if (where.size() > kRowGlyphs) where = where.substr(0, kRowGlyphs - 3) + "...";
+    rows = {"Connecting to", where};
+  }
+  rows.push_back("Press Escape to cancel");
   return rows;
 }
 
@@ -118,57 +147,92 @@ Hello WindowSeat::MakeHello() const {
   return hello;
 }
 
-bool WindowSeat::Open(std::string& error) {
-  std::string address = options_.Join.Host;
-  int port = options_.Join.Port;
+std::string WindowSeat::JoinAddress() const { return host_ ? OwnTableAddress() : options_.Join.Host; }
+
+int WindowSeat::JoinPort() const { return host_ ? host_->Port() : options_.Join.Port; }
+
+bool WindowSeat::Begin(std::string& error) {
   if (options_.Host) {
     ServeOptions serve = *options_.Host;
     serve.Table.Hosted = true;
     host_ = std::make_unique<TableHost>(serve, NoLines(), err_);
     if (!host_->Open(error)) return false;
-    address = OwnTableAddress();
-    port = host_->Port();
+    const std::string& bind = serve.Bind;
+    const bool everyAddress = bind.empty() || bind == "0.0.0.0";
+    invitation_ = InvitationRows(everyAddress ? MachineAddresses() : std::vector<std::string>{bind}, host_->Port(),
+                                 HostCode());
   }
-  if (!link_.StartConnect(address, port, error)) return false;
-  const std::uint64_t until = SteadyMs() + options_.Join.ConnectTimeoutMs;
-  bool opened = false;
-  while (SteadyMs() < until) {
+  if (!link_.StartConnect(JoinAddress(), JoinPort(), error)) return false;
+  joining_ = true;
+  return true;
+}
+
+bool WindowSeat::Open(std::string& error) {
+  if (!Begin(error)) return false;
+  while (joining_) {
     if (host_) host_->Service(0);
-    const ClientLink::Event ev = link_.Poll(host_ ? 2 : 20);
-    if (ev.What == ClientLink::Event::None) continue;
-    if (ev.What == ClientLink::Event::Opened) {
-      opened = true;
-      link_.Send(MakeHello());
-      continue;
-    }
-    if (ev.What == ClientLink::Event::Closed) {
-      error = opened ? "the table closed the connection before seating this player"
-                     : "no answer from " + address + ":" + std::to_string(port);
-      return false;
-    }
-    const Decoded d = Decode(ev.Bytes);
-    if (!d.Msg) {
-      error = "the table sent a message this game cannot read (" + d.Error + ")";
-      return false;
-    }
-    if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
-      error = "the table refused this player: " + r->Text;
-      if (kept_) kept_->Remove();
-      return false;
-    }
-    mirror_.Receive(*d.Msg);
-    if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
-      link_.SetSilence(w->SilenceMs);
-      welcomed_ = true;
-      catchUp_ = true;
-      keptSeat_.reset();
-      KeepToken(SteadyMs());
-      return true;
-    }
+    TakeWhileJoining(link_.Poll(host_ ? 2 : 20), SteadyMs());
   }
-  error = opened ? "the table did not seat this player in time"
-                 : "no answer from " + address + ":" + std::to_string(port);
-  return false;
+  if (over_) {
+    error = over_->Text;
+    return false;
+  }
+  return true;
+}
+
+void WindowSeat::JoinFailed(std::string why) {
+  joining_ = false;
+  over_ = Ending{std::move(why), true, true};
+}
+
+// The join, one event at a time: HELLO once the connection stands, then the table's answer. It fails
+// with a one-line reason when the table refuses, closes, or has not seated this player in time (whatever
+// else it sends meanwhile).
+void WindowSeat::TakeWhileJoining(const ClientLink::Event& ev, std::uint64_t nowMs) {
+  if (!joinSince_) joinSince_ = nowMs;
+  TakeJoinEvent(ev, nowMs);
+  if (joining_ && nowMs - *joinSince_ >= options_.Join.ConnectTimeoutMs) {
+    JoinFailed(joinOpened_ ? "the table did not seat this player in time" : NoAnswer());
+  }
+}
+
+std::string WindowSeat::NoAnswer() const {
+  return "no answer from " + JoinAddress() + ":" + std::to_string(JoinPort());
+}
+
+void WindowSeat::TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs) {
+  switch (ev.What) {
+    case ClientLink::Event::None:
+      return;
+    case ClientLink::Event::Opened:
+      joinOpened_ = true;
+      link_.Send(MakeHello());
+      return;
+    case ClientLink::Event::Closed:
+      JoinFailed(joinOpened_ ? "the table closed the connection before seating this player" : NoAnswer());
+      return;
+    case ClientLink::Event::Packet:
+      break;
+  }
+  const Decoded d = Decode(ev.Bytes);
+  if (!d.Msg) {
+    JoinFailed("the table sent a message this game cannot read (" + d.Error + ")");
+    return;
+  }
+  if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
+    JoinFailed("the table refused this player: " + r->Text);
+    if (kept_) kept_->Remove();
+    return;
+  }
+  mirror_.Receive(*d.Msg);
+  if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
+    link_.SetSilence(w->SilenceMs);
+    joining_ = false;
+    welcomed_ = true;
+    catchUp_ = true;
+    keptSeat_.reset();
+    KeepToken(nowMs);
+  }
 }
 
 void WindowSeat::Lost(std::uint64_t nowMs) {
@@ -266,6 +330,12 @@ void WindowSeat::Pump(std::uint64_t nowMs) {
   if (host_) host_->Service(0);
   TellFreeSeats();
   if (over_) return;
+  for (int n = 0; n < kEventsPerPass && joining_; ++n) {
+    const ClientLink::Event ev = link_.Poll(0);
+    TakeWhileJoining(ev, nowMs);
+    if (ev.What == ClientLink::Event::None) break;
+  }
+  if (joining_ || over_) return;
   if (lostSince_ && !welcomed_) {
     if (nowMs - *lostSince_ >= options_.Join.RejoinMs) {
       over_ = Ending{"lost the table and could not get back to it", true};
@@ -275,9 +345,7 @@ void WindowSeat::Pump(std::uint64_t nowMs) {
     if (connecting_ && nowMs >= nextTry_ + kTryMs) connecting_ = false;  // this attempt hangs: afresh
     if (!connecting_ && nowMs >= nextTry_) {
       std::string error;
-      const std::string address = host_ ? OwnTableAddress() : options_.Join.Host;
-      const int port = host_ ? host_->Port() : options_.Join.Port;
-      connecting_ = link_.StartConnect(address, port, error);
+      connecting_ = link_.StartConnect(JoinAddress(), JoinPort(), error);
       nextTry_ = nowMs + (connecting_ ? 0 : kRetryPauseMs);
     }
     if (!connecting_) return;
@@ -381,7 +449,10 @@ TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
   if (mirror_.Seat() >= 0) lines.SeatNames = SeatNamesFrom(seats, mirror_.Seat());
   if (welcomed_ && !seats.Started) {
     lines.Lobby = LobbyRows(seats, mirror_.Seat(), host_ ? HostCode() : options_.Join.Code, host_ != nullptr);
+    if (host_) lines.Invitation = invitation_;
   }
+  // The hosting window's own seat is taken over loopback at once: nothing to say meanwhile.
+  if (joining_ && !host_) lines.Lobby = ConnectingRows(options_.Join.Host, options_.Join.Port);
   if (nowMs < noticeUntil_) lines.Notice = notice_;
   // The words come as soon as the table has been silent a while; getting back starts at the silence time.
   if (lostSince_ || (welcomed_ && link_.SilentMs() >= kQuietWordsMs)) lines.Connection = "Connection lost; trying again...";
@@ -398,6 +469,9 @@ void WindowSeat::Leave() {
   if (welcomed_) {
     link_.Send(net::Leave{});
     link_.Close(300);
+  } else if (joining_) {
+    link_.Close(0);  // the table hears at once that this player is not coming after all
+    joining_ = false;
   }
 }
 

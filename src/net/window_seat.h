@@ -39,9 +39,15 @@ class WindowSeat {
   WindowSeat(const WindowSeat&) = delete;
   WindowSeat& operator=(const WindowSeat&) = delete;
 
-  // Opens the table when hosting, connects and waits (at most the connect time-out) for the table to seat
-  // this player. False with a one-line reason: a wrong code, another version, a full table, no answer.
+  // Opens the table when hosting and starts to connect, without waiting: Pump then goes on with the join
+  // until the table seats this player (Joining() turns false) or the join fails (Over(), BeforeSeated).
+  // False with a one-line reason when it cannot even start: the port taken, a name with no address.
+  bool Begin(std::string& error);
+  // Begin, then waits (at most the connect time-out) for the table to seat this player. False with a
+  // one-line reason: a wrong code, another version, a full table, no answer.
   bool Open(std::string& error);
+  // Between Begin and the table's first WELCOME: connecting, and waiting to be seated.
+  bool Joining() const { return joining_; }
   // The hosted table's port and code (hosting only).
   int HostPort() const;
   std::string HostCode() const;
@@ -71,6 +77,7 @@ class WindowSeat {
   struct Ending {
     std::string Text;
     bool Failed = false;
+    bool BeforeSeated = false;  // the join itself failed: the table was never reached, or refused the seat
   };
   std::optional<Ending> Over() const { return over_; }
   // The player leaves (Escape, the window closed): LEAVE, or when hosting, the end of the table for all.
@@ -83,6 +90,12 @@ class WindowSeat {
 
  private:
   void Take(const ClientLink::Event& ev, std::uint64_t nowMs);
+  void TakeWhileJoining(const ClientLink::Event& ev, std::uint64_t nowMs);
+  void TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs);
+  std::string NoAnswer() const;
+  void JoinFailed(std::string why);
+  std::string JoinAddress() const;
+  int JoinPort() const;
   void Lost(std::uint64_t nowMs);
   Hello MakeHello() const;
   std::string OwnTableAddress() const;
@@ -97,6 +110,10 @@ class WindowSeat {
   TableMirror mirror_;
   Game empty_;  // what shows before the first deal: the felt alone
   bool welcomed_ = false;
+  bool joining_ = false;
+  bool joinOpened_ = false;                 // the join's connection stands (the table has HELLO)
+  std::optional<std::uint64_t> joinSince_;  // the first pass of the join, on the caller's clock
+  std::vector<std::string> invitation_;     // hosting: what the lobby tells the others
   std::optional<std::uint64_t> lostSince_;
   bool connecting_ = false;
   std::uint64_t nextTry_ = 0;
@@ -116,7 +133,17 @@ class WindowSeat {
 // The seats' names as the window writes them at the seats, by local seat: a person's name, "computer", or
 // for a seat the computer keeps for someone who left, their name in brackets.
 std::array<std::string, 4> SeatNamesFrom(const Seats& seats, int ownSeat);
-// The lobby's rows: the code, each seat and who holds it (this player's marked), and how the table starts.
+// The lobby's rows: the code (joined; the host's invitation has it), each seat and who holds it (this
+// player's marked), and how the table starts.
 std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::string& code, bool hosting);
+// The most glyphs of the table's font a row holds across the 800-pixel table.
+inline constexpr std::size_t kRowGlyphs = 47;
+// Hosting, in the lobby: what to tell the others, every address (at most kMostAddresses, as
+// MachineAddresses ranks them) and the code on rows of their own.
+inline constexpr std::size_t kMostAddresses = 3;
+std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code);
+// While a join connects: "Connecting to HOST:PORT..." (an IPv6 address in brackets; split over two rows
+// where one would not hold it) and how to give up.
+std::vector<std::string> ConnectingRows(const std::string& host, int port);
 
 }  // namespace quindora::net

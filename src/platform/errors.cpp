@@ -56,6 +56,27 @@ std::size_t MessageBoxColumns(int screenWidth) {
   return std::clamp<std::size_t>(static_cast<std::size_t>(fitting), 20, kReadable);
 }
 
+namespace {
+constexpr std::string_view kProgramPrefix = "quindora: ";
+}
+
+bool IsProgramMessage(std::string_view message) { return message.starts_with(kProgramPrefix); }
+
+std::string BoxSentence(std::string_view message) {
+  if (!IsProgramMessage(message)) return std::string(message);
+  return Sentence(message.substr(kProgramPrefix.size()));
+}
+
+std::string Sentence(std::string_view text) {
+  std::string sentence(text);
+  while (!sentence.empty() && (sentence.back() == ' ' || sentence.back() == '\n')) sentence.pop_back();
+  if (sentence.empty()) return sentence;
+  if (sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  const char last = sentence.back();
+  if (last != '.' && last != '!' && last != '?') sentence += '.';
+  return sentence;
+}
+
 Fault SdlFault(std::string_view function) { return Fault{ErrorMessage(function, -1, SDL_GetError())}; }
 
 }  // namespace quindora::modVBDX

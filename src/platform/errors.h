@@ -27,6 +27,16 @@ std::string WrapText(std::string_view text, std::size_t columns);
 // characters for reading, and to two thirds of a small screen.
 std::size_t MessageBoxColumns(int screenWidth);
 
+// What a message box says for `message`. The program's own messages are written for a terminal,
+// "quindora: the table has ended: its host left"; a box says them as a sentence, "The table has ended: its
+// host left.". Every other message (the described ones, such as "Error in Shuffle") is shown as it is.
+std::string BoxSentence(std::string_view message);
+// A one-line text of the program's own ("no answer from kitchen:47078") as a sentence: its first letter
+// capital, a full stop at its end ("No answer from kitchen:47078.").
+std::string Sentence(std::string_view text);
+// Whether `message` is one of the program's own, in its terminal form ("quindora: ...").
+bool IsProgramMessage(std::string_view message);
+
 // A Fault for a routine whose SDL call failed: number -1 (SDL's failure code) and SDL's error text.
 Fault SdlFault(std::string_view function);
 

@@ -21,6 +21,12 @@ std::string BoxText(std::string_view message) {
   return WrapText(message, MessageBoxColumns(width));
 }
 
+// A box with an OK button, centred over `parent` (the game's window) when there is one, else on the
+// screen; it says `message` as a sentence where it is one of the program's own.
+void ShowBox(Uint32 kind, const std::string& message, SDL_Window* parent) {
+  SDL_ShowSimpleMessageBox(kind, "Quindora", BoxText(BoxSentence(message)).c_str(), parent);
+}
+
 }  // namespace
 
 int Platform::ShutDown(std::string_view message) {
@@ -28,15 +34,18 @@ int Platform::ShutDown(std::string_view message) {
   input.UnAcquireMouse();
   input.UnAcquireKeyBoard();
   const bool canShowBox = ErrorBoxes && display.HasVisibleDisplay();
-  // The window goes first, so the desktop is back at once. The sound stops, and its device is left
-  // to the end of the process: closing it would wait for two more buffers of silence to play out.
-  display.Close();
-  audio.HoldForExit();
-  if (message.empty()) return 0;
   const std::string text(message);
-  std::cerr << text << '\n';
-  // After the display is back, so the box is seen on the desktop, not behind a full-screen window.
-  if (canShowBox) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Quindora", BoxText(text).c_str(), nullptr);
+  // The sound stops, and its device is left to the end of the process: closing it would wait for two
+  // more buffers of silence to play out.
+  audio.HoldForExit();
+  if (!text.empty()) std::cerr << text << '\n';
+  // The program's own messages (a table that ended or was lost) are shown over the game's window, which
+  // stays until they are read; the described ones after the display is back, on the desktop.
+  const bool overWindow = IsProgramMessage(text) && display.NativeWindow() != nullptr;
+  if (canShowBox && overWindow) ShowBox(SDL_MESSAGEBOX_ERROR, text, display.NativeWindow());
+  display.Close();
+  if (text.empty()) return 0;
+  if (canShowBox && !overWindow) ShowBox(SDL_MESSAGEBOX_ERROR, text, nullptr);
   return 1;
 }
 
@@ -54,7 +63,7 @@ void ShowMessageBox(Platform& platform, std::string_view text) {
   // The game hides the system cursor; the box needs one.
   const bool cursorHidden = SDL_WasInit(SDL_INIT_VIDEO) != 0 && !platform.display.CursorVisible();
   if (cursorHidden) SDL_ShowCursor(SDL_ENABLE);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "Quindora", BoxText(message).c_str(), nullptr);
+  ShowBox(SDL_MESSAGEBOX_INFORMATION, message, platform.display.NativeWindow());
   if (cursorHidden) SDL_ShowCursor(SDL_DISABLE);
 }
 

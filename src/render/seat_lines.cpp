@@ -1,5 +1,5 @@
-// The lines about a network table: names beside the hands, the lobby on the empty felt, and one message
-// at a time on the strip between the two lower hands.
+// The lines about a network table: names beside the hands, the lobby on the empty felt (the host's
+// invitation above it), and one message at a time on the strip between the two lower hands.
 #include "render/seat_lines.h"
 
 #include <algorithm>
@@ -50,6 +50,8 @@ constexpr int kStripOneRow = 533;
 constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
 constexpr int kLobbyRowStep = 30;
 constexpr int kLobbyCentre = 400;
+// The host's invitation stands in the middle of the band above the names of the upper seats.
+constexpr int kInvitationBandBottom = 163;
 
 void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text) {
   font.X = static_cast<float>(x);
@@ -88,6 +90,12 @@ void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, B
   for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);
   }
+  const int invitationHeight = static_cast<int>(lines.Invitation.size()) * kLobbyRowStep - (kLobbyRowStep - kGlyphRows);
+  const int invitationTop = std::max(0, (kInvitationBandBottom - invitationHeight) / 2);
+  for (std::size_t i = 0; i < lines.Invitation.size(); ++i) {
+    WriteCentred(assets, back, kLobbyCentre, invitationTop + static_cast<int>(i) * kLobbyRowStep,
+                 lines.Invitation[i]);
+  }
   std::string message(StripMessage(lines));
   if (message.empty()) return;
   constexpr std::size_t kMostGlyphs = 46;  // two rows of the strip
@@ -113,6 +121,7 @@ std::uint64_t TableLinesFingerprint(const TableLines& lines) {
   };
   for (const std::string& name : lines.SeatNames) mix(name);
   for (const std::string& row : lines.Lobby) mix(row);
+  for (const std::string& row : lines.Invitation) mix(row);
   mix(lines.Notice);
   mix(lines.Connection);
   mix(lines.PausedBy);

@@ -32,9 +32,10 @@ constexpr std::uint64_t kDemoScorePageMs = 4000;
 
 class GameApp {
  public:
-  GameApp(const Settings& settings, std::filesystem::path resourceBase, net::WindowSeat* seat)
+  GameApp(const Settings& settings, std::filesystem::path resourceBase, net::WindowSeat* seat, bool joinGoesBack)
       : settings_(settings),
         seat_(seat),
+        joinGoesBack_(joinGoesBack),
         base_(std::move(resourceBase)),
         services_(RunSeed(settings), platform_, assets_),
         frames_(platform_, assets_) {
@@ -42,6 +43,8 @@ class GameApp {
   }
 
   int Run(const std::filesystem::path& packPath);
+  // Set when the game ended with a join that did not seat this player and goes back to the options window.
+  const std::optional<std::string>& NotSeated() const { return notSeated_; }
 
  private:
   int MainLoop();
@@ -71,9 +74,13 @@ class GameApp {
   void Rest(int timeoutMs);
   int ExitGame();
   int Fail(const std::string& message);
+  // A join that never seated this player, from the options window: the window closes without a word.
+  int BackToOptions(std::string why);
 
   Settings settings_;
   net::WindowSeat* seat_ = nullptr;  // at a network table; none: the game of this window alone
+  bool joinGoesBack_ = false;
+  std::optional<std::string> notSeated_;
   std::filesystem::path base_;
   // Keeps a second game that starts now from unpacking or removing the set this one is loading.
   ResourceSession resourceSession_;
@@ -152,6 +159,9 @@ int GameApp::MainLoop() {
     if (display.QuitRequested()) return ExitGame();
     if (seat_ != nullptr) {
       if (auto end = NetworkStep()) {
+        if (const auto over = seat_->Over(); over && over->BeforeSeated && joinGoesBack_) {
+          return BackToOptions(over->Text);
+        }
         if (end->how == PassEnd::How::Failed) return Fail(failure_);
         return ExitGame();
       }
@@ -164,7 +174,11 @@ int GameApp::MainLoop() {
       continue;
     }
     const PassEnd pass = Frame();
-    if (pass.how == PassEnd::How::Exit) return ExitGame();
+    if (pass.how == PassEnd::How::Exit) {
+      // Escape while connecting gives up the join: back to the form it came from.
+      if (seat_ != nullptr && seat_->Joining() && joinGoesBack_) return BackToOptions("");
+      return ExitGame();
+    }
     if (pass.how == PassEnd::How::Failed) return Fail(failure_);
     ++framesRun_;
     if (settings_.Frames && framesRun_ >= *settings_.Frames) {
@@ -336,6 +350,17 @@ void GameApp::Rest(int timeoutMs) {
   (void)platform_.Rest(RestLimit(timeoutMs, bounds));
 }
 
+int GameApp::BackToOptions(std::string why) {
+  if (!why.empty()) std::cerr << "quindora: " << why << '\n';
+  notSeated_ = std::move(why);
+  seat_->Leave();
+  assets_ = Assets{};
+  const int status = platform_.ShutDown("");
+  // The options window comes back in this process: the sound device is not left open behind it.
+  platform_.audio.Close();
+  return status;
+}
+
 int GameApp::ExitGame() {
   if (seat_ != nullptr) seat_->Leave();
   assets_ = Assets{};  // pictures, fonts and sounds go before the platform
@@ -344,10 +369,13 @@ int GameApp::ExitGame() {
 
 }  // namespace
 
-int RunGame(const Settings& settings, const std::filesystem::path& packPath,
-            const std::filesystem::path& resourceBase, net::WindowSeat* seat) {
-  GameApp app(settings, resourceBase, seat);
-  return app.Run(packPath);
+GameEnd RunGame(const Settings& settings, const std::filesystem::path& packPath,
+                const std::filesystem::path& resourceBase, net::WindowSeat* seat, bool joinGoesBack) {
+  GameApp app(settings, resourceBase, seat, joinGoesBack);
+  GameEnd end;
+  end.Status = app.Run(packPath);
+  end.NotSeated = app.NotSeated();
+  return end;
 }
 
 }  // namespace quindora

@@ -6,6 +6,7 @@
 #endif
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/simulator.h"
@@ -13,6 +14,7 @@
 #include "net/net_commands.h"
 #include "net/protocol.h"
 #include "net/window_seat.h"
+#include "platform/errors.h"
 #include "platform/platform.h"
 #include "resources/pak_file.h"
 #include "resources/unpack.h"
@@ -152,6 +154,35 @@ int CannotStart(const quindora::Settings& settings, const std::string& error) {
   return platform.ShutDown("quindora: " + error);
 }
 
+// The game at a network table, hosted or joined. From the command line a table that cannot be had ends
+// the game with the reason; from the options window (ShowOptions) it ends as NotSeated with the reason, for
+// the window to show.
+quindora::GameEnd PlayAtTable(const quindora::Settings& settings, const std::filesystem::path& pack,
+                              const std::filesystem::path& base) {
+  using namespace quindora;
+  const bool goesBack = settings.ShowOptions;
+  net::WindowSeat seat(WindowSeatFrom(settings), std::cerr);
+  std::string error;
+  // A hosting window takes its own seat over loopback at once, before its address is told: nobody else
+  // can sit in seat 0 first. A join goes on in the game's window, which says where it connects.
+  const bool hosting = settings.Net.Role == NetRole::Host;
+  if (!(hosting ? seat.Open(error) : seat.Begin(error))) {
+    if (!goesBack) return GameEnd{CannotStart(settings, error), std::nullopt};
+    std::cerr << "quindora: " << error << '\n';
+    return GameEnd{0, error};
+  }
+  std::unique_ptr<LanAnnouncer> announced;
+  if (hosting) {
+    const std::string where = settings.Net.Bind.empty() ? net::MachineName() : settings.Net.Bind;
+    std::cout << "quindora: table at " << where << ':' << seat.HostPort() << ", code " << seat.HostCode()
+              << std::endl;
+    announced = AnnounceHostedTable(settings, seat);
+    // The local network hears how many seats are free as people sit down and leave.
+    if (announced) seat.OnFreeSeats([&announced](int free) { announced->SetFreeSeats(free); });
+  }
+  return RunGame(settings, pack, base, &seat, goesBack);
+}
+
 // The game window's large blocks (a picture resampled for a large screen when it is first shown, and the
 // bands it is made through) each get memory of their own, given back when they go. glibc would otherwise
 // raise this threshold once the first large block is freed, and later ones would stay in a heap that
@@ -197,41 +228,39 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The options window, the game, and again the window while a join from it fails: its fields as they
+  // were typed and the reason beside them. GTK and SDL take turns: each has given the display back
+  // before the other opens it.
+  DeckPreviews previews;
   if (settings.ShowOptions) {
     qvtPAK previewPack;
-    DeckPreviews previews;
     if (previewPack.OpenQ2Pak(*pack.Path).ok()) previews = LoadDeckPreviews(previewPack);
-    const OptionsWindowResult chosen =
-        ShowOptionsWindowFromModule(programFolder, settings, previews);
-    switch (chosen.How) {
-      case OptionsWindowResult::Ending::Quit:
-        return 0;
-      case OptionsWindowResult::Ending::NoDisplay:
-        std::cerr << "quindora: " << chosen.Error << '\n';
-        return 1;
-      case OptionsWindowResult::Ending::NoModule:
-        return CannotStart(settings, chosen.Error);
-      case OptionsWindowResult::Ending::Play:
-        settings = chosen.Chosen;
-        break;
-    }
   }
-  ApplyResolution(settings);
-  if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) {
-    // Seated before the window opens: a table that refuses or does not answer is said at once.
-    net::WindowSeat seat(WindowSeatFrom(settings), std::cerr);
-    std::string error;
-    if (!seat.Open(error)) return CannotStart(settings, error);
-    std::unique_ptr<LanAnnouncer> announced;
-    if (seat.Hosting()) {
-      const std::string where = settings.Net.Bind.empty() ? net::MachineName() : settings.Net.Bind;
-      std::cout << "quindora: table at " << where << ':' << seat.HostPort() << ", code " << seat.HostCode()
-                << std::endl;
-      announced = AnnounceHostedTable(settings, seat);
-      // The local network hears how many seats are free as people sit down and leave.
-      if (announced) seat.OnFreeSeats([&announced](int free) { announced->SetFreeSeats(free); });
+  std::optional<OptionsWindowAgain> again;
+  for (;;) {
+    if (settings.ShowOptions) {
+      const OptionsWindowResult chosen =
+          ShowOptionsWindowFromModule(programFolder, settings, previews, again ? &*again : nullptr);
+      switch (chosen.How) {
+        case OptionsWindowResult::Ending::Quit:
+          return 0;
+        case OptionsWindowResult::Ending::NoDisplay:
+          std::cerr << "quindora: " << chosen.Error << '\n';
+          return 1;
+        case OptionsWindowResult::Ending::NoModule:
+          return CannotStart(settings, chosen.Error);
+        case OptionsWindowResult::Ending::Play:
+          settings = chosen.Chosen;
+          again = OptionsWindowAgain{chosen.Form, ""};
+          break;
+      }
     }
-    return RunGame(settings, *pack.Path, *base, &seat);
+    ApplyResolution(settings);
+    if (settings.Net.Role != NetRole::Host && settings.Net.Role != NetRole::Join) {
+      return RunGame(settings, *pack.Path, *base).Status;
+    }
+    const GameEnd end = PlayAtTable(settings, *pack.Path, *base);
+    if (!end.NotSeated || !again) return end.Status;
+    again->Reason = modVBDX::Sentence(*end.NotSeated);
   }
-  return RunGame(settings, *pack.Path, *base);
 }

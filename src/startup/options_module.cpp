@@ -21,7 +21,8 @@ std::vector<std::filesystem::path> OptionsModuleCandidates(
 }
 
 OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesystem::path>& programFolder,
-                                                const Settings& defaults, const DeckPreviews& previews) {
+                                                const Settings& defaults, const DeckPreviews& previews,
+                                                const OptionsWindowAgain* again) {
   OptionsWindowResult failed;
   failed.How = OptionsWindowResult::Ending::NoModule;
   const std::vector<std::filesystem::path> candidates = OptionsModuleCandidates(programFolder);
@@ -39,7 +40,7 @@ OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesys
       failed.Error = "cannot load the options window: " + candidate.string() + " has no " + kOptionsEntryName;
       return failed;
     }
-    return entry(defaults, previews);
+    return entry(defaults, previews, again);
   }
   failed.Error = "cannot find the options window's module " + std::string(kOptionsModuleName) + "; looked at";
   for (std::size_t i = 0; i < candidates.size(); ++i) {

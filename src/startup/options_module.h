@@ -15,7 +15,8 @@ namespace quindora {
 // The module's file name, and the function it exports (ShowOptionsWindow with the default hooks).
 inline constexpr std::string_view kOptionsModuleName = "libquindora-options.so";
 inline constexpr const char* kOptionsEntryName = "QuindoraShowOptionsWindow";
-using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews);
+using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews,
+                                             const OptionsWindowAgain* again);
 
 // Where the module may lie, in the order looked at: beside the program (the build tree), then in
 // ../lib/games/quindora (an install: from bin/ or from Debian's /usr/games). When the program's folder
@@ -27,6 +28,7 @@ std::vector<std::filesystem::path> OptionsModuleCandidates(
 // Loads the module from the first candidate that exists and shows the window. A module that cannot be
 // found or loaded ends as NoModule, with an Error that says where it was looked for and why it failed.
 OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesystem::path>& programFolder,
-                                                const Settings& defaults, const DeckPreviews& previews);
+                                                const Settings& defaults, const DeckPreviews& previews,
+                                                const OptionsWindowAgain* again = nullptr);
 
 }  // namespace quindora

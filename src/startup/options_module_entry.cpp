@@ -2,6 +2,7 @@
 #include "startup/options_module.h"
 
 extern "C" __attribute__((visibility("default"))) quindora::OptionsWindowResult QuindoraShowOptionsWindow(
-    const quindora::Settings& defaults, const quindora::DeckPreviews& previews) {
-  return quindora::ShowOptionsWindow(defaults, previews);
+    const quindora::Settings& defaults, const quindora::DeckPreviews& previews,
+    const quindora::OptionsWindowAgain* again) {
+  return quindora::ShowOptionsWindow(defaults, previews, {}, again);
 }

@@ -138,6 +138,9 @@ constexpr std::array<const char*, 6> kCredits = {
 constexpr const char* kCreditLine =
     "Quindora \u00a9 2026 The Quindora developers \u2013 free software (MIT licence)";
 
+// The tabs' order: the seventh is "Play with others".
+constexpr int kPlayWithOthersPage = 6;
+
 // Preview pictures are drawn at the cards' own height.
 constexpr int kPreviewHeight = 151;
 constexpr int kMaxPreviewFaces = 4;
@@ -311,19 +314,26 @@ std::pair<std::string, std::string> RulesLink() {
 
 class frmStartup {
  public:
-  frmStartup(const Settings& defaults, const DeckPreviews& previews, const OptionsWindowHooks& hooks)
+  frmStartup(const Settings& defaults, const DeckPreviews& previews, const OptionsWindowHooks& hooks,
+             const OptionsWindowAgain* again)
       : defaults_(defaults),
         previews_(previews),
         hooks_(hooks),
-        othersTab_(defaults.Net, BrowserStarter(hooks),
-                   [this](const Settings::Network& net) { PlayWithOthers(net); }) {}
+        again_(again != nullptr),
+        othersTab_(
+            defaults.Net, BrowserStarter(hooks),
+            [this](const Settings::Network& net, const PlayWithOthersForm& form) { PlayWithOthers(net, form); },
+            again) {}
 
   frmStartup(const frmStartup&) = delete;
   frmStartup& operator=(const frmStartup&) = delete;
 
   OptionsWindowResult Run() {
     // GTK would switch the whole program to the user's locale; the game's texts and numbers stay in C.
-    gtk_disable_setlocale();
+    // Said once: the window may be shown again, and GTK is initialised only the first time.
+    static bool localeKept = false;
+    if (!localeKept) gtk_disable_setlocale();
+    localeKept = true;
     if (!gtk_init_check(nullptr, nullptr)) {
       result_.How = OptionsWindowResult::Ending::NoDisplay;
       // --no-options would fail the same way: say plainly what is missing.
@@ -381,10 +391,16 @@ class frmStartup {
     gtk_box_pack_start(GTK_BOX(content), BottomRow(), FALSE, FALSE, 0);
 
     gtk_widget_show_all(window_);
-    gtk_notebook_set_current_page(GTK_NOTEBOOK(tabs), 0);
     ShowChosenPreview();
     gtk_widget_grab_default(play_);
-    gtk_widget_grab_focus(play_);
+    if (again_) {
+      // Back after a table that could not be had: where it was asked for, to try again.
+      gtk_notebook_set_current_page(GTK_NOTEBOOK(tabs), kPlayWithOthersPage);
+      othersTab_.FocusJoin();
+    } else {
+      gtk_notebook_set_current_page(GTK_NOTEBOOK(tabs), 0);
+      gtk_widget_grab_focus(play_);
+    }
   }
 
   GtkWidget* DeckTab() {
@@ -580,9 +596,10 @@ class frmStartup {
   }
 
   // "Host a table" or "Join the table": the window ends as with play, and the game starts at the table.
-  void PlayWithOthers(const Settings::Network& net) {
+  void PlayWithOthers(const Settings::Network& net, const PlayWithOthersForm& form) {
     Play();
     result_.Chosen.Net = net;
+    result_.Form = form;
   }
 
   static LanBrowserStarter BrowserStarter(const OptionsWindowHooks& hooks) {
@@ -651,6 +668,7 @@ class frmStartup {
   const Settings& defaults_;
   const DeckPreviews& previews_;
   const OptionsWindowHooks& hooks_;
+  const bool again_;  // shown again after a table that could not be had
 
   bool CloseEndsProgram = true;
   OptionsWindowResult result_;
@@ -669,8 +687,8 @@ class frmStartup {
 }  // namespace
 
 OptionsWindowResult ShowOptionsWindow(const Settings& defaults, const DeckPreviews& previews,
-                                      const OptionsWindowHooks& hooks) {
-  frmStartup form(defaults, previews, hooks);
+                                      const OptionsWindowHooks& hooks, const OptionsWindowAgain* again) {
+  frmStartup form(defaults, previews, hooks, again);
   return form.Run();
 }
 

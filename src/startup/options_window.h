@@ -37,18 +37,40 @@ struct OptionsWindowHooks {
   std::function<std::unique_ptr<LanBrowser>(std::string& notice)> StartBrowser;
 };
 
+// The "Play with others" tab's fields as the player left them (texts as typed, untrimmed).
+struct PlayWithOthersForm {
+  std::string Name;
+  int HostPort = 0;
+  std::string HostCode;
+  std::string JoinAddress;
+  int JoinPort = 0;
+  std::string JoinCode;
+  bool operator==(const PlayWithOthersForm&) const = default;
+};
+
+// The window shown again after a table started from it could not be had: on the "Play with others" tab,
+// with its fields as they were and why (empty: the player gave up while connecting).
+struct OptionsWindowAgain {
+  PlayWithOthersForm Form;
+  std::string Reason;  // as the window writes it, a sentence
+};
+
 struct OptionsWindowResult {
   // NoModule: the window's module could not be found or loaded (a broken install).
   enum class Ending { Play, Quit, NoDisplay, NoModule };
   Ending How = Ending::Quit;
   Settings Chosen;    // the settings to play with, when How is Play
+  PlayWithOthersForm Form;  // the "Play with others" tab's fields, when How is Play
   std::string Error;  // why no window could be opened, when How is NoDisplay or NoModule
 };
 
 // Shows the window and waits until the player presses play (Play), presses Exit or closes the window
 // (Quit). The window's choices start from `defaults`; everything the window does not offer is passed
-// through unchanged. On return the window is gone and GTK has no pending events, so SDL may start.
+// through unchanged. With `again` it opens on the "Play with others" tab, its fields and message as
+// `again` has them. On return the window is gone and GTK has no pending events, so SDL may start; it may
+// be shown again after SDL has given the display back.
 OptionsWindowResult ShowOptionsWindow(const Settings& defaults, const DeckPreviews& previews,
-                                      const OptionsWindowHooks& hooks = {});
+                                      const OptionsWindowHooks& hooks = {},
+                                      const OptionsWindowAgain* again = nullptr);
 
 }  // namespace quindora

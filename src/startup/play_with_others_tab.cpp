@@ -135,11 +135,20 @@ struct PlayWithOthersTab::Widgets {
   GtkWidget* JoinPort = nullptr;
   GtkWidget* JoinCode = nullptr;
   GtkWidget* Message = nullptr;
+  GtkWidget* JoinButton = nullptr;
 };
 
-PlayWithOthersTab::PlayWithOthersTab(const Settings::Network& defaults, LanBrowserStarter browse,
-                                     std::function<void(const Settings::Network&)> start)
-    : defaults_(defaults), browse_(std::move(browse)), start_(std::move(start)) {}
+PlayWithOthersTab::PlayWithOthersTab(const Settings::Network& defaults, LanBrowserStarter browse, Starter start,
+                                     const OptionsWindowAgain* again)
+    : defaults_(defaults), browse_(std::move(browse)), start_(std::move(start)) {
+  if (again != nullptr) {
+    form_ = again->Form;
+    message_ = again->Reason;
+  } else {
+    form_ = PlayWithOthersForm{DrawableName(defaults.Name), defaults.Port, defaults.Code,
+                               defaults.Address, defaults.Port, defaults.Code};
+  }
+}
 
 PlayWithOthersTab::~PlayWithOthersTab() { Closing(); }
 
@@ -157,7 +166,7 @@ GtkWidget* PlayWithOthersTab::Page() {
   gtk_box_pack_start(GTK_BOX(w.Page), intro, FALSE, FALSE, 0);
 
   GtkWidget* nameRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  w.Name = TextField("net-name", DrawableName(defaults_.Name), "your login name");
+  w.Name = TextField("net-name", form_.Name, "your login name");
   gtk_entry_set_max_length(GTK_ENTRY(w.Name), static_cast<gint>(kMaxPlayerName));
   gtk_entry_set_width_chars(GTK_ENTRY(w.Name), static_cast<gint>(kMaxPlayerName) + 2);
   gtk_widget_set_hexpand(w.Name, FALSE);
@@ -172,8 +181,8 @@ GtkWidget* PlayWithOthersTab::Page() {
   gtk_container_set_border_width(GTK_CONTAINER(host), 6);
   gtk_grid_set_row_spacing(GTK_GRID(host), 4);
   gtk_grid_set_column_spacing(GTK_GRID(host), 8);
-  w.HostPort = PortField("host-port", defaults_.Port);
-  w.HostCode = TextField("host-code", defaults_.Code, "empty: a random code");
+  w.HostPort = PortField("host-port", form_.HostPort);
+  w.HostCode = TextField("host-code", form_.HostCode, "empty: a random code");
   GtkWidget* hostButton = Named(gtk_button_new_with_label("Host a table"), "host-table");
   gtk_grid_attach(GTK_GRID(host), Caption("Port:"), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(host), w.HostPort, 1, 0, 1, 1);
@@ -200,10 +209,11 @@ GtkWidget* PlayWithOthersTab::Page() {
   gtk_widget_set_hexpand(scroller, TRUE);
   gtk_widget_set_vexpand(scroller, TRUE);
   gtk_container_add(GTK_CONTAINER(scroller), w.Tables);
-  w.JoinAddress = TextField("join-address", defaults_.Address, "host name or address");
-  w.JoinPort = PortField("join-port", defaults_.Port);
-  w.JoinCode = TextField("join-code", defaults_.Code, nullptr);
+  w.JoinAddress = TextField("join-address", form_.JoinAddress, "host name or address");
+  w.JoinPort = PortField("join-port", form_.JoinPort);
+  w.JoinCode = TextField("join-code", form_.JoinCode, nullptr);
   GtkWidget* joinButton = Named(gtk_button_new_with_label("Join the table"), "join-table");
+  w.JoinButton = joinButton;
   gtk_grid_attach(GTK_GRID(join), w.Status, 0, 0, 5, 1);
   gtk_grid_attach(GTK_GRID(join), scroller, 0, 1, 5, 1);
   gtk_grid_attach(GTK_GRID(join), Caption("Address:"), 0, 2, 1, 1);
@@ -216,7 +226,7 @@ GtkWidget* PlayWithOthersTab::Page() {
   gtk_container_add(GTK_CONTAINER(joinFrame), join);
   gtk_box_pack_start(GTK_BOX(w.Page), joinFrame, TRUE, TRUE, 0);
 
-  w.Message = Named(Caption(""), "net-message");
+  w.Message = Named(Caption(message_.c_str()), "net-message");
   gtk_label_set_line_wrap(GTK_LABEL(w.Message), TRUE);
   gtk_box_pack_start(GTK_BOX(w.Page), w.Message, FALSE, FALSE, 0);
 
@@ -318,6 +328,16 @@ void PlayWithOthersTab::Closing() {
   browser_.reset();
 }
 
+void PlayWithOthersTab::FocusJoin() {
+  if (widgets_ != nullptr) gtk_widget_grab_focus(widgets_->JoinButton);
+}
+
+PlayWithOthersForm PlayWithOthersTab::Fields() const {
+  const Widgets& w = *widgets_;
+  return PlayWithOthersForm{EntryText(w.Name),        PortOf(w.HostPort), EntryText(w.HostCode),
+                            EntryText(w.JoinAddress), PortOf(w.JoinPort), EntryText(w.JoinCode)};
+}
+
 void PlayWithOthersTab::ShowMessage(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(widgets_->Message), text.c_str());
 }
@@ -349,8 +369,9 @@ void PlayWithOthersTab::Start(NetRole role) {
     }
   }
   ShowMessage("");
+  const PlayWithOthersForm fields = Fields();
   Closing();
-  start_(net);
+  start_(net, fields);
 }
 
 }  // namespace quindora

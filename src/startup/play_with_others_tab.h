@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/lan_discovery.h"
+#include "startup/options_window.h"
 #include "startup/settings.h"
 
 typedef struct _GtkWidget GtkWidget;
@@ -28,10 +29,12 @@ using LanBrowserStarter = std::function<std::unique_ptr<LanBrowser>(std::string&
 
 class PlayWithOthersTab {
  public:
-  // `start` is called when a button asks to host or join with valid fields; the window then ends as its
-  // play button ends it. `browse` is asked for a browser the first time the tab is shown, never before.
-  PlayWithOthersTab(const Settings::Network& defaults, LanBrowserStarter browse,
-                    std::function<void(const Settings::Network&)> start);
+  // `start` is called when a button asks to host or join with valid fields, with the fields as they stand;
+  // the window then ends as its play button ends it. `browse` is asked for a browser the first time the
+  // tab is shown, never before. With `again` the fields and the message start as it has them.
+  using Starter = std::function<void(const Settings::Network&, const PlayWithOthersForm&)>;
+  PlayWithOthersTab(const Settings::Network& defaults, LanBrowserStarter browse, Starter start,
+                    const OptionsWindowAgain* again = nullptr);
   ~PlayWithOthersTab();
   PlayWithOthersTab(const PlayWithOthersTab&) = delete;
   PlayWithOthersTab& operator=(const PlayWithOthersTab&) = delete;
@@ -42,16 +45,21 @@ class PlayWithOthersTab {
   void Shown();
   // The window goes: the search and its timer end.
   void Closing();
+  // The window opens again on this tab: the join button has the focus, to try once more.
+  void FocusJoin();
 
  private:
   struct Widgets;
   void Start(NetRole role);
   void ShowTables();
   void ShowMessage(const std::string& text);
+  PlayWithOthersForm Fields() const;
 
   Settings::Network defaults_;
+  PlayWithOthersForm form_;  // what the fields start with
+  std::string message_;      // what the message starts with
   LanBrowserStarter browse_;
-  std::function<void(const Settings::Network&)> start_;
+  Starter start_;
   std::unique_ptr<Widgets> widgets_;
   std::unique_ptr<LanBrowser> browser_;
   bool browsing_ = false;

@@ -11,6 +11,7 @@
 
 #include "game/seat0_players.h"
 #include "link_proxy.h"
+#include "net/machine_addresses.h"
 #include "net_harness.h"
 
 namespace quindora::net::testing {
@@ -99,6 +100,74 @@ TEST(WindowSeat, RefusalsAndSilenceEndTheJoinWithAOneLineReason) {
     EXPECT_NE(why.find(c.Says), std::string::npos) << why;
     EXPECT_EQ(why.find('\n'), std::string::npos);
   }
+}
+
+// The game window joins in its own passes, saying where it connects meanwhile: seated, or failed before
+// being seated (which the window tells apart from a table lost later); Escape meanwhile leaves.
+TEST(WindowSeat, AJoinGoesOnInTheWindowsPassesUntilSeatedOrFailed) {
+  std::ostringstream log, err;
+  TableHost host(FastTable(), log, err);
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  int silentPort = 0;
+  {
+    TableHost probe(FastTable(), log, err);
+    ASSERT_TRUE(probe.Open(error));
+    silentPort = probe.Port();
+  }
+  struct Case {
+    std::string Code;
+    int Port;
+    std::string Fails;  // empty: seated
+  };
+  const Case cases[] = {
+      {"TEST42", host.Port(), ""},
+      {"NOPE99", host.Port(), "the table refused this player: wrong table code"},
+      {"TEST42", silentPort, "no answer from 127.0.0.1:" + std::to_string(silentPort)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Code + " at " + std::to_string(c.Port));
+    WindowSeatOptions o;
+    o.Join.Host = "127.0.0.1";
+    o.Join.Port = c.Port;
+    o.Join.Code = c.Code;
+    o.Join.ConnectTimeoutMs = 3000;  // on the passes' clock, 16 ms a pass
+    WindowSeat seat(o, err);
+    ASSERT_TRUE(seat.Begin(error)) << error;
+    EXPECT_TRUE(seat.Joining());
+    EXPECT_EQ(seat.Lines(0).Lobby,
+              (std::vector<std::string>{"Connecting to 127.0.0.1:" + std::to_string(c.Port) + "...",
+                                        "Press Escape to cancel"}));
+    std::uint64_t now = 0;
+    for (int n = 0; n < 1000 && seat.Joining(); ++n, now += kFrameMs) {
+      host.Service(5);
+      seat.Pump(now);
+    }
+    EXPECT_FALSE(seat.Joining());
+    if (c.Fails.empty()) {
+      EXPECT_FALSE(seat.Over());
+      EXPECT_GE(seat.Seat(), 0);
+      for (const std::string& row : seat.Lines(now).Lobby) EXPECT_NE(row.rfind("Connecting", 0), 0u) << row;
+      seat.Leave();
+    } else {
+      ASSERT_TRUE(seat.Over());
+      EXPECT_EQ(seat.Over()->Text, c.Fails);
+      EXPECT_TRUE(seat.Over()->Failed);
+      EXPECT_TRUE(seat.Over()->BeforeSeated);
+    }
+  }
+
+  WindowSeatOptions o;
+  o.Join.Host = "127.0.0.1";
+  o.Join.Port = silentPort;
+  o.Join.Code = "TEST42";
+  WindowSeat seat(o, err);
+  ASSERT_TRUE(seat.Begin(error)) << error;
+  SimServices services(1, err);
+  GameMain::InputSnapshot escape = Key(GameMain::kKeyEscape);
+  seat.Pump(0);
+  EXPECT_EQ(seat.Frame(services, escape, 0), GameMain::FrameRequest::Exit);
+  EXPECT_TRUE(seat.Joining());
 }
 
 TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
@@ -264,10 +333,13 @@ TEST(WindowSeat, TheHostSeesTheLobbyStartsTheTablePlaysAHandAndEndsTheTableForAl
     window.Pass(in, play);
     for (auto& b : bots) b->Step();
   };
-  // The lobby: the code, who sits where (one seat left to the computer), how it starts.
+  // The lobby: where to join and the code (the table is bound to loopback: that address), who sits where
+  // (one seat left to the computer), how it starts.
   for (int n = 0; n < 3000 && seat.Lines(window.Now()).SeatNames[2] != "Bot2"; ++n) step();
   TableLines lines = seat.Lines(window.Now());
-  EXPECT_TRUE(Contains(lines.Lobby, "Table " + seat.HostCode()));
+  EXPECT_EQ(lines.Invitation, (std::vector<std::string>{"Tell the others to join at",
+                                                        "127.0.0.1:" + std::to_string(seat.HostPort()),
+                                                        "with the code " + seat.HostCode()}));
   EXPECT_TRUE(Contains(lines.Lobby, "Seat 0: Hosty - you"));
   EXPECT_TRUE(Contains(lines.Lobby, "Seat 3: computer"));
   EXPECT_TRUE(Contains(lines.Lobby, "Press Enter to start"));
@@ -280,6 +352,7 @@ TEST(WindowSeat, TheHostSeesTheLobbyStartsTheTablePlaysAHandAndEndsTheTableForAl
   step(Key(GameMain::kKeyEnter));
   for (int n = 0; n < 2000 && !seat.Lines(window.Now()).Lobby.empty(); ++n) step();
   EXPECT_TRUE(seat.Lines(window.Now()).Lobby.empty());
+  EXPECT_TRUE(seat.Lines(window.Now()).Invitation.empty());
 
   // P pauses the whole table, and the pause names who paused.
   for (int n = 0; n < 2000 && seat.Shown().GameState.empty(); ++n) step();
@@ -327,6 +400,74 @@ TEST(WindowSeatLines, NamesRoundTheTableFromTheOwnSeat) {
   EXPECT_EQ(rows.front(), "Table XY12");
   EXPECT_EQ(rows[4], "Seat 3: Cy - you");
   EXPECT_EQ(rows.back(), "Waiting for the table to start");
+  // The host's lobby leaves the code to the invitation above it.
+  EXPECT_EQ(LobbyRows(s, 0, "XY12", true).front(), "Seat 0: Ann - you");
+}
+
+TEST(WindowSeatLines, TheHostsInvitationHasEachAddressAndTheCodeOnRowsOfTheirOwn) {
+  struct Case {
+    std::vector<std::string> Addresses;
+    std::vector<std::string> Rows;
+  };
+  const Case cases[] = {
+      {{"192.168.1.20"}, {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX"}},
+      {{"192.168.1.20", "10.8.0.2"},
+       {"Tell the others to join at", "192.168.1.20:47078", "or 10.8.0.2:47078", "with the code K7M2QX"}},
+      {{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"},  // the first three
+       {"Tell the others to join at", "10.0.0.1:47078", "or 10.0.0.2:47078", "or 10.0.0.3:47078",
+        "with the code K7M2QX"}},
+      {{}, {"Tell the others to join at", "with the code K7M2QX"}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = InvitationRows(c.Addresses, 47078, "K7M2QX");
+    EXPECT_EQ(rows, c.Rows);
+    for (const std::string& row : rows) EXPECT_LE(row.size(), kRowGlyphs) << row;
+  }
+  // The longest: an address of every digit, a port of five, a code of sixteen.
+  for (const std::string& row : InvitationRows({"255.255.255.255"}, 65535, std::string(16, 'Q'))) {
+    EXPECT_LE(row.size(), kRowGlyphs) << row;
+  }
+}
+
+TEST(WindowSeatLines, ConnectingSaysWhereAsTypedOnRowsTheTableHolds) {
+  struct Case {
+    std::string Host;
+    int Port;
+    std::vector<std::string> Rows;
+  };
+  const std::string longName = "a-rather-long-host-name.of-the-kitchen.example.org";
+  const Case cases[] = {
+      {"127.0.0.1", 47199, {"Connecting to 127.0.0.1:47199...", "Press Escape to cancel"}},
+      {"::1", 6000, {"Connecting to [::1]:6000...", "Press Escape to cancel"}},
+      {"cards.example", 47078, {"Connecting to cards.example:47078...", "Press Escape to cancel"}},
+      {longName, 47078, {"Connecting to", longName.substr(0, 44) + "...", "Press Escape to cancel"}},
+  };
+  for (const Case& c : cases) {
+    const auto rows = ConnectingRows(c.Host, c.Port);
+    EXPECT_EQ(rows, c.Rows);
+    for (const std::string& row : rows) EXPECT_LE(row.size(), kRowGlyphs) << row;
+  }
+}
+
+// Loopback first only when nothing else: the others could not reach it.
+TEST(MachineAddresses, LocalNetworksFirstThenTheRestLoopbackOnlyAlone) {
+  struct Case {
+    std::vector<std::string> Found;
+    std::vector<std::string> Told;
+  };
+  const Case cases[] = {
+      {{"127.0.0.1", "192.168.1.20"}, {"192.168.1.20"}},
+      {{"127.0.0.1"}, {"127.0.0.1"}},
+      {{"203.0.113.5", "127.0.0.1", "10.1.2.3", "172.20.0.1", "192.168.0.9"},
+       {"10.1.2.3", "172.20.0.1", "192.168.0.9", "203.0.113.5"}},
+      // 172.16/12 ends at 172.31; 192.169 and 11 are no local networks.
+      {{"172.32.0.1", "172.31.255.1", "192.169.0.1", "11.0.0.1", "172.15.0.1"},
+       {"172.31.255.1", "172.32.0.1", "192.169.0.1", "11.0.0.1", "172.15.0.1"}},
+      {{"10.0.0.1", "10.0.0.1", "fe80::1", "not an address"}, {"10.0.0.1"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RankedAddresses(c.Found), c.Told);
+  for (const std::string& a : MachineAddresses()) EXPECT_EQ(a.find(':'), std::string::npos) << a;
 }
 
 }  // namespace

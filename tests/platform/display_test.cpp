@@ -70,6 +70,27 @@ TEST(WrapText, BreaksLongLinesAtSpacesAndBetweenFolders) {
   for (const auto& c : cases) EXPECT_EQ(WrapText(c.text, c.columns), c.wrapped) << c.text;
 }
 
+// Standard error has the program's messages in a terminal's form; a box says them as sentences, and
+// leaves the described messages as they are.
+TEST(BoxSentence, TheProgramsOwnMessagesReadAsSentences) {
+  const struct {
+    const char* message;
+    const char* box;
+  } cases[] = {
+      {"quindora: the table has ended: its host left", "The table has ended: its host left."},
+      {"quindora: no answer from 127.0.0.1:47199", "No answer from 127.0.0.1:47199."},
+      {"quindora: cannot find the pack (use --pack FILE)", "Cannot find the pack (use --pack FILE)."},
+      {"quindora: Connection lost; trying again...", "Connection lost; trying again..."},
+      {"quindora: done!\n", "Done!"},
+      {"quindora: ", ""},
+      {"Error in Shuffle", "Error in Shuffle"},
+      {"Error in function DirectX() \r\nError Number: -1\r\nno display",
+       "Error in function DirectX() \r\nError Number: -1\r\nno display"},
+      {"quindora:no space", "quindora:no space"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BoxSentence(c.message), c.box) << c.message;
+}
+
 // The missing-pack message of an ordinary install path was one line of about 1157 pixels on a screen of
 // 1024: wrapped, its box fits any screen the game plays on.
 TEST(WrapText, TheMissingPackMessageFitsTheScreen) {

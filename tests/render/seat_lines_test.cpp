@@ -118,6 +118,26 @@ TEST_F(SeatLinesTest, TheLobbyIsCentredOnTheFelt) {
   EXPECT_EQ(ReadText(230, 235, 20, kDeluxeBase), "Press Enter to start");
 }
 
+TEST_F(SeatLinesTest, TheInvitationStandsAboveTheUpperNamesAFullRowAcrossTheTable) {
+  TableLines lines;
+  lines.SeatNames = {"Bob", "Ann", "Cy", "Di"};
+  lines.Lobby = {"Seat 0: Bob - you"};
+  const std::string widest(47, 'W');  // the most a row holds
+  lines.Invitation = {"Tell the others to join at", widest, "with the code AB12"};
+  DrawWith(lines);
+  // Rows 30 pixels apart (87 pixels for three), in the middle of the 163 above the names.
+  EXPECT_EQ(ReadText(400 - 13 * 17, 38, 26, kDeluxeBase), "Tell the others to join at");
+  EXPECT_EQ(ReadText(400 - 47 * 17 / 2, 68, 47, kDeluxeBase), widest);
+  EXPECT_EQ(ReadText(400 - 9 * 17, 98, 18, kDeluxeBase), "with the code AB12");
+  EXPECT_EQ(ReadText(140, 163, 2, kDeluxeBase), "Di");
+  EXPECT_TRUE(Bare(0, 0, 800, 38)) << "nothing above the first row";
+  EXPECT_TRUE(Bare(0, 125, 800, 163)) << "nothing between the last row and the names";
+  // Five rows (three addresses) still end above the names.
+  lines.Invitation = {"a", "b", "c", "d", "with the code AB12"};
+  DrawWith(lines);
+  EXPECT_EQ(ReadText(400 - 9 * 17, 128, 18, kDeluxeBase), "with the code AB12");
+}
+
 TEST_F(SeatLinesTest, TheStripShowsOneMessageLostConnectionFirstOverTheGuidesStatus) {
   // The guides' status stands on the strip; a table's message takes its place while it stands.
   game_.Aids.Guides = true;
@@ -156,7 +176,9 @@ TEST(SeatLinesFingerprint, ChangesWithEveryLine) {
   paused.PausedBy = "x";
   TableLines lobby = base;
   lobby.Lobby = {"x"};
-  for (const TableLines& changed : {names, notice, paused, lobby}) EXPECT_NE(TableLinesFingerprint(changed), before);
+  TableLines invitation = base;
+  invitation.Invitation = {"x"};
+  for (const TableLines& changed : {names, notice, paused, lobby, invitation}) EXPECT_NE(TableLinesFingerprint(changed), before);
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ std::vector<std::string> VisiblePreviews(GtkWidget* window) {
 // Opens the window, lets `drive` work on it, and returns how the window ended. A window that `drive`
 // leaves open is failed and closed after a while, so a broken test does not hang.
 OptionsWindowResult Drive(const Settings& defaults, const std::function<void(GtkWidget*)>& drive,
-                          const DeckPreviews& previews = {}, OptionsWindowHooks hooks = {}) {
+                          const DeckPreviews& previews = {}, OptionsWindowHooks hooks = {},
+                          const OptionsWindowAgain* again = nullptr) {
   gpointer stillOpen = nullptr;
   guint watchdog = 0;
   hooks.OnShown = [&](void* window) {
@@ -92,7 +93,7 @@ OptionsWindowResult Drive(const Settings& defaults, const std::function<void(Gtk
         &stillOpen);
     drive(GTK_WIDGET(window));
   };
-  OptionsWindowResult result = ShowOptionsWindow(defaults, previews, hooks);
+  OptionsWindowResult result = ShowOptionsWindow(defaults, previews, hooks, again);
   EXPECT_NE(result.How, Ending::NoDisplay) << result.Error << " (run the tests under xvfb-run)";
   if (watchdog != 0 && g_main_context_find_source_by_id(nullptr, watchdog) != nullptr)
     g_source_remove(watchdog);
@@ -725,6 +726,64 @@ TEST(PlayWithOthersTab, AMissingAddressOrCodeIsSaidInTheWindow) {
     EXPECT_EQ(result.How, Ending::Quit);
     EXPECT_EQ(message, c.Message);
   }
+}
+
+std::string EntryText(GtkWidget* window, const char* name) {
+  GtkWidget* entry = Get(window, name);
+  return entry != nullptr ? gtk_entry_get_text(GTK_ENTRY(entry)) : "";
+}
+
+int PortValue(GtkWidget* window, const char* name) {
+  GtkWidget* spin = Get(window, name);
+  return spin != nullptr ? gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spin)) : -1;
+}
+
+// A join from the window that could not be had brings the window back on its seventh tab, every field as
+// the player typed it (not as the join cleaned it up) and the reason beside them; joining from there
+// again asks for the same table.
+TEST(PlayWithOthersTab, AJoinThatFailedComesBackWithEveryFieldAsTypedAndTheReason) {
+  Settings defaults;
+  defaults.DeckName = "Camoin";
+  const OptionsWindowResult first = Drive(
+      defaults,
+      [&](GtkWidget* window) {
+        ShowNetworkTab(window);
+        SetText(window, "net-name", "Ada");
+        SetPort(window, "host-port", 5100);
+        SetText(window, "host-code", "HOSTME");
+        SetText(window, "join-address", " 127.0.0.1:47199 ");
+        SetPort(window, "join-port", 4000);
+        SetText(window, "join-code", "wrong1 ");
+        Click(window, "join-table");
+      },
+      {}, NoTablesAround());
+  ASSERT_EQ(first.How, Ending::Play);
+  EXPECT_EQ(first.Form, (PlayWithOthersForm{"Ada", 5100, "HOSTME", " 127.0.0.1:47199 ", 4000, "wrong1 "}));
+
+  const OptionsWindowAgain again{first.Form, "No answer from 127.0.0.1:47199."};
+  int page = -1;
+  bool joinFocused = false;
+  std::string message;
+  PlayWithOthersForm shown;
+  const OptionsWindowResult second = Drive(
+      first.Chosen,
+      [&](GtkWidget* window) {
+        page = gtk_notebook_get_current_page(GTK_NOTEBOOK(Get(window, "SSTab1")));
+        joinFocused = gtk_window_get_focus(GTK_WINDOW(window)) == Get(window, "join-table");
+        message = LabelText(Get(window, "net-message"));
+        shown = {EntryText(window, "net-name"),     PortValue(window, "host-port"), EntryText(window, "host-code"),
+                 EntryText(window, "join-address"), PortValue(window, "join-port"), EntryText(window, "join-code")};
+        Click(window, "join-table");
+      },
+      {}, NoTablesAround(), &again);
+  EXPECT_EQ(page, 6);
+  EXPECT_TRUE(joinFocused);
+  EXPECT_EQ(message, "No answer from 127.0.0.1:47199.");
+  EXPECT_EQ(shown, first.Form);
+  ASSERT_EQ(second.How, Ending::Play);
+  EXPECT_EQ(second.Chosen, first.Chosen);  // the same table, and the deck chosen before
+  EXPECT_EQ(second.Chosen.DeckName, "Camoin");
+  EXPECT_EQ(second.Form, first.Form);
 }
 
 // Nothing of the network starts with the window: the search begins when the tab is first shown, and
