@@ -17,6 +17,8 @@ constexpr int kChannels = 1;
 // ENet numbers a host's peers with 12 bits.
 constexpr std::size_t kMaxPeers = 4095;
 constexpr std::size_t kLongestReadPacket = 4096;
+// How often the server looks for silent peers.
+constexpr std::uint64_t kSilenceCheckMs = 100;
 // A person whose connection has said nothing for this long on their turn is named to the others.
 constexpr enet_uint32 kSilentNoticeMs = 5000;
 // A peer's incoming data ENet holds before the server takes it (out-of-order pieces too): a few dozen
@@ -328,8 +330,12 @@ void TableHost::Service(int waitMs) {
       Refuse(p, Refused{RefuseReason::TimedOut, "no HELLO in time"});
     }
   }
-  DropSilentPeers();
-  NoteSilentSeats();
+  // Silence is a matter of seconds: looked at ten times a second, not at every round of a busy server.
+  if (now - lastSilenceCheck_ >= kSilenceCheckMs) {
+    lastSilenceCheck_ = now;
+    DropSilentPeers();
+    NoteSilentSeats();
+  }
   for (std::size_t i = 0; i < tables_.size(); ++i) {
     tables_[i]->Advance(now);
     Deliver(static_cast<int>(i));

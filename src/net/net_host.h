@@ -102,6 +102,7 @@ class TableHost {
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<PeerInfo> peers_;
   std::uint64_t started_;
+  std::uint64_t lastSilenceCheck_ = 0;
 };
 
 // A client's connection to a table's server.

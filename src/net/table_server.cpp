@@ -146,9 +146,12 @@ Table::Table(int number, std::string code, const TableSettings& settings, std::u
     e.Play.Taken = p.Taken;
     e.Play.Sweep = p.Sweep;
     e.Play.PlayNo = p.N;
+    // Both views from one reading of the seat: a watcher told the hand later needs the public one too.
     for (int s = 0; s < 4; ++s) {
-      e.Digests[s] = DigestOf(g, s);
-      e.PublicDigests[s] = PublicDigestOf(g, s);
+      ViewFacts facts = FactsOf(g, s);
+      e.Digests[s] = ViewDigest(facts);
+      facts.Hand.clear();
+      e.PublicDigests[s] = ViewDigest(facts);
     }
     history_.push_back(e);
     SendEventToAll(e);
