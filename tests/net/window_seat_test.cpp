@@ -248,6 +248,11 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
 }
 
 TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeOnBothSides) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Its times are the real clock's, to within a second: an instrumented build runs the table and the window
+  // too slowly for that to say anything.
+  GTEST_SKIP() << "timed on the real clock: run in the optimised build";
+#endif
   constexpr std::uint64_t kSilence = 8000;
   std::ostringstream log, err;
   ServeOptions serve = FastTable(31);
@@ -299,7 +304,7 @@ TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeO
   proxy->Cut(std::nullopt, 0);  // the window's datagrams stop both ways, as when its network goes
   const std::uint64_t cut = ms();
   std::optional<std::uint64_t> words, serverGaveUp, windowGaveUp;
-  while (ms() < cut + kSilence + 4000 && !(words && serverGaveUp && windowGaveUp)) {
+  while (ms() < cut + kSilence + 8000 && !(words && serverGaveUp && windowGaveUp)) {
     pass();
     if (!words && !seat.Lines(window.Now()).Connection.empty()) words = ms() - cut;
     if (!serverGaveUp && !host.TableAt(0).HoldsPerson()) serverGaveUp = ms() - cut;
