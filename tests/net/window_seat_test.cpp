@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <thread>
 
 #include "game/seat0_players.h"
@@ -249,9 +249,6 @@ TEST(WindowSeat, AGameStartedAgainGetsItsSeatBackByTheTokenItKept) {
 }
 
 TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeOnBothSides) {
-  // About one run in three, one of the three moments below never comes within the run's bound; until that
-  // is understood the test runs only when asked for (QUINDORA_SILENCE_TEST=1), not in every build.
-  if (std::getenv("QUINDORA_SILENCE_TEST") == nullptr) GTEST_SKIP() << "set QUINDORA_SILENCE_TEST=1 to run it";
   constexpr std::uint64_t kSilence = 8000;
   std::ostringstream log, err;
   ServeOptions serve = FastTable(31);
@@ -297,10 +294,14 @@ TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeO
     host.Service(1);
     window.Pass({}, true);
   };
-  while (ms() < 20000 && host.TableAt(0).TrueGame().PlayedCount < 3) pass();
-  ASSERT_GE(host.TableAt(0).TrueGame().PlayedCount, 3);
+  // Ann may have come in during the first deal and watch it: the cut comes once she holds her seat.
+  const auto seated = [&] { return host.TableAt(0).HoldsPerson() && host.TableAt(0).TrueGame().PlayedCount >= 3; };
+  while (ms() < 40000 && !seated()) pass();
+  ASSERT_TRUE(seated());
 
-  proxy->Cut(std::nullopt, 0);  // the window's datagrams stop both ways, as when its network goes
+  // The window's datagrams stop both ways, as when its network goes; the cut holds for every connection, so
+  // the window's new one, when it gives up on the old, cannot take the seat back before the server lets it go.
+  proxy->Cut(std::nullopt, std::nullopt);
   const std::uint64_t cut = ms();
   std::optional<std::uint64_t> words, serverGaveUp, windowGaveUp;
   while (ms() < cut + kSilence + 8000 && !(words && serverGaveUp && windowGaveUp)) {
@@ -311,7 +312,10 @@ TEST(WindowSeat, SilenceIsToldAfterFiveSecondsAndTheSeatGivenUpAtTheSilenceTimeO
   }
   proxy->Stop();
   forwarding.join();
-  ASSERT_TRUE(words && serverGaveUp && windowGaveUp);
+  const auto shown = [](const std::optional<std::uint64_t>& t) { return t ? std::to_string(*t) : "never"; };
+  ASSERT_TRUE(words && serverGaveUp && windowGaveUp)
+      << "words " << shown(words) << ", server gave up " << shown(serverGaveUp) << ", window gave up "
+      << shown(windowGaveUp);
   // The last word from the other side came at most a keep-alive interval before the cut.
   EXPECT_GE(*words, 5000u - 1000u);
   EXPECT_LE(*words, 5000u + 1000u);
