@@ -217,7 +217,8 @@ Table::Seating Table::Sit(const Hello& hello, std::uint64_t now) {
       const SeatState& st = seats_[s];
       // A person whose cut the server has not noticed yet comes back with their token too.
       const bool kept = st.Who == Holder::Person || (st.Who == Holder::Away && now - st.LeftAt <= settings_.RejoinMs);
-      if (kept && st.Rejoin == hello.Rejoin) seat = s;
+      const bool own = st.Rejoin == hello.Rejoin || (AnyByte(st.CameBackWith) && st.CameBackWith == hello.Rejoin);
+      if (kept && own) seat = s;
     }
   }
   if (seat >= 0) {
@@ -225,6 +226,7 @@ Table::Seating Table::Sit(const Hello& hello, std::uint64_t now) {
     const bool wasAway = st.Who == Holder::Away;
     st.Who = Holder::Person;
     if (!CleanName(hello.Name).empty()) st.Name = UniqueName(CleanName(hello.Name), seat);
+    st.CameBackWith = hello.Rejoin;
     st.Rejoin = FreshToken();  // the old one has been on the wire for as long as the old connection lived
     st.Next = false;
     st.Silent = false;
@@ -372,6 +374,7 @@ std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t 
     if (std::holds_alternative<net::Leave>(m)) Leave(seat, now);
     return std::nullopt;
   }
+  seats_[seat].CameBackWith = Token{};  // heard from: the new token has come
   if (std::holds_alternative<Play>(m)) {
     if (!started_) return Refused{RefuseReason::IllegalPlay, "no hand is being played yet"};
     if (forcedPlay_[seat] == g_.PlayedCount) return std::nullopt;  // the computer is playing this turn

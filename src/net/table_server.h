@@ -110,6 +110,9 @@ class Table {
     Holder Who = Holder::Computer;  // never Waiting here: a watcher is kept in Watcher
     std::string Name;
     Token Rejoin{};
+    // The token this person came back with, until they are heard from on the connection it seated: the
+    // WELCOME with the new one may be lost with an attempt given up, and the next attempt brings the old.
+    Token CameBackWith{};
     std::uint64_t LeftAt = 0;
     bool Next = false;
     std::optional<std::string> Watcher;  // a newcomer who sits down here at the next deal

@@ -264,10 +264,15 @@ TEST(Seating, ATokenTakesItsSeatBackAtOnceAndIsMadeAfresh) {
   ASSERT_EQ(welcomes.size(), 1u);
   EXPECT_NE(welcomes[0].Rejoin, first);
   EXPECT_NE(welcomes[0].Rejoin, Token{});
-  // Its own cards of the hand come again; the first token no longer works.
+  // Its own cards of the hand come again.
   EXPECT_FALSE(r.All<Deal>(1).empty());
   EXPECT_EQ(r.All<Deal>(1)[0].Cards.size(), 3u);
-  EXPECT_NE(r.Sit("Ann", 1, first).Seat, 1);
+  // That WELCOME may be lost with an attempt given up: until Ann is heard from, the token she came back
+  // with takes the seat again; once she is, neither of the old tokens does.
+  const Token second = welcomes[0].Rejoin;
+  ASSERT_EQ(r.Sit("Ann", -1, first).Seat, 1);
+  ASSERT_EQ(r.table.Receive(1, Next{}, r.now), std::nullopt);
+  for (const Token& old : {first, second}) EXPECT_NE(r.Sit("Ann", 1, old).Seat, 1);
 }
 
 TEST(Seating, NamesAreUniqueAndNeverTheComputers) {
@@ -365,19 +370,24 @@ TEST(Seating, AFrozenPersonsTurnIsPlayedByTheComputerAfterTheLimit) {
 }
 
 TEST(Seating, TheOthersAreToldOnceWhomTheTableWaitsForWhenTheirConnectionIsSilent) {
-  TableRig r(TableRig::Paced());
-  ASSERT_EQ(r.Sit("Ann", 1).Seat, 1);
-  ASSERT_EQ(r.Sit("Bo", 3).Seat, 3);
-  r.playing.erase(3);
-  ASSERT_TRUE(r.Run([&] { return r.table.AwaitedSeat() == 3; }));
-  r.sent[1].clear();
-  r.table.SeatSilent(3, true);
-  r.table.SeatSilent(3, true);
-  r.Take();
-  const auto told = r.All<Notice>(1);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(NoticeText(told[0]), "Waiting for Bo...");
-  EXPECT_TRUE(r.All<Notice>(3).empty()) << "Bo is not told of himself";
+  // Seat 0 is the one whose turn the game itself waits for in its own way: each silent seat is awaited alike.
+  for (const int silent : {3, 0}) {
+    SCOPED_TRACE("the silent seat " + std::to_string(silent));
+    const int other = silent == 0 ? 2 : 1;
+    TableRig r(TableRig::Paced());
+    ASSERT_EQ(r.Sit("Ann", other).Seat, other);
+    ASSERT_EQ(r.Sit("Bo", silent).Seat, silent);
+    r.playing.erase(silent);
+    ASSERT_TRUE(r.Run([&] { return r.table.AwaitedSeat() == silent; }));
+    r.sent[other].clear();
+    r.table.SeatSilent(silent, true);
+    r.table.SeatSilent(silent, true);
+    r.Take();
+    const auto told = r.All<Notice>(other);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(NoticeText(told[0]), "Waiting for Bo...");
+    EXPECT_TRUE(r.All<Notice>(silent).empty()) << "Bo is not told of himself";
+  }
 }
 
 TEST(Seating, TheFreeSeatsCountWhatANewcomerCouldTake) {
