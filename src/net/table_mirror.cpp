@@ -93,11 +93,17 @@ void TableMirror::Setup() {
 void TableMirror::Reset() {
   Setup();
   pausedBy_.reset();
+  awaitedSilent_.reset();
   tableTurn_ = -1;
   watching_ = false;
 }
 
 void TableMirror::Receive(const Message& m) {
+  if (const auto* n = std::get_if<Notice>(&m); n != nullptr && n->Code == NoticeCode::WaitingFor) {
+    awaitedSilent_ = NoticeText(*n);
+  } else if (!std::holds_alternative<Notice>(m) && !std::holds_alternative<Turn>(m)) {
+    awaitedSilent_.reset();  // the table moved on
+  }
   if (const auto* w = std::get_if<Welcome>(&m); w != nullptr && watching_ && !w->Watching && handActive_) {
     // A watcher seated at a deal: from the deal on, which comes after the plays already waiting.
     queue_.push_back(m);

@@ -58,6 +58,9 @@ class TableMirror {
   bool Watching() const { return watching_; }
   const Seats& SeatList() const { return seats_; }
   std::optional<std::string> PausedBy() const { return pausedBy_; }
+  // "Waiting for NAME...", from the table's word that the seat on turn went silent until the table moves
+  // on (a play, a change of seats, a pause, a deal or the hand's end): the wait it names lasts that long.
+  std::optional<std::string> AwaitedSilent() const { return awaitedSilent_; }
   // Notices and seat changes to show, since the last call.
   std::vector<std::string> TakeNotices();
   bool Ended() const { return ended_; }
@@ -103,6 +106,7 @@ class TableMirror {
   GameMain::OutsideSeat0 outside0_;
   PlayLog watch_;
   std::optional<std::string> pausedBy_;
+  std::optional<std::string> awaitedSilent_;
   std::vector<Message> out_;
   std::vector<std::string> notices_;
   bool ended_ = false;

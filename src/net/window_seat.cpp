@@ -453,7 +453,11 @@ TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
   }
   // The hosting window's own seat is taken over loopback at once: nothing to say meanwhile.
   if (joining_ && !host_) lines.Lobby = ConnectingRows(options_.Join.Host, options_.Join.Port);
-  if (nowMs < noticeUntil_) lines.Notice = notice_;
+  if (nowMs < noticeUntil_) {
+    lines.Notice = notice_;
+  } else if (const auto awaited = mirror_.AwaitedSilent()) {
+    lines.Notice = *awaited;  // it stands while the table waits
+  }
   // The words come as soon as the table has been silent a while; getting back starts at the silence time.
   if (lostSince_ || (welcomed_ && link_.SilentMs() >= kQuietWordsMs)) lines.Connection = "Connection lost; trying again...";
   if (const auto who = mirror_.PausedBy()) lines.PausedBy = "Paused by " + *who;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <sstream>
+#include <string>
 
 #include "net_harness.h"
 #include "rules/card_module.h"
@@ -232,6 +235,54 @@ TEST(NetFaults, APersonStartingAgainWithoutTheTokenDoesNotGetTheKeptSeat) {
     ASSERT_TRUE(t.Run([&] { return again.Closed; }, 5000, {&again}));
     EXPECT_NE(again.Mirror().Seat(), 3);
     EXPECT_TRUE(GotRefusal(again, seat < 0 ? RefuseReason::TableFull : RefuseReason::SeatTaken)) << again.Refusal;
+  }
+}
+
+TEST(NetFaults, TheOthersAreToldWhomTheTableWaitsForFromFiveSecondsIntoASilentTurnUntilItMovesOn) {
+  // Each seat in turn goes silent on its turn, at a player's pace on the real clock.
+  for (const int silent : {0, 2}) {
+    SCOPED_TRACE("the silent seat " + std::to_string(silent));
+    std::ostringstream log, err;
+    ServeOptions serve = FastTable(5);
+    serve.Table.Fast = false;
+    serve.Table.StopAfterMatches = 0;
+    TableHost host(serve, log, err);
+    std::string error;
+    ASSERT_TRUE(host.Open(error)) << error;
+    std::vector<std::unique_ptr<BotClient>> bots;
+    std::vector<BotClient*> all;
+    for (int s = 0; s < 4; ++s) {
+      bots.push_back(std::make_unique<BotClient>());
+      ASSERT_TRUE(bots.back()->Join(host.Port(), "TEST42", "P" + std::to_string(s), s));
+      all.push_back(bots.back().get());
+    }
+    bots[silent]->Hold = true;  // its plays stay with it; its connection still answers
+    ASSERT_TRUE(RunUntil(host, all, [&] { return host.TableAt(0).AwaitedSeat() == silent; }, 30000));
+    const auto told = [&] {
+      const auto& r = bots[(silent + 1) % 4]->Received;
+      return std::any_of(r.begin(), r.end(), [](const Message& m) {
+        const auto* n = std::get_if<Notice>(&m);
+        return n != nullptr && n->Code == NoticeCode::WaitingFor;
+      });
+    };
+    ASSERT_FALSE(told());
+    std::vector<BotClient*> others;
+    for (int s = 0; s < 4; ++s) {
+      if (s != silent) others.push_back(bots[s].get());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunUntil(host, others, told, 12000));
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(after.count(), 4000);
+    EXPECT_LE(after.count(), 6500);
+    // The words stand in the others' windows while the table waits, and go once it moves on.
+    const std::string waiting = "Waiting for P" + std::to_string(silent) + "...";
+    EXPECT_EQ(bots[(silent + 1) % 4]->Mirror().AwaitedSilent(), waiting);
+    (void)RunUntil(host, others, [] { return false; }, 1500);  // a while later
+    EXPECT_EQ(bots[(silent + 1) % 4]->Mirror().AwaitedSilent(), waiting);
+    bots[silent]->Hold = false;
+    for (const Message& m : bots[silent]->Held) bots[silent]->Link().Send(m);
+    ASSERT_TRUE(RunUntil(host, all, [&] { return !bots[(silent + 1) % 4]->Mirror().AwaitedSilent(); }, 10000));
   }
 }
 

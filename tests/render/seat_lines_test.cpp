@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "render/play_aids.h"
 #include "table_fixture.h"
@@ -162,6 +164,27 @@ TEST_F(SeatLinesTest, TheStripShowsOneMessageLostConnectionFirstOverTheGuidesSta
     EXPECT_TRUE(Bare(left + width + 2, 518, 610, 572)) << c.Shown;
     EXPECT_TRUE(Bare(214, 518, 610, 533)) << c.Shown;
   }
+}
+
+TEST_F(SeatLinesTest, AMessageComingToAFrameComposedByChangesIsShown) {
+  // The window composes each frame from what changed since the one before.
+  TableLines lines;
+  lines.SeatNames = {"Bob", "Cy", "Ann", "Di"};
+  back_.BeginFrame();
+  DrawWith(lines);
+  back_.EndFrame(true);
+  lines.Notice = "Waiting for Ann...";
+  back_.BeginFrame();
+  DrawWith(lines);
+  const std::vector<modVBDX::PixelRect> changed = back_.EndFrame(false);
+  const int width = static_cast<int>(lines.Notice.size()) * 17;
+  const int left = 412 - width / 2;
+  EXPECT_EQ(ReadText(left, 533, static_cast<int>(lines.Notice.size()), kDeluxeBase), lines.Notice);
+  // And the window is sent the message's area.
+  const bool sent = std::any_of(changed.begin(), changed.end(), [&](const modVBDX::PixelRect& r) {
+    return r.X <= left && r.Y <= 533 && r.X + r.W >= left + width && r.Y + r.H >= 533 + 20;
+  });
+  EXPECT_TRUE(sent) << changed.size() << " areas changed";
 }
 
 TEST(SeatLinesFingerprint, ChangesWithEveryLine) {
