@@ -138,8 +138,9 @@ def idle_rss(build, port, pin):
 def run_once(build, tables, args, fast, server_fast=False, web=False):
     """One server and one generator; returns the generator's JSON line with the server's figures added."""
     port = free_udp_port()
-    # The web side listens in every run, as it does by default; half the seats use it with `web`.
-    web_port = free_tcp_port()
+    # The web side listens in every run, as it does by default (unless --no-web: the ENet-only server of
+    # before, for comparison); half the seats use it with `web`.
+    web_port = None if args.no_web and not web else free_tcp_port()
     drops = udp_buffer_drops()
     server = start_server(build, tables, port, fast or server_fast, not args.no_pin,
                           stop_after=args.fast_stop_after if fast else None, web_port=web_port)
@@ -219,6 +220,7 @@ def main():
     p.add_argument("--fast-stop-after", type=int, default=1000,
                    help="--stop-after for the fast part: the window ends it first, the server ends by itself")
     p.add_argument("--no-pin", action="store_true", help="do not pin server and generator to cores 0 and 1")
+    p.add_argument("--no-web", action="store_true", help="ENet-only runs with the server's web side off")
     p.add_argument("--seats", choices=["enet", "half-web", "both"], default="both",
                    help="every seat over ENet, half of them over WebSocket, or a run of each")
     args = p.parse_args()
