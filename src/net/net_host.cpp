@@ -390,6 +390,7 @@ void TableHost::Service(int waitMs) {
   }
   HurryClosing();
   enet_host_flush(host_);
+  if (web_) web_->Flush();
 }
 
 // The person whose turn a table waits for, silent for a while: the others are told whom they wait for.

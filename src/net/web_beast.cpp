@@ -123,6 +123,10 @@ class Server final : public WebSide {
   bool Listen(std::string& error);
   int Port() const override { return port_; }
   void Wait(int alsoFd, int waitMs) override;
+  void Flush() override {
+    if (io_.stopped()) io_.restart();
+    io_.poll();
+  }
   std::vector<WebEvent> TakeEvents() override {
     std::vector<WebEvent> out;
     out.swap(events_);

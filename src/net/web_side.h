@@ -52,6 +52,9 @@ class WebSide {
   // Waits at most waitMs for traffic on the web side or for `alsoFd` to become readable (the ENet socket;
   // -1: none), running whatever is ready. Returns early when anything happened.
   virtual void Wait(int alsoFd, int waitMs) = 0;
+  // Writes what the table queued: each message's write is finished before the next of its peer's begins,
+  // so without this a peer's second message of a round would wait for the next Wait.
+  virtual void Flush() = 0;
   // The events since the last call.
   virtual std::vector<WebEvent> TakeEvents() = 0;
   // Queues one message as one binary frame; false when the peer is gone or its queue would pass its
