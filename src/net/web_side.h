@@ -32,7 +32,8 @@ struct WebSideOptions {
   std::uint64_t HandshakeMs = 3000;         // an upgrade or a closing handshake unfinished this long: dropped
   std::uint64_t HttpIdleMs = 10000;         // a plain HTTP connection idle this long is closed
   int HttpConnections = 256;                // plain HTTP connections at once
-  int HttpPerAddress = 16;                  // of them from one address (a browser opens about six)
+  // Of them from one address: a browser opens about six, and a household's phones share one address.
+  int HttpPerAddress = 64;
 };
 
 // What the web side tells the table, in the order it happened.

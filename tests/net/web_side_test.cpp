@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "net/net_commands.h"
 #include "net/web_side.h"
 #include "net_harness.h"
 #include "ws_link.h"
@@ -259,6 +260,22 @@ TEST(WebSide, ASilentBrowserCountsAsGoneAsAGameWould) {
   EXPECT_TRUE(s.host.TableAt(0).HoldsPerson());
   // The browser stops answering (a tab put to sleep): the server drops it within the silence time.
   ASSERT_TRUE(s.Run([&] { return !s.host.TableAt(0).HoldsPerson(); }, 5000));
+}
+
+TEST(WebSide, TheBrowserLinkCarriesTheCode) {
+  struct Case {
+    std::string Where;
+    std::string PublicUrl;
+    std::string Link;
+  };
+  const Case cases[] = {
+      {"kitchen", "", "http://kitchen:47078/?code=K7M2QX"},
+      {"fe80::1", "", "http://[fe80::1]:47078/?code=K7M2QX"},
+      {"kitchen", "https://cards.example.org", "https://cards.example.org/?code=K7M2QX"},
+      {"kitchen", "https://cards.example.org/play/", "https://cards.example.org/play/?code=K7M2QX"},
+      {"kitchen", "https://cards.example.org/?room=2", "https://cards.example.org/?room=2&code=K7M2QX"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BrowserLink(c.Where, 47078, c.PublicUrl, "K7M2QX"), c.Link);
 }
 
 }  // namespace
