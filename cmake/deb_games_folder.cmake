@@ -1,5 +1,5 @@
 # Run by CPack between installing into its staging folder and building the package: moves the game from
-# usr/bin to usr/games, where Debian keeps games.
+# usr/bin to usr/games, where Debian keeps games, and points the table server's unit there.
 foreach(staging IN ITEMS "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIRECTORY}/${CPACK_PACKAGE_NAME}")
   if(EXISTS "${staging}/usr/bin/quindora")
     file(MAKE_DIRECTORY "${staging}/usr/games")
@@ -7,6 +7,13 @@ foreach(staging IN ITEMS "${CPACK_TEMPORARY_DIRECTORY}" "${CPACK_TEMPORARY_DIREC
     file(GLOB others "${staging}/usr/bin/*")
     if(NOT others)
       file(REMOVE_RECURSE "${staging}/usr/bin")
+    endif()
+    # The table server's unit starts the game where the package puts it.
+    set(unit "${staging}/usr/lib/systemd/system/quindora-serve.service")
+    if(EXISTS "${unit}")
+      file(READ "${unit}" text)
+      string(REGEX REPLACE "\nExecStart=[^ \n]*/quindora " "\nExecStart=/usr/games/quindora " text "${text}")
+      file(WRITE "${unit}" "${text}")
     endif()
     return()
   endif()

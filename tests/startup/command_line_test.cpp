@@ -170,6 +170,18 @@ TEST(CommandLine, EachOptionSetsItsSetting) {
          s.Net.Bind = "10.0.0.5";
          s.Net.TurnLimit = 20;
        }},
+      {{"--serve", "--web-port", "0", "--trusted-proxy", "::1", "--public-url", "https://cards.example.org/q"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Serve;
+         s.Net.WebPort = 0;
+         s.Net.TrustedProxy = "::1";
+         s.Net.PublicUrl = "https://cards.example.org/q";
+       }},
+      {{"--host", "--no-web"},
+       [](Settings& s) {
+         s.Net.Role = NetRole::Host;
+         s.Net.NoWeb = true;
+       }},
       {{"--join", "example.org", "--code", "AB12", "--name", "Ann", "--seat", "2", "--bot"},
        [](Settings& s) {
          s.Net.Role = NetRole::Join;
@@ -289,6 +301,11 @@ TEST(CommandLine, BadArgumentsAreRefusedWithAReason) {
       {{"--serve", "--bind", "kitchen"}, "--bind needs an IPv4 address"},
       {{"--serve", "--bind", "::1"}, "--bind needs an IPv4 address"},
       {{"--join", "h", "--code", "X", "--bind", "127.0.0.1"}, "--bind only goes with --serve or --host"},
+      {{"--serve", "--web-port", "65536"}, "--web-port needs a number from 0 to 65535"},
+      {{"--serve", "--trusted-proxy", "proxy.lan"}, "--trusted-proxy needs the proxy's numeric address"},
+      {{"--serve", "--public-url", "cards.example.org"}, "--public-url needs an http:// or https:// address"},
+      {{"--serve", "--public-url", "https://a b"}, "--public-url needs an http:// or https:// address"},
+      {{"--join", "h", "--code", "X", "--no-web"}, "--no-web only goes with --serve or --host"},
       {{"--join", "h", "--code", "X", "--turn-limit", "30"}, "--turn-limit only goes with --serve or --host"},
       {{"--host", "--max-pause", "30"}, "--max-pause only goes with --serve"},
       {{"--serve", "--turn-limit", "0"}, "--turn-limit needs a number of seconds above 0"},
