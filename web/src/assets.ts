@@ -27,13 +27,16 @@ export class Art {
     readonly felt: HTMLImageElement,
   ) {}
 
-  /** Loads art/<scale>x/ beside the page. */
-  static async load(scale: number): Promise<Art> {
+  /** Loads art/<scale>x/ beside the page: the felt, the one deck shown, and the sheet of the rest. */
+  static async load(scale: number, deck: string): Promise<Art> {
     const base = `art/${scale}x/`;
     const index = (await (await fetch(base + "index.json")).json()) as ArtIndex;
-    const images = await Promise.all([...index.sheets, index.felt].map((f) => loadImage(base + f)));
-    const felt = images.pop() as HTMLImageElement;
-    return new Art(index, images, felt);
+    const wanted = (f: string): boolean => !f.startsWith("cards-") || f === `cards-${deck}.png`;
+    const [felt, ...sheets] = await Promise.all([
+      loadImage(base + index.felt),
+      ...index.sheets.map((f) => (wanted(f) ? loadImage(base + f) : null)),
+    ]);
+    return new Art(index, sheets as HTMLImageElement[], felt as HTMLImageElement);
   }
 
   sprite(name: string): Sprite | undefined {

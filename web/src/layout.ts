@@ -125,3 +125,9 @@ export function placeRect(l: Layout, p: Place): Rect {
 export function inside(r: Rect, x: number, y: number): boolean {
   return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
 }
+
+/** The table's cards in the order they are drawn: where places overlap, each top left corner stays in sight. */
+export function drawOrder<T extends { slot: number }>(l: Layout, cards: T[]): T[] {
+  const at = (t: T): Rect => l.table[t.slot] ?? l.table[0];
+  return [...cards].sort((a, b) => at(a).y - at(b).y || at(a).x - at(b).x);
+}

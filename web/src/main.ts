@@ -2,7 +2,7 @@
 // input of mouse, touch and keys, and the frame loop that advances and draws the table.
 import { Art } from "./assets";
 import { Sounds } from "./audio";
-import { computeLayout, inside, type Layout } from "./layout";
+import { computeLayout, drawOrder, inside, type Layout } from "./layout";
 import { TableModel } from "./model";
 import { decode, encode, isNoToken, Malformed, noToken, PROTOCOL_VERSION, type Message, type Token } from "./protocol";
 import { Renderer } from "./render";
@@ -59,6 +59,7 @@ class Page {
   private focus = -1;
   private dirty = true;
   private leaving = false;
+  private painted = false;
   private readonly sounds = new Sounds();
   // Frame times for the benchmark: script time spent in each frame's update and drawing.
   readonly frameMs: number[] = [];
@@ -120,7 +121,7 @@ class Page {
     const want = this.layout.card.w * dpr > deckSize.width * 1.1 ? 2 : 1;
     if (want !== this.artScale) {
       this.artScale = want;
-      const art = await Art.load(want);
+      const art = await Art.load(want, DECK);
       this.art = art;
       if (this.renderer) this.renderer.setArt(art);
       else this.renderer = new Renderer(this.ctx, art);
@@ -302,14 +303,21 @@ class Page {
       const card = slot >= 0 ? m.hand[slot] : null;
       if (card !== null && card !== undefined) m.chooseHandCard(card);
       else {
-        const t = [...m.table].reverse().find((t) => inside(l.table[t.slot], e.clientX, e.clientY));
-        if (t) m.toggleTableCard(t.code);
+        const t = this.tableCardAt(e.clientX, e.clientY);
+        if (t !== null) m.toggleTableCard(t);
       }
     } else if (e.button === 2) {
-      const t = [...m.table].reverse().find((t) => inside(l.table[t.slot], e.clientX, e.clientY));
-      if (t && m.selected.includes(t.code)) m.toggleTableCard(t.code);
+      const t = this.tableCardAt(e.clientX, e.clientY);
+      if (t !== null && m.selected.includes(t)) m.toggleTableCard(t);
     }
     this.flush();
+  }
+
+  // The topmost table card under a point, as drawn.
+  private tableCardAt(x: number, y: number): number | null {
+    const l = this.layout!;
+    const hit = drawOrder(l, this.model.table).reverse().find((t) => inside(l.table[t.slot], x, y));
+    return hit ? hit.code : null;
   }
 
   // The game window's keys, where a browser lets a page have them.
@@ -366,6 +374,10 @@ class Page {
       connection: this.lostSince !== null ? TEXTS.connectionLost : this.ws && m.seat < 0 ? TEXTS.connecting : "",
       focus: this.focus,
     });
+    if (!this.painted) {
+      this.painted = true;
+      performance.mark("quindora-first-paint");
+    }
     if (moving) this.frameMs.push(performance.now() - begin);
     if (this.frameMs.length > 2000) this.frameMs.splice(0, 1000);
   }

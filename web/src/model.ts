@@ -288,7 +288,8 @@ export class TableModel {
     this.outgoing.push({ type: "next" });
   }
 
-  private choice(card: number): CaptureChoice {
+  /** The captures the rules allow `card` on the table as it lies now. */
+  choice(card: number): CaptureChoice {
     return captureChoice(
       card,
       this.table.map((t) => t.code),

@@ -1,7 +1,7 @@
 // Draws the table on the page's canvas from the pack's art: felt, cards, flights, names, lines and the score
 // page, at the screen's pixel density.
 import type { Art, Sprite } from "./assets";
-import { placeRect, type Layout, type Rect } from "./layout";
+import { drawOrder, placeRect, type Layout, type Rect } from "./layout";
 import type { Flight, TableModel } from "./model";
 import { pad, TEXTS } from "./texts";
 
@@ -32,6 +32,10 @@ export class Renderer {
     ctx.imageSmoothingQuality = "high";
     this.felt(l);
     const m = s.model;
+    if (m.seat < 0) {
+      this.writeIn(s.connection, l.status, "font/deluxe");
+      return;
+    }
     if (!m.started && !m.handActive) {
       this.lines(m.lobbyRows(), l, l.height * 0.25, "font/deluxe");
       this.writeIn(s.connection, l.status, "font/deluxe");
@@ -52,12 +56,7 @@ export class Renderer {
     }
     // The table's cards, with the chosen ones framed; where places overlap, each card's top left corner
     // (its index) stays in sight.
-    const byPlace = [...m.table].sort((a, b) => {
-      const ra = l.table[a.slot] ?? l.table[0];
-      const rb = l.table[b.slot] ?? l.table[0];
-      return ra.y - rb.y || ra.x - rb.x;
-    });
-    for (const t of byPlace) {
+    for (const t of drawOrder(l, m.table)) {
       const r = l.table[t.slot] ?? l.table[0];
       if (hidden(r)) continue;
       this.card(t.code, r, s.deck);
