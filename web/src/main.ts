@@ -57,6 +57,7 @@ class Page {
   private notice = "";
   private noticeUntil = 0;
   private focus = -1;
+  private tableFocus = -1; // the table card chosen by keys while a capture is chosen
   private dirty = true;
   private leaving = false;
   private painted = false;
@@ -285,6 +286,7 @@ class Page {
     const seated = this.model.seat >= 0 && $("join").hidden;
     $("bar").hidden = !seated;
     $("start").hidden = this.model.started || this.model.watching;
+    $("pause").hidden = !this.model.started;
     $("pause").textContent = this.model.pausedBy === null ? TEXTS.pause : TEXTS.resume;
     $("sound").textContent = this.sounds.muted ? TEXTS.soundOff : TEXTS.soundOn;
   }
@@ -331,6 +333,14 @@ class Page {
     else if (key === "p" || key === "P") this.togglePause();
     else if (key === "m" || key === "M") this.toggleSound();
     else if (m.scorePage && (key === "Enter" || key === " ")) m.next();
+    else if (!m.started && key === "Enter") this.send({ type: "start" });
+    else if (m.chosenCard !== null && (key === "ArrowUp" || key === "ArrowDown" || key === "Tab")) {
+      // Choosing the table cards a card takes: the arrows and Tab go round them, Space takes or leaves one.
+      const order = drawOrder(this.layout!, m.table).map((t) => t.code);
+      const at = order.indexOf(this.tableFocus);
+      const step = key === "ArrowUp" || (key === "Tab" && e.shiftKey) ? -1 : 1;
+      this.tableFocus = order[(at + step + order.length) % Math.max(order.length, 1)] ?? -1;
+    } else if (m.chosenCard !== null && key === " " && this.tableFocus >= 0) m.toggleTableCard(this.tableFocus);
     else if (key === "1" || key === "2" || key === "3") this.focus = cards[Number(key) - 1] ?? this.focus;
     else if (key === "ArrowLeft" || key === "ArrowRight") {
       const at = cards.indexOf(this.focus);
@@ -373,6 +383,7 @@ class Page {
       notice: this.notice,
       connection: this.lostSince !== null ? TEXTS.connectionLost : this.ws && m.seat < 0 ? TEXTS.connecting : "",
       focus: this.focus,
+      tableFocus: m.chosenCard !== null ? this.tableFocus : -1,
     });
     if (!this.painted) {
       this.painted = true;

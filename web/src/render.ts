@@ -13,6 +13,7 @@ export interface Scene {
   notice: string;
   connection: string;
   focus: number; // the hand place chosen by keyboard, -1 none
+  tableFocus: number; // the table card chosen by keyboard, -1 none
 }
 
 export class Renderer {
@@ -61,6 +62,7 @@ export class Renderer {
       if (hidden(r)) continue;
       this.card(t.code, r, s.deck);
       if (m.selected.includes(t.code)) this.sprite(`${s.deck}/frame`, r);
+      if (t.code === s.tableFocus) this.sprite(`${s.deck}/focus`, r);
     }
     // The player's hand: a chosen card stands a little higher.
     m.hand.forEach((code, slot) => {
