@@ -374,7 +374,9 @@ export class TableModel {
         from = { kind: "hand", seat: 0, slot };
         this.hand[slot] = null;
       }
-      if (this.sent === m.card) this.sent = null;
+      // Whatever came back for this seat (the card sent, or one the computer played when time ran out),
+      // the turn is over.
+      this.sent = null;
       this.chosenCard = null;
       this.selected = [];
     } else {
