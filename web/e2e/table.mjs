@@ -50,7 +50,7 @@ export function bots(port, code, names) {
 
 /** A person's game window joining the table (needs an X display). */
 export function windowSeat(port, code, name) {
-  return start(["--join", `127.0.0.1:${port}`, "--code", code, "--name", name, "--no-options", "--windowed"], {
+  return start(["--join", `127.0.0.1:${port}`, "--code", code, "--name", name, "--windowed"], {
     ...process.env,
     SDL_AUDIODRIVER: "dummy",
   });
