@@ -9,16 +9,18 @@
 # machine's own network at once, and it announces the machine there. For the local-network test, which
 # starts its own daemon inside a network namespace, scripts/ensure-avahi-daemon.sh lays the package's files
 # out in the project's .cache folder instead, with only the daemon's libraries installed.
+# systemd is there for systemd-analyze, which the package test runs on the table server's unit; where systemd is
+# not what the machine booted with, installing it starts nothing.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libjpeg62-turbo-dev zlib1g-dev libgtk-3-dev
   libcairo2-dev libenet-dev fonts-urw-base35 fonts-dejavu-core libavahi-client-dev libavahi-client3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libboost1.74-dev)
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
-    iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 chromium)
+    iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 systemd chromium)
 fi
 # The browser page is built with npm packages: Debian's Node.js and npm, only where no node is installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -37,6 +37,17 @@ std::string MachineName() {
   return name;
 }
 
+std::string BrowserLink(const std::string& where, int webPort, const std::string& publicUrl, const std::string& code) {
+  if (!publicUrl.empty()) {
+    std::string url = publicUrl;
+    const bool hasPath = url.find('/', url.find("//") + 2) != std::string::npos;
+    if (!hasPath) url += '/';
+    return url + (url.find('?') == std::string::npos ? "?code=" : "&code=") + code;
+  }
+  const std::string host = where.find(':') != std::string::npos ? "[" + where + "]" : where;
+  return "http://" + host + ":" + std::to_string(webPort) + "/?code=" + code;
+}
+
 int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) {
   const auto started = std::chrono::steady_clock::now();
   TableHost host(options, out, err);
@@ -50,6 +61,12 @@ int RunServe(const ServeOptions& options, std::ostream& out, std::ostream& err) 
   for (int i = 0; i < host.TableCount(); ++i) {
     lines << "quindora: table " << i + 1 << " at " << where << ':' << host.Port() << ", code "
           << host.TableAt(i).Code() << '\n';
+    // On a line of its own, after the one whose form scripts read.
+    if (host.WebPort() > 0) {
+      lines << "quindora: browser link: "
+            << BrowserLink(where, host.WebPort(), options.Web ? options.Web->PublicUrl : "", host.TableAt(i).Code())
+            << '\n';
+    }
   }
   lines.flush();
   g_stop = 0;

@@ -15,6 +15,10 @@ namespace quindora::net {
 // This machine's name, as the address a table is announced at ("localhost" when it has none).
 std::string MachineName();
 
+// The link a browser takes a seat from: the public URL when one is set, else http://WHERE:PORT/, with the
+// table's code in the query.
+std::string BrowserLink(const std::string& where, int webPort, const std::string& publicUrl, const std::string& code);
+
 // Holds the tables until stopped (SIGINT, SIGTERM) or, with StopAfterMatches, until every table has played
 // them. One line per table says where it is and its code: on `out`, or on `err` when `out` carries the
 // plays' JSON lines. Returns the exit status.

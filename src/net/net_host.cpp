@@ -9,6 +9,7 @@
 #include <random>
 
 #include "net/connection_gate.h"
+#include "net/web_side.h"
 
 namespace quindora::net {
 namespace {
@@ -46,11 +47,13 @@ bool EnetReady() {
 // Milliseconds from `then` to `now` on ENet's clock; nothing when `then` is later (ENet's own rule).
 enet_uint32 Since(enet_uint32 now, enet_uint32 then) { return now - then >= 86400000 ? 0 : now - then; }
 
-std::string AddressText(const ENetAddress& a) {
+std::string HostText(const ENetAddress& a) {
   char host[64] = "?";
   enet_address_get_host_ip(&a, host, sizeof host);
-  return std::string(host) + ":" + std::to_string(a.port);
+  return host;
 }
+
+std::string AddressText(const ENetAddress& a) { return HostText(a) + ":" + std::to_string(a.port); }
 
 }  // namespace
 
@@ -117,6 +120,18 @@ bool TableHost::Open(std::string& error) {
   gate.HandshakeMs = static_cast<std::uint32_t>(options_.Limits.HandshakeMs);
   gate.LongestMessage = kMaxMessageSize;
   gate_ = std::make_unique<ConnectionGate>(host_, gate, [this] { return Unseated(); });
+  if (options_.Web) {
+    WebSideOptions web;
+    web.Bind = options_.Bind;
+    web.Port = options_.Web->Port.value_or(Port());
+    web.PageFolder = options_.Web->PageFolder;
+    web.TrustedProxy = options_.Web->TrustedProxy;
+    web.HandshakeMs = options_.Limits.HandshakeMs;
+    std::string why;
+    web_ = StartWebSide(web, why, options_.Web->Module);
+    // The table goes on without browsers: the game's own seats do not need the web side.
+    if (!web_) err_ << "quindora: no browser seats at this table: " << why << '\n';
+  }
   // ENet pings every peer twice a second: with thousands of players its 256 KiB socket buffers overflow
   // whenever the server waits a moment for its core, and every datagram lost there is resent late. The
   // kernel grants at most net.core.rmem_max / wmem_max.
@@ -127,8 +142,15 @@ bool TableHost::Open(std::string& error) {
 
 int TableHost::Port() const { return host_ != nullptr ? host_->address.port : 0; }
 
+int TableHost::WebPort() const { return web_ ? web_->Port() : 0; }
+
 TableHost::PeerInfo* TableHost::Find(ENetPeer* peer) {
   const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) { return p.Peer == peer; });
+  return it == peers_.end() ? nullptr : &*it;
+}
+
+TableHost::PeerInfo* TableHost::FindWeb(std::uint64_t peer) {
+  const auto it = std::find_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) { return p.Web == peer; });
   return it == peers_.end() ? nullptr : &*it;
 }
 
@@ -136,15 +158,33 @@ void TableHost::Forget(ENetPeer* peer) {
   std::erase_if(peers_, [&](const PeerInfo& p) { return p.Peer == peer; });
 }
 
-void TableHost::Send(ENetPeer* peer, const Message& m) {
+void TableHost::Send(PeerInfo& p, const Message& m) {
   const std::vector<std::uint8_t> bytes = Encode(m);
+  if (p.Web != 0) {
+    // A peer whose queue overflows is dropped by the web side; its seat is left when that is told.
+    web_->Send(p.Web, bytes.data(), bytes.size());
+    return;
+  }
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+  if (enet_peer_send(p.Peer, 0, packet) != 0) enet_packet_destroy(packet);
+}
+
+void TableHost::Disconnect(PeerInfo& p) {
+  if (p.Web != 0) {
+    web_->Close(p.Web);
+  } else {
+    enet_peer_disconnect_later(p.Peer, 0);
+  }
+}
+
+std::uint64_t TableHost::SilentMs(const PeerInfo& p) const {
+  if (p.Web != 0) return web_->SilentMs(p.Web);
+  return Since(enet_time_get(), p.Peer->lastReceiveTime);
 }
 
 void TableHost::Refuse(PeerInfo& p, const Refused& why) {
-  Send(p.Peer, why);
-  enet_peer_disconnect_later(p.Peer, 0);
+  Send(p, why);
+  Disconnect(p);
   if (p.TableIndex >= 0 && p.Seat >= 0) tables_[p.TableIndex]->Leave(p.Seat, Now());
   p.TableIndex = -1;
   p.Seat = -1;
@@ -156,16 +196,16 @@ int TableHost::Unseated() const {
       std::count_if(peers_.begin(), peers_.end(), [](const PeerInfo& p) { return p.TableIndex < 0; }));
 }
 
-std::optional<Refused> TableHost::DoorRefusal(const ENetPeer* peer) const {
+std::optional<Refused> TableHost::DoorRefusal(const std::string& address) const {
   const auto pending =
       std::count_if(peers_.begin(), peers_.end(), [](const PeerInfo& p) { return p.TableIndex < 0 && !p.Closing; });
   if (pending >= options_.Limits.Pending) {
     return Refused{RefuseReason::TooMany, "too many connections waiting to sit down; try again in a moment"};
   }
   // Closing connections count: a flood refused one by one still holds its address's share until it is gone.
-  const auto sameAddress = std::count_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) {
-    return p.Peer->address.host == peer->address.host;
-  });
+  // ENet's and WebSocket's connections count together.
+  const auto sameAddress =
+      std::count_if(peers_.begin(), peers_.end(), [&](const PeerInfo& p) { return p.Address == address; });
   if (sameAddress >= options_.Limits.PerAddress) {
     return Refused{RefuseReason::TooMany, "too many connections from your address"};
   }
@@ -179,7 +219,8 @@ std::optional<Refused> TableHost::DoorRefusal(const ENetPeer* peer) const {
 void TableHost::HurryClosing() {
   const auto grace = static_cast<enet_uint32>(options_.Limits.HandshakeMs);
   for (PeerInfo& p : peers_) {
-    if (p.Closing && p.Peer->timeoutMaximum != grace) enet_peer_timeout(p.Peer, 0, grace, grace);
+    // The web side bounds its own closing handshakes.
+    if (p.Web == 0 && p.Closing && p.Peer->timeoutMaximum != grace) enet_peer_timeout(p.Peer, 0, grace, grace);
   }
 }
 
@@ -240,7 +281,7 @@ void TableHost::Received(PeerInfo& p, const std::uint8_t* data, std::size_t size
         other.TableIndex = -1;
         other.Seat = -1;
         other.Closing = true;
-        enet_peer_disconnect_later(other.Peer, 0);
+        Disconnect(other);
       }
     }
     p.TableIndex = index;
@@ -261,7 +302,7 @@ void TableHost::Received(PeerInfo& p, const std::uint8_t* data, std::size_t size
     p.TableIndex = -1;
     p.Seat = -1;
     p.Closing = true;
-    enet_peer_disconnect_later(p.Peer, 0);
+    Disconnect(p);
   }
 }
 
@@ -269,13 +310,13 @@ void TableHost::Deliver(int tableIndex) {
   for (Table::Out& o : tables_[tableIndex]->TakeOutbox()) {
     for (PeerInfo& p : peers_) {
       if (p.TableIndex != tableIndex || p.Seat != o.Seat) continue;
-      Send(p.Peer, o.Msg);
+      Send(p, o.Msg);
       if (o.MoveTo >= 0) {
         p.Seat = o.MoveTo;  // a watcher seated: its connection now holds the seat
         break;
       }
       if (o.Drop) {
-        enet_peer_disconnect_later(p.Peer, 0);
+        Disconnect(p);
         p.TableIndex = -1;
         p.Seat = -1;
         p.Closing = true;
@@ -285,6 +326,11 @@ void TableHost::Deliver(int tableIndex) {
 }
 
 void TableHost::Service(int waitMs) {
+  // With a web side, the wait is for traffic on either transport.
+  if (web_) {
+    web_->Wait(Socket(), waitMs);
+    waitMs = 0;
+  }
   ENetEvent ev;
   int got = gate_->Service(&ev, static_cast<enet_uint32>(std::max(waitMs, 0)));
   // Before the events: a seat whose player sent too much goes to the computer before anything else it sent.
@@ -292,10 +338,11 @@ void TableHost::Service(int waitMs) {
   for (int events = 0; got > 0 && events < 10000; ++events) {
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT: {
-        const std::optional<Refused> why = DoorRefusal(ev.peer);
+        const std::string address = HostText(ev.peer->address);
+        const std::optional<Refused> why = DoorRefusal(address);
         const auto silence = static_cast<enet_uint32>(options_.Limits.SilenceMs);
         enet_peer_timeout(ev.peer, 0, silence, silence);
-        peers_.push_back(PeerInfo{ev.peer, -1, -1, Now(), false});
+        peers_.push_back(PeerInfo{ev.peer, 0, address, -1, -1, Now(), false});
         // Refused, not dropped: it counts against its address and the strangers until it is gone.
         if (why) Refuse(peers_.back(), *why);
         break;
@@ -324,6 +371,7 @@ void TableHost::Service(int waitMs) {
     }
     got = enet_host_check_events(host_, &ev);
   }
+  if (web_) WebEvents();
   const std::uint64_t now = Now();
   for (PeerInfo& p : peers_) {
     if (p.TableIndex < 0 && !p.Closing && now - p.ConnectedAt > options_.Limits.HelloTimeoutMs) {
@@ -346,12 +394,11 @@ void TableHost::Service(int waitMs) {
 
 // The person whose turn a table waits for, silent for a while: the others are told whom they wait for.
 void TableHost::NoteSilentSeats() {
-  const enet_uint32 clock = enet_time_get();
   for (const PeerInfo& p : peers_) {
     if (p.TableIndex < 0 || p.Seat < 0 || p.Seat > 3) continue;
     Table& table = *tables_[p.TableIndex];
     const auto awaited = table.AwaitedSeat();
-    const bool silent = awaited == p.Seat && Since(clock, p.Peer->lastReceiveTime) >= kSilentNoticeMs;
+    const bool silent = awaited == p.Seat && SilentMs(p) >= kSilentNoticeMs;
     table.SeatSilent(p.Seat, silent);
   }
 }
@@ -359,18 +406,65 @@ void TableHost::NoteSilentSeats() {
 // A peer that has said nothing for the silence time is gone, as if it had left. ENet's own time-out counts
 // from its oldest unanswered resend and can run seconds late; this holds to the service's rhythm.
 void TableHost::DropSilentPeers() {
-  const enet_uint32 clock = enet_time_get();
   std::vector<ENetPeer*> gone;
+  std::vector<std::uint64_t> goneWeb;
   for (PeerInfo& p : peers_) {
-    if (p.Peer->state != ENET_PEER_STATE_CONNECTED) continue;
-    if (Since(clock, p.Peer->lastReceiveTime) < options_.Limits.SilenceMs) continue;
+    // A closing WebSocket peer is bounded by the web side's closing handshake.
+    if (p.Web != 0 ? p.Closing : p.Peer->state != ENET_PEER_STATE_CONNECTED) continue;
+    if (SilentMs(p) < options_.Limits.SilenceMs) continue;
     if (p.TableIndex >= 0) tables_[p.TableIndex]->Leave(p.Seat, Now());
-    gone.push_back(p.Peer);
+    if (p.Web != 0) {
+      goneWeb.push_back(p.Web);
+    } else {
+      gone.push_back(p.Peer);
+    }
   }
   for (ENetPeer* peer : gone) {
     enet_peer_reset(peer);
     Forget(peer);
   }
+  for (std::uint64_t peer : goneWeb) {
+    web_->Drop(peer);
+    std::erase_if(peers_, [&](const PeerInfo& p) { return p.Web == peer; });
+  }
+}
+
+void TableHost::WebEvents() {
+  for (WebEvent& ev : web_->TakeEvents()) {
+    switch (ev.What) {
+      case WebEvent::Opened:
+        WebOpened(ev);
+        break;
+      case WebEvent::Message: {
+        PeerInfo* p = FindWeb(ev.Peer);
+        if (p == nullptr || p->Closing) break;
+        if (ev.Text) {
+          Refuse(*p, Refused{RefuseReason::BadMessage, "one binary frame a message, not text"});
+        } else if (ev.Bytes.size() > kMaxMessageSize) {
+          Refuse(*p, Refused{RefuseReason::BadMessage,
+                             "message longer than " + std::to_string(kMaxMessageSize) + " bytes"});
+        } else {
+          Received(*p, ev.Bytes.data(), ev.Bytes.size());
+        }
+        break;
+      }
+      case WebEvent::Closed: {
+        if (PeerInfo* p = FindWeb(ev.Peer); p != nullptr && p->TableIndex >= 0) {
+          tables_[p->TableIndex]->Leave(p->Seat, Now());
+        }
+        std::erase_if(peers_, [&](const PeerInfo& p) { return p.Web == ev.Peer; });
+        break;
+      }
+    }
+  }
+}
+
+void TableHost::WebOpened(const WebEvent& ev) {
+  // Behind a reverse proxy every browser comes from the proxy: the log says whom it forwarded.
+  if (!ev.Via.empty()) err_ << "quindora: a browser at " << ev.Address << " by way of the proxy at " << ev.Via << '\n';
+  const std::optional<Refused> why = DoorRefusal(ev.Address);
+  peers_.push_back(PeerInfo{nullptr, ev.Peer, ev.Address, -1, -1, Now(), false});
+  if (why) Refuse(peers_.back(), *why);
 }
 
 int TableHost::FreeSeats() const {
@@ -406,14 +500,21 @@ void TableHost::Shutdown(EndReason reason, const std::string& why) {
     Deliver(static_cast<int>(i));
   }
   enet_host_flush(host_);
+  for (PeerInfo& p : peers_) {
+    if (p.Web != 0) web_->Close(p.Web);
+  }
   // The goodbyes are given time to arrive, a few of ENet's resends over a slow or lossy link; the wait ends
   // as soon as every peer has answered, and a peer that is gone already is not waited for.
   const std::uint64_t until = Now() + 2000;
   ENetEvent ev;
-  while (Now() < until && std::any_of(peers_.begin(), peers_.end(), [](const PeerInfo& p) {
-           return p.Peer->state != ENET_PEER_STATE_DISCONNECTED;
-         })) {
-    if (enet_host_service(host_, &ev, 20) > 0) {
+  while (Now() < until && (std::any_of(peers_.begin(), peers_.end(), [](const PeerInfo& p) {
+           return p.Web == 0 && p.Peer->state != ENET_PEER_STATE_DISCONNECTED;
+         }) || (web_ && web_->Peers() > 0))) {
+    if (web_) {
+      web_->Wait(Socket(), 0);
+      web_->TakeEvents();
+    }
+    if (enet_host_service(host_, &ev, web_ ? 5 : 20) > 0) {
       if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
       if (ev.type == ENET_EVENT_TYPE_DISCONNECT) Forget(ev.peer);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,8 @@ struct _ENetPeer;
 namespace quindora::net {
 
 class ConnectionGate;
+class WebSide;
+struct WebEvent;
 
 // Bounds on what strangers can make the server hold; times in milliseconds.
 // PerAddress and Pending hold from a connection's first datagram: a request past them goes unanswered, but
@@ -30,6 +33,16 @@ struct ServerLimits {
   std::uint64_t HandshakeMs = 3000;      // a handshake unfinished, or a closing connection not gone: dropped
 };
 
+// The table's web side: browsers take seats over WebSocket at /table on a TCP port, where the browser page
+// is served too.
+struct WebServeOptions {
+  std::optional<int> Port;  // none: the table's UDP port number; 0: any free port
+  std::filesystem::path PageFolder;  // the browser page's files; empty: `/` says the page is not installed
+  std::string TrustedProxy;  // a reverse proxy whose X-Forwarded-For names the browser's address
+  std::filesystem::path Module;  // the web module to load; empty: beside the program, or where installed
+  std::string PublicUrl;  // the link the table gives for browsers (behind a proxy); empty: its own address
+};
+
 struct ServeOptions {
   std::string Bind;  // the address to listen on; empty: every address of the machine
   int Port = kDefaultPort;  // 0: any free port (tests read Port() afterwards)
@@ -37,6 +50,7 @@ struct ServeOptions {
   TableSettings Table;
   std::optional<std::uint64_t> Seed;  // none: each table's deals from the system
   ServerLimits Limits;
+  std::optional<WebServeOptions> Web;  // none: no web side (ENet only)
 };
 
 // Six letters and digits from the system's randomness, none that reads like another (no O and 0, I and 1).
@@ -52,6 +66,8 @@ class TableHost {
   // Listens; false with the reason when the address cannot be had.
   bool Open(std::string& error);
   int Port() const;
+  // The web side's TCP port; 0 when it is off or its port could not be had.
+  int WebPort() const;
   // The listening socket, for a caller that waits for its traffic (-1 before Open).
   int Socket() const;
   // One round: the network's events (waiting at most waitMs for the first), then every table run on.
@@ -71,8 +87,11 @@ class TableHost {
   const ServeOptions& Options() const { return options_; }
 
  private:
+  // A player's connection, over ENet or WebSocket: the table treats both alike.
   struct PeerInfo {
-    _ENetPeer* Peer = nullptr;
+    _ENetPeer* Peer = nullptr;  // an ENet peer, or
+    std::uint64_t Web = 0;      // a WebSocket peer's number (0: none)
+    std::string Address;        // the numeric address it comes from, for the limits per address
     int TableIndex = -1;  // -1: no HELLO yet
     int Seat = -1;
     std::uint64_t ConnectedAt = 0;
@@ -80,7 +99,14 @@ class TableHost {
   };
   std::uint64_t Now() const;
   PeerInfo* Find(_ENetPeer* peer);
-  void Send(_ENetPeer* peer, const Message& m);
+  PeerInfo* FindWeb(std::uint64_t peer);
+  void Send(PeerInfo& p, const Message& m);
+  // Closes a connection after what is queued for it has gone.
+  void Disconnect(PeerInfo& p);
+  void WebEvents();
+  void WebOpened(const WebEvent& ev);
+  // How long the peer has said nothing at all.
+  std::uint64_t SilentMs(const PeerInfo& p) const;
   void Refuse(PeerInfo& p, const Refused& why);
   void Received(PeerInfo& p, const std::uint8_t* data, std::size_t size);
   void Deliver(int tableIndex);
@@ -88,7 +114,7 @@ class TableHost {
   void NoteSilentSeats();
   void DropSilentPeers();
   // Limits on strangers, checked when a connection is made: why it is refused, if it is.
-  std::optional<Refused> DoorRefusal(const _ENetPeer* peer) const;
+  std::optional<Refused> DoorRefusal(const std::string& address) const;
   // Peers the gate saw announce a message longer than the protocol's: turned away, their seats to the computer.
   void TurnAwayOversized();
   // Gives every closing connection a short time-out (ServerLimits::HandshakeMs).
@@ -99,6 +125,7 @@ class TableHost {
   std::ostream& err_;
   _ENetHost* host_ = nullptr;
   std::unique_ptr<ConnectionGate> gate_;
+  std::unique_ptr<WebSide> web_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<PeerInfo> peers_;
   std::uint64_t started_;

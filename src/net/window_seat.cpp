@@ -9,6 +9,7 @@
 #include "game/game_main.h"
 #include "game/simulator.h"
 #include "net/machine_addresses.h"
+#include "net/net_commands.h"
 #include "rules/table_layout.h"
 
 namespace quindora::net {
@@ -78,7 +79,8 @@ std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::s
   return rows;
 }
 
-std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code) {
+std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code,
+                                        const std::string& browserLink) {
   std::vector<std::string> rows = {"Tell the others to join at"};
   const std::size_t shown = std::min(addresses.size(), kMostAddresses);
   for (std::size_t i = 0; i < shown; ++i) {
@@ -87,6 +89,10 @@ std::vector<std::string> InvitationRows(const std::vector<std::string>& addresse
     rows.push_back(i == 0 ? where : "or " + where);
   }
   rows.push_back("with the code " + code);
+  if (!browserLink.empty()) {
+    rows.push_back("or in a browser at");
+    rows.push_back(browserLink.size() <= kRowGlyphs ? browserLink : browserLink.substr(0, kRowGlyphs - 3) + "...");
+  }
   return rows;
 }
 
@@ -121,6 +127,21 @@ WindowSeat::WindowSeat(WindowSeatOptions options, std::ostream& err)
 WindowSeat::~WindowSeat() = default;
 
 int WindowSeat::HostPort() const { return host_ ? host_->Port() : 0; }
+
+int WindowSeat::HostWebPort() const { return host_ ? host_->WebPort() : 0; }
+
+std::string WindowSeat::BrowserLinkText() const {
+  if (!host_ || host_->WebPort() == 0) return "";
+  const std::string& bind = host_->Options().Bind;
+  const bool everyAddress = bind.empty() || bind == "0.0.0.0";
+  std::string where = bind;
+  if (everyAddress) {
+    const std::vector<std::string> addresses = MachineAddresses();
+    where = addresses.empty() ? MachineName() : addresses.front();
+  }
+  const auto& web = host_->Options().Web;
+  return BrowserLink(where, host_->WebPort(), web ? web->PublicUrl : "", HostCode());
+}
 
 std::string WindowSeat::HostCode() const { return host_ ? host_->TableAt(0).Code() : std::string(); }
 
@@ -160,7 +181,7 @@ bool WindowSeat::Begin(std::string& error) {
     const std::string& bind = serve.Bind;
     const bool everyAddress = bind.empty() || bind == "0.0.0.0";
     invitation_ = InvitationRows(everyAddress ? MachineAddresses() : std::vector<std::string>{bind}, host_->Port(),
-                                 HostCode());
+                                 HostCode(), BrowserLinkText());
   }
   if (!link_.StartConnect(JoinAddress(), JoinPort(), error)) return false;
   joining_ = true;

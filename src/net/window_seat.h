@@ -50,6 +50,9 @@ class WindowSeat {
   bool Joining() const { return joining_; }
   // The hosted table's port and code (hosting only).
   int HostPort() const;
+  // Hosting with a web side: its TCP port (else 0) and the link browsers take a seat from.
+  int HostWebPort() const;
+  std::string BrowserLinkText() const;
   std::string HostCode() const;
   bool Hosting() const { return host_ != nullptr; }
   // The table's number of this player's seat (-1 before WELCOME), and whether they only watch so far.
@@ -141,7 +144,9 @@ inline constexpr std::size_t kRowGlyphs = 47;
 // Hosting, in the lobby: what to tell the others, every address (at most kMostAddresses, as
 // MachineAddresses ranks them) and the code on rows of their own.
 inline constexpr std::size_t kMostAddresses = 3;
-std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code);
+// With a browser link, two rows more say it.
+std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code,
+                                        const std::string& browserLink = "");
 // While a join connects: "Connecting to HOST:PORT..." (an IPv6 address in brackets; split over two rows
 // where one would not hold it) and how to give up.
 std::vector<std::string> ConnectingRows(const std::string& host, int port);

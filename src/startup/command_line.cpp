@@ -277,6 +277,37 @@ const std::vector<OptionRow>& OptionTable() {
          s.Net.Bind = v;
          return NoError();
        }},
+      {"--web-port", "N",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const auto number = ParseWhole(v);
+         if (!number || *number > 65535) return "--web-port needs a number from 0 to 65535, not " + Quoted(v);
+         s.Net.WebPort = static_cast<int>(*number);
+         return NoError();
+       }},
+      {"--no-web", "",
+       [](Settings& s, std::string_view) {
+         s.Net.NoWeb = true;
+         return NoError();
+       }},
+      {"--trusted-proxy", "ADDRESS",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         in_addr v4{};
+         in6_addr v6{};
+         const std::string text(v);
+         if (inet_pton(AF_INET, text.c_str(), &v4) != 1 && inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
+           return "--trusted-proxy needs the proxy's numeric address, such as 127.0.0.1, not " + Quoted(v);
+         }
+         s.Net.TrustedProxy = v;
+         return NoError();
+       }},
+      {"--public-url", "URL",
+       [](Settings& s, std::string_view v) -> std::optional<std::string> {
+         const bool ok = (v.starts_with("http://") || v.starts_with("https://")) && v.size() > 8 &&
+                         std::none_of(v.begin(), v.end(), [](char c) { return c <= ' ' || c == 127; });
+         if (!ok) return "--public-url needs an http:// or https:// address without spaces, not " + Quoted(v);
+         s.Net.PublicUrl = v;
+         return NoError();
+       }},
       {"--max-pause", "SECONDS",
        [](Settings& s, std::string_view v) { return SetSeconds(s.Net.MaxPause, "--max-pause", v); }},
       {"--turn-limit", "SECONDS",
@@ -330,7 +361,8 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
                                         "--max-pause"}) {
     if (has(option) && !serve) return std::string(option) + " only goes with --serve";
   }
-  for (const std::string_view option : {"--bind", "--turn-limit"}) {
+  for (const std::string_view option : {"--bind", "--turn-limit", "--web-port", "--no-web", "--trusted-proxy",
+                                        "--public-url"}) {
     if (has(option) && !serve && !host) return std::string(option) + " only goes with --serve or --host";
   }
   for (const std::string_view option : {"--seat", "--bot"}) {
@@ -420,6 +452,12 @@ std::string UsageText() {
          "    --max-pause SECONDS       a pause ends by itself after this long (300)\n"
          "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
          "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
+         "    --web-port N              the TCP port browsers take seats at and load their page from\n"
+         "                              (default: the same number as --port; 0: any free one)\n"
+         "    --no-web                  no browser seats: the game's own connections only\n"
+         "    --trusted-proxy ADDRESS   a reverse proxy at ADDRESS names each browser's own address\n"
+         "                              (X-Forwarded-For); from elsewhere the header is ignored\n"
+         "    --public-url URL          the link the table prints for browsers, when a proxy serves it\n"
          "  --host                      hold a table in your own game window and play at it (seat 0);\n"
          "                              prints its address and code; Enter or a click starts it\n"
          "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
@@ -428,6 +466,8 @@ std::string UsageText() {
          "    --mode, --level, --seed   the table's game, computer level and repeatable deals\n"
          "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
          "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
+         "    --web-port N, --no-web, --trusted-proxy ADDRESS, --public-url URL\n"
+         "                              browser seats, as for --serve\n"
          "  --join HOST[:PORT]          sit at a table held by another machine (with --code), in the game\n"
          "                              window; the names stand at the seats, your own at the bottom left\n"
          "    --code CODE               the table's code\n"

@@ -94,6 +94,16 @@ PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::strin
   return NotFound(candidates);
 }
 
+std::optional<fs::path> FindPageFolderFrom(const std::optional<fs::path>& programFolder) {
+  if (!programFolder) return std::nullopt;
+  for (const fs::path& candidate :
+       {*programFolder / "web", (*programFolder / ".." / "share" / "quindora" / "web").lexically_normal()}) {
+    std::error_code error;
+    if (fs::is_regular_file(candidate / "index.html", error)) return candidate;
+  }
+  return std::nullopt;
+}
+
 std::optional<fs::path> FindReadmeFrom(const std::optional<fs::path>& programFolder) {
   if (!programFolder) return std::nullopt;
   for (const fs::path& candidate :

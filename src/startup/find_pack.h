@@ -39,6 +39,10 @@ std::optional<std::filesystem::path> ProgramFolder(std::string_view argv0);
 PackSearch FindPackFrom(const std::optional<std::filesystem::path>& programFolder,
                         std::string_view explicitPath);
 
+// The browser page's folder (index.html and what it loads), the first that exists of: web in
+// programFolder (the build tree), then programFolder/../share/quindora/web (an install).
+std::optional<std::filesystem::path> FindPageFolderFrom(const std::optional<std::filesystem::path>& programFolder);
+
 // The README whose section "Rules" the options window points to, the first that exists of: README.md in
 // programFolder (a build folder, where the build links the source's README), then
 // programFolder/../share/doc/quindora/README.md (where an install puts it). Nothing when neither is there.

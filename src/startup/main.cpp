@@ -39,6 +39,18 @@ int Simulate(const quindora::Settings& settings) {
   return quindora::RunSimulation(options, std::cout, std::cerr);
 }
 
+// The table's web side, unless --no-web: the browser page from the build tree or the install.
+std::optional<quindora::net::WebServeOptions> WebFrom(const quindora::Settings& settings) {
+  const auto& n = settings.Net;
+  if (n.NoWeb) return std::nullopt;
+  quindora::net::WebServeOptions web;
+  web.Port = n.WebPort;
+  web.TrustedProxy = n.TrustedProxy;
+  web.PublicUrl = n.PublicUrl;
+  if (auto folder = quindora::FindPageFolderFrom(quindora::ProgramFolder(""))) web.PageFolder = *folder;
+  return web;
+}
+
 // A table served without a window.
 int Serve(const quindora::Settings& settings) {
   using namespace quindora::net;
@@ -70,6 +82,7 @@ int Serve(const quindora::Settings& settings) {
   options.Limits.Pending = n.MaxPending;
   options.Limits.HelloTimeoutMs = ms(n.HelloTimeout);
   options.Limits.SilenceMs = ms(n.Silence);
+  options.Web = WebFrom(settings);
   return RunServe(options, std::cout, std::cerr);
 }
 
@@ -123,6 +136,7 @@ quindora::net::WindowSeatOptions WindowSeatFrom(const quindora::Settings& settin
     serve.Table.RejoinMs = options.Join.RejoinMs;
     if (n.TurnLimit) serve.Table.TurnLimitMs = static_cast<std::uint64_t>(*n.TurnLimit * 1000);
     serve.Seed = settings.Seed;
+    serve.Web = WebFrom(settings);
     options.Host = serve;
     options.Join.Seat = 0;  // the host plays seat 0
   }
@@ -176,6 +190,9 @@ quindora::GameEnd PlayAtTable(const quindora::Settings& settings, const std::fil
     const std::string where = settings.Net.Bind.empty() ? net::MachineName() : settings.Net.Bind;
     std::cout << "quindora: table at " << where << ':' << seat.HostPort() << ", code " << seat.HostCode()
               << std::endl;
+    if (seat.HostWebPort() > 0) {
+      std::cout << "quindora: browser link: " << seat.BrowserLinkText() << std::endl;
+    }
     announced = AnnounceHostedTable(settings, seat);
     // The local network hears how many seats are free as people sit down and leave.
     if (announced) seat.OnFreeSeats([&announced](int free) { announced->SetFreeSeats(free); });

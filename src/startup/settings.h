@@ -82,6 +82,12 @@ struct Settings {
     double MaxPause = 300;               // --max-pause: a served table's pause ends by itself
     std::optional<double> TurnLimit;     // --turn-limit: the computer plays a turn left this long
     std::string Bind;                    // --bind: the one address a table listens on
+    // The table's web side: browsers at its TCP port (--web-port; none: the table's port number), off with
+    // --no-web; a reverse proxy's address whose X-Forwarded-For is believed; the link printed and shown.
+    std::optional<int> WebPort;
+    bool NoWeb = false;
+    std::string TrustedProxy;
+    std::string PublicUrl;
 
     bool operator==(const Network&) const = default;
   } Net;

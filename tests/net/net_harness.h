@@ -1,10 +1,12 @@
 // A table's server and computer clients in one process, stepped in turn on loopback: every wait bounded.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +20,11 @@
 namespace quindora::net::testing {
 
 // One seat played by the computer through the network, as `quindora --join --bot` plays it, recording every
-// message it receives.
-class BotClient {
+// message it receives; over ENet (ClientLink) or any link with the same calls (a WebSocket one).
+template <class L>
+class BasicBotClient {
  public:
-  BotClient() : mirror_(BotOptions()), services_(12345, err_) {}
+  BasicBotClient() : mirror_(BotOptions()), services_(12345, err_) {}
   static MirrorOptions BotOptions() {
     MirrorOptions o;
     o.Bot = true;
@@ -86,8 +89,8 @@ class BotClient {
 
   // Drops the connection without a word, as a killed process would.
   void Kill() {
-    link_.~ClientLink();
-    new (&link_) ClientLink();
+    link_.~L();
+    new (&link_) L();
     Playing = false;
   }
   void Leave() {
@@ -96,7 +99,7 @@ class BotClient {
     Playing = false;
   }
 
-  ClientLink& Link() { return link_; }
+  L& Link() { return link_; }
   TableMirror& Mirror() { return mirror_; }
 
   bool Playing = true;
@@ -112,10 +115,51 @@ class BotClient {
  private:
   Hello hello_;
   std::ostringstream err_;
-  ClientLink link_;
+  L link_;
   TableMirror mirror_;
   SimServices services_;
 };
+using BotClient = BasicBotClient<ClientLink>;
+
+// Follows what one client was told, hand by hand, and notes anything it could not have seen.
+inline std::vector<std::string> HiddenCardsSeen(const std::vector<Message>& received, int seat) {
+  std::vector<std::string> faults;
+  std::set<int> dealt, played, table;
+  int hand = 0;
+  bool watching = false;
+  // Every card dealt to the seat is played by it; it may also have played cards of rounds dealt before
+  // it sat down, which it was never shown.
+  const auto endHand = [&] {
+    if (!std::includes(played.begin(), played.end(), dealt.begin(), dealt.end())) {
+      faults.push_back("hand " + std::to_string(hand) + ": cards dealt to the seat that it did not play");
+    }
+  };
+  for (const Message& m : received) {
+    if (const auto* w = std::get_if<Welcome>(&m)) watching = w->Watching;
+    if (const auto* d = std::get_if<Deal>(&m); d != nullptr && watching && !d->Cards.empty()) {
+      faults.push_back("cards dealt to a seat while it only watched");
+    }
+    if (const auto* d = std::get_if<Deal>(&m)) {
+      if (d->Round == 1) {
+        if (hand > 0) endHand();
+        ++hand;
+        dealt.clear();
+        played.clear();
+        table = std::set<int>(d->Table.begin(), d->Table.end());
+      }
+      dealt.insert(d->Cards.begin(), d->Cards.end());
+    } else if (const auto* p = std::get_if<Played>(&m)) {
+      if (p->Seat == seat) played.insert(p->Card);
+      if (p->Seat != seat && dealt.contains(p->Card)) faults.push_back("another seat played a card dealt to this one");
+      for (int c : p->Taken) {
+        if (!table.erase(c)) faults.push_back("a taken card that never lay on the table: " + std::to_string(c));
+      }
+      if (p->Taken.empty()) table.insert(p->Card);
+    }
+  }
+  if (hand > 0) endHand();
+  return faults;
+}
 
 inline ServeOptions FastTable(std::uint64_t seed = 7) {
   ServeOptions o;

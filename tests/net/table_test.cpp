@@ -34,46 +34,6 @@ struct FourBots {
   bool Run(const std::function<bool()>& done, int limitMs = 60000) { return RunUntil(host, All(), done, limitMs); }
 };
 
-// Follows what one client was told, hand by hand, and notes anything it could not have seen.
-std::vector<std::string> HiddenCardsSeen(const std::vector<Message>& received, int seat) {
-  std::vector<std::string> faults;
-  std::set<int> dealt, played, table;
-  int hand = 0;
-  bool watching = false;
-  // Every card dealt to the seat is played by it; it may also have played cards of rounds dealt before
-  // it sat down, which it was never shown.
-  const auto endHand = [&] {
-    if (!std::includes(played.begin(), played.end(), dealt.begin(), dealt.end())) {
-      faults.push_back("hand " + std::to_string(hand) + ": cards dealt to the seat that it did not play");
-    }
-  };
-  for (const Message& m : received) {
-    if (const auto* w = std::get_if<Welcome>(&m)) watching = w->Watching;
-    if (const auto* d = std::get_if<Deal>(&m); d != nullptr && watching && !d->Cards.empty()) {
-      faults.push_back("cards dealt to a seat while it only watched");
-    }
-    if (const auto* d = std::get_if<Deal>(&m)) {
-      if (d->Round == 1) {
-        if (hand > 0) endHand();
-        ++hand;
-        dealt.clear();
-        played.clear();
-        table = std::set<int>(d->Table.begin(), d->Table.end());
-      }
-      dealt.insert(d->Cards.begin(), d->Cards.end());
-    } else if (const auto* p = std::get_if<Played>(&m)) {
-      if (p->Seat == seat) played.insert(p->Card);
-      if (p->Seat != seat && dealt.contains(p->Card)) faults.push_back("another seat played a card dealt to this one");
-      for (int c : p->Taken) {
-        if (!table.erase(c)) faults.push_back("a taken card that never lay on the table: " + std::to_string(c));
-      }
-      if (p->Taken.empty()) table.insert(p->Card);
-    }
-  }
-  if (hand > 0) endHand();
-  return faults;
-}
-
 TEST(NetTable, FourBotsPlayAWholeMatchWithoutDesynchronisingOrSeeingHiddenCards) {
   FourBots t;
   t.Open();

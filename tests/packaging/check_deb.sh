@@ -30,6 +30,8 @@ expected=(
   usr/share/quindora/res078-2x.pak
   usr/lib/games/quindora/libquindora-options.so
   usr/lib/games/quindora/libquindora-lan.so
+  usr/lib/games/quindora/libquindora-web.so
+  usr/lib/systemd/system/quindora-serve.service
   usr/share/applications/quindora.desktop
   usr/share/icons/hicolor/scalable/apps/quindora.svg
   usr/share/metainfo/invalid.quindora.quindora.metainfo.xml
@@ -104,6 +106,26 @@ if ! env PATH="$tree/usr/games:$PATH" XDG_CACHE_HOME="$work/cache" SDL_VIDEODRIV
   fail "the menu entry's command \"$command\" does not start the unpacked game"
 elif [ ! -s "$work/frame.bmp" ]; then
   fail "the unpacked game ran but saved no frame"
+fi
+
+# The web side's module needs no Boost library (Beast and Asio are headers), only the C++ runtime.
+web_needs=$(readelf -d "$tree/usr/lib/games/quindora/libquindora-web.so" | grep -oP 'NEEDED.*\[\K[^]]+' | sort | tr '\n' ' ')
+[[ "$web_needs" =~ ^(lib(c|m|gcc_s|stdc\+\+)\.so\.[0-9]+ )+$ ]] || fail "the web module needs more than the C++ runtime: $web_needs"
+
+# The table server's unit, as systemd reads it, against the unpacked program.
+unit=$tree/usr/lib/systemd/system/quindora-serve.service
+if ! command -v systemd-analyze >/dev/null; then
+  [ -n "${CI:-}" ] && fail "systemd-analyze is not installed (scripts/ensure-deps.sh --test installs systemd)"
+else
+  mkdir -p "$work/unit"
+  sed "s|^ExecStart=/usr/games/quindora|ExecStart=$game|" "$unit" >"$work/unit/quindora-serve.service"
+  grep -q "^ExecStart=$game --serve" "$work/unit/quindora-serve.service" || fail "the unit does not start /usr/games/quindora --serve"
+  grep -q '^DynamicUser=yes' "$unit" || fail "the unit does not run as a dynamic user"
+  if ! SYSTEMD_LOG_LEVEL=notice systemd-analyze verify "$work/unit/quindora-serve.service" >"$work/verify.log" 2>&1 ||
+     grep -q . "$work/verify.log"; then
+    cat "$work/verify.log" >&2
+    fail "systemd-analyze verify finds fault with quindora-serve.service"
+  fi
 fi
 
 # Install and purge in a throw-away root with its own dpkg database: the machine's own packages and
