@@ -43,10 +43,12 @@ test("a browser seat and three computer seats play a whole hand by clicks", { sk
 
 test("a reload in the middle of a hand comes back to the same seat and hand", { skip, timeout: 150000 }, async () => {
   await withPage({ width: 1024, height: 768 }, async (page) => {
-    const table = await serveTable(["--seed", "11"]);
+    // At a player's pace: a fast table with nobody to wait for would play on to later hands while the page
+    // reloads.
+    const table = await serveTable(["--seed", "11"], { fast: false });
     await sitDown(page, table.url, "Web", 2);
     bots(table.port, table.code, ["b0", "b1", "b3"]);
-    const before = await playUntil(page, (v) => v.playNo >= 14 && !v.busy);
+    const before = await playUntil(page, (v) => v.playNo >= 6 && !v.busy);
     await page.reload();
     const back = await page.waitForFunction(
       (b) => {
@@ -59,8 +61,11 @@ test("a reload in the middle of a hand comes back to the same seat and hand", { 
     assert.ok(back, "not back at the same seat and hand");
     const v = await view(page);
     assert.ok(cardsAddUp(v), "the hand told again does not add up to the pack");
-    const end = await playUntil(page, (v) => v.scorePage !== null && !v.busy);
-    assert.equal(end.desyncs, 0);
+    const held = (hand) => hand.filter((c) => c !== null).sort((a, b) => a - b);
+    if (v.playNo === before.playNo) assert.deepEqual(held(v.hand), held(before.hand), "other cards in the hand");
+    // It plays on from there, every play told again and new in step with the table.
+    const later = await playUntil(page, (v) => (v.playNo >= before.playNo + 5 || v.scorePage !== null) && !v.busy);
+    assert.equal(later.desyncs, 0);
   });
 });
 

@@ -22,12 +22,14 @@ function start(args, env = ENV) {
 }
 
 /** `quindora --serve` on loopback at any free ports; resolves with its code and the page's link. */
-export function serveTable(extra = []) {
-  const server = start(["--serve", "--bind", "127.0.0.1", "--port", "0", "--web-port", "0", "--fast", ...extra]);
+export function serveTable(extra = [], { fast = true } = {}) {
+  const pace = fast ? ["--fast"] : [];
+  const server = start(["--serve", "--bind", "127.0.0.1", "--port", "0", "--web-port", "0", ...pace, ...extra]);
   return new Promise((resolve, reject) => {
     let text = "";
     const timer = setTimeout(() => reject(new Error(`the table printed no link: ${text}`)), 10000);
-    server.stderr.on("data", (d) => {
+    // The address and the link come on standard output (on standard error when the plays are logged).
+    const read = (d) => {
       text += d;
       const where = text.match(/:(\d+), code (\w+)/);
       const link = text.match(/https?:\/\/\S+/);
@@ -38,7 +40,9 @@ export function serveTable(extra = []) {
         url.hostname = "127.0.0.1";
         resolve({ server, port: Number(where[1]), code: where[2], url: url.toString() });
       }
-    });
+    };
+    server.stdout.on("data", read);
+    server.stderr.on("data", read);
     server.on("exit", (status) => reject(new Error(`the table ended (${status}): ${text}`)));
   });
 }
