@@ -21,30 +21,41 @@ export interface Sprite {
 }
 
 export class Art {
+  private readonly sheets: (HTMLImageElement | undefined)[] = [];
+
   private constructor(
     readonly index: ArtIndex,
-    private readonly sheets: HTMLImageElement[],
     readonly felt: HTMLImageElement,
   ) {}
 
-  /** Loads art/<scale>x/ beside the page: the felt, the one deck shown, and the sheet of the rest. */
-  static async load(scale: number, deck: string): Promise<Art> {
+  /**
+   * Loads art/<scale>x/ beside the page: resolves once the felt is there (the first thing the page shows),
+   * then loads the one deck shown and the sheet of the rest, calling `loaded` as each arrives.
+   */
+  static async load(scale: number, deck: string, loaded: () => void): Promise<Art> {
     const base = `art/${scale}x/`;
     const index = (await (await fetch(base + "index.json")).json()) as ArtIndex;
-    const wanted = (f: string): boolean => !f.startsWith("cards-") || f === `cards-${deck}.png`;
-    const [felt, ...sheets] = await Promise.all([
-      loadImage(base + index.felt),
-      ...index.sheets.map((f) => (wanted(f) ? loadImage(base + f) : null)),
-    ]);
-    return new Art(index, sheets as HTMLImageElement[], felt as HTMLImageElement);
+    const art = new Art(index, await loadImage(base + index.felt));
+    index.sheets.forEach((f, i) => {
+      if (f.startsWith("cards-") && f !== `cards-${deck}.png`) return;
+      loadImage(base + f)
+        .then((img) => {
+          art.sheets[i] = img;
+          loaded();
+        })
+        .catch((e) => console.error("quindora:", e));
+    });
+    return art;
   }
 
   sprite(name: string): Sprite | undefined {
     const item = this.index.items[name];
     if (!item) return undefined;
     const [sheet, sx, sy, sw, sh] = item;
+    const image = this.sheets[sheet];
+    if (!image) return undefined; // not loaded yet: drawn once it is
     const s = this.index.scale;
-    return { image: this.sheets[sheet], sx, sy, sw, sh, w: sw / s, h: sh / s };
+    return { image, sx, sy, sw, sh, w: sw / s, h: sh / s };
   }
 
   deck(name: string): { name: string; width: number; height: number } {
@@ -52,11 +63,14 @@ export class Art {
   }
 }
 
-function loadImage(url: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error(`cannot load ${url}`));
-    img.src = url;
-  });
+// Decoded before it is first drawn, so no frame of a flight waits for a sheet's decoding.
+async function loadImage(url: string): Promise<HTMLImageElement> {
+  const img = new Image();
+  img.src = url;
+  try {
+    await img.decode();
+  } catch {
+    throw new Error(`cannot load ${url}`);
+  }
+  return img;
 }

@@ -122,7 +122,7 @@ class Page {
     const want = this.layout.card.w * dpr > deckSize.width * 1.1 ? 2 : 1;
     if (want !== this.artScale) {
       this.artScale = want;
-      const art = await Art.load(want, DECK);
+      const art = await Art.load(want, DECK, () => (this.dirty = true));
       this.art = art;
       if (this.renderer) this.renderer.setArt(art);
       else this.renderer = new Renderer(this.ctx, art);
