@@ -59,9 +59,11 @@ export function computeLayout(width: number, height: number, cardW: number, card
     slots: [0, 1, 2].map((i) => ({ x: width - m - small.w, y: sideY + i * fanY, w: small.w, h: small.h })),
     name: { x: width - m - 16 * 17 * text, y: sideY - lineH - 2, w: 16 * 17 * text, h: lineH },
   };
+  // Upright, the page's buttons take the top of a narrow window: the partner's hand sits under them.
+  const topY = portrait ? m + 44 : m;
   others[2] = {
-    slots: [0, 1, 2].map((i) => ({ x: topX + i * fanX, y: m, w: small.w, h: small.h })),
-    name: { x: topX - 200 * text, y: m + small.h + 2, w: small.w + 2 * fanX + 400 * text, h: lineH },
+    slots: [0, 1, 2].map((i) => ({ x: topX + i * fanX, y: topY, w: small.w, h: small.h })),
+    name: { x: topX - 200 * text, y: topY + small.h + 2, w: small.w + 2 * fanX + 400 * text, h: lineH },
   };
   others[3] = {
     slots: [0, 1, 2].map((i) => ({ x: m, y: sideY + i * fanY, w: small.w, h: small.h })),
@@ -69,7 +71,7 @@ export function computeLayout(width: number, height: number, cardW: number, card
   };
 
   // The table's places between the hands: two rows, centred in the space the hands leave.
-  const top = m + small.h + 2 + lineH + m;
+  const top = topY + small.h + 2 + lineH + m;
   const bottom = status.y - m;
   const left = m + small.w + m;
   const right = width - m - small.w - m;
