@@ -108,3 +108,21 @@ test("the score page is written from the player's side, rows starting again on a
   m.next();
   assert.deepEqual(m.takeOutgoing(), [{ type: "next" }]);
 });
+
+test("a watcher sees the hand by its backs and sits down with its cards at the next deal", () => {
+  const m = new TableModel();
+  m.instant = true;
+  m.receive({ ...(welcome(3) as Extract<Message, { type: "welcome" }>), token: new Uint8Array(16), watching: true }, 0);
+  m.receive(deal([], [2, 3, 51, 40], 0), 0);
+  assert.equal(m.handKnown, false);
+  assert.equal(m.myTurn(), false);
+  assert.equal(m.status(), "You watch this hand and sit down at the next deal");
+  // The public view: no cards of its own, hand sizes counted from the seat it waits for.
+  const publicView = viewDigest({ hand: [], handSizes: [3, 2, 3, 3], stock: 24, table: [2, 3, 51, 40, 26], ownPile: [], otherPile: [], ownSweeps: 0, otherSweeps: 0, playNo: 1 });
+  m.receive(played(0, 26, [], 1, publicView), 0);
+  assert.equal(m.desyncs, 0);
+  m.receive(welcome(3), 0);
+  m.receive(deal([4, 8, 12], [], 0, 2), 0);
+  assert.equal(m.watching, false);
+  assert.deepEqual(m.hand, [4, 8, 12]);
+});
