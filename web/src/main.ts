@@ -57,6 +57,7 @@ class Page {
   private notice = "";
   private noticeUntil = 0;
   private focus = -1;
+  private hints = false;
   private tableFocus = -1; // the table card chosen by keys while a capture is chosen
   private dirty = true;
   private leaving = false;
@@ -332,6 +333,7 @@ class Page {
     if (key === "Escape") this.leave();
     else if (key === "p" || key === "P") this.togglePause();
     else if (key === "m" || key === "M") this.toggleSound();
+    else if (key === "h" || key === "H") this.hints = !this.hints;
     else if (m.scorePage && (key === "Enter" || key === " ")) m.next();
     else if (!m.started && key === "Enter") this.send({ type: "start" });
     else if (m.chosenCard !== null && (key === "ArrowUp" || key === "ArrowDown" || key === "Tab")) {
@@ -383,6 +385,7 @@ class Page {
       notice: this.notice,
       connection: this.lostSince !== null ? TEXTS.connectionLost : this.ws && m.seat < 0 ? TEXTS.connecting : "",
       focus: this.focus,
+      hints: this.hints,
       tableFocus: m.chosenCard !== null ? this.tableFocus : -1,
     });
     if (!this.painted) {

@@ -13,6 +13,7 @@ export interface Scene {
   notice: string;
   connection: string;
   focus: number; // the hand place chosen by keyboard, -1 none
+  hints: boolean; // H: mark the cards that can capture and the cards they can take
   tableFocus: number; // the table card chosen by keyboard, -1 none
 }
 
@@ -57,12 +58,14 @@ export class Renderer {
     }
     // The table's cards, with the chosen ones framed; where places overlap, each card's top left corner
     // (its index) stays in sight.
+    const hinted = hintedCards(m);
     for (const t of drawOrder(l, m.table)) {
       const r = l.table[t.slot] ?? l.table[0];
       if (hidden(r)) continue;
       this.card(t.code, r, s.deck);
       if (m.selected.includes(t.code)) this.sprite(`${s.deck}/frame`, r);
-      if (t.code === s.tableFocus) this.sprite(`${s.deck}/focus`, r);
+      if (t.code === s.tableFocus) this.around(`${s.deck}/focus`, r, s.deck);
+      if (s.hints && hinted.table.has(t.code)) this.hint(r, s.deck);
     }
     // The player's hand: a chosen card stands a little higher.
     m.hand.forEach((code, slot) => {
@@ -76,7 +79,8 @@ export class Renderer {
       const lift = code === m.chosenCard ? Math.round(base.h * 0.12) : 0;
       const r = { ...base, y: base.y - lift };
       this.card(code, r, s.deck);
-      if (slot === s.focus && m.myTurn()) this.sprite(`${s.deck}/focus`, r);
+      if (slot === s.focus && m.myTurn()) this.around(`${s.deck}/focus`, r, s.deck);
+      if (s.hints && hinted.hand.has(code)) this.hint(r, s.deck);
     });
     for (const f of flying) this.flight(f, s);
     // Names, the match score, and the lines about the table.
@@ -95,6 +99,26 @@ export class Renderer {
     this.writeIn(status, l.status, "font/deluxe");
     this.writeIn(s.notice || (m.pausedBy !== null ? TEXTS.pausedBy(m.pausedBy) : ""), l.notice, "font/deluxe", "center");
     if (m.scorePage && !m.busy()) this.scorePage(s);
+  }
+
+  // A picture drawn around a card (the focus band lies just outside the card's edge), scaled as the card is.
+  private around(name: string, r: Rect, deck: string): void {
+    const sp = this.art.sprite(name);
+    const back = this.art.sprite(`${deck}/back`);
+    if (!sp || !back) return;
+    const k = r.w / back.w;
+    const mx = ((sp.w - back.w) / 2) * k;
+    const my = ((sp.h - back.h) / 2) * k;
+    this.blit(sp, { x: r.x - mx, y: r.y - my, w: sp.w * k, h: sp.h * k });
+  }
+
+  // The hint's star in the card's lower left corner, which no later card covers.
+  private hint(r: Rect, deck: string): void {
+    const sp = this.art.sprite("mark/hint");
+    const back = this.art.sprite(`${deck}/back`);
+    if (!sp || !back) return;
+    const k = r.w / back.w;
+    this.blit(sp, { x: r.x + 5 * k, y: r.y + r.h - (sp.h + 5) * k, w: sp.w * k, h: sp.h * k });
   }
 
   private felt(l: Layout): void {
@@ -195,4 +219,19 @@ export class Renderer {
     const hint = s.model.nextSent ? TEXTS.waitingForOthers : TEXTS.nextHand;
     this.writeIn(hint, { x: ox + 10 * k, y: oy + sheet.h * k - 40 * k, w: sheet.w * k - 20 * k, h: 27 * k }, "font/hand", "center");
   }
+}
+
+/** What the hint marks on the player's turn: hand cards that can capture, and the table cards they can take
+ * (only the chosen card's, once one is chosen). */
+export function hintedCards(m: TableModel): { hand: Set<number>; table: Set<number> } {
+  const hand = new Set<number>();
+  const table = new Set<number>();
+  if (!m.myTurn()) return { hand, table };
+  for (const card of m.hand) {
+    if (card === null) continue;
+    const options = m.choice(card).options;
+    if (options.length > 0) hand.add(card);
+    if (m.chosenCard === null || m.chosenCard === card) for (const o of options) for (const c of o) table.add(c);
+  }
+  return { hand, table };
 }
