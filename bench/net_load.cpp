@@ -1,9 +1,22 @@
 // A load generator for a table server: many seats from one process, each playing its cards over the
 // table protocol (its own encoder and decoder of the few messages it needs), at a player's pace or as fast
 // as the tables allow, measuring the time from a PLAY to the last of its table's four seats receiving the
-// PLAYED, and checking every PLAYED's view digest against the picture each seat builds for itself.
+// PLAYED, and checking every PLAYED's view digest against the picture each seat builds for itself. With
+// --web-port, half of the seats (1 and 3 of each table) sit over WebSocket instead, as browsers do, on
+// Boost.Beast's client side.
 #include <enet/enet.h>
+#include <poll.h>
 #include <sys/resource.h>
+
+// Boost 1.74's Asio uses std::exchange without including its header.
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <deque>
+#include <memory>
+#include <optional>
 
 #include <algorithm>
 #include <array>
@@ -131,9 +144,12 @@ struct Options {
   double ConnectLimitS = 120; // every seat must be seated within this long
   int ConnectBurst = 32;      // connections open at once that have not been welcomed yet
   int SocketBuffer = 4 << 20;
+  int WebPort = 0;            // above 0: seats 1 and 3 of each table connect over WebSocket to this port
+  int WebBurst = 8;           // WebSocket handshakes at once (the server bounds them per address)
 };
 
 struct Seat;
+struct WsConn;
 
 struct TableState {
   int Index = 0;
@@ -155,6 +171,7 @@ struct Seat {
   TableState* Table = nullptr;
   int Want = 0;  // the seat asked for
   ENetPeer* Peer = nullptr;
+  std::shared_ptr<WsConn> Ws;  // a WebSocket seat's connection instead
   enum State { Idle, Connecting, Waiting, Seated, Gone } St = Idle;
   int Me = -1;
   bool Aces = true;
@@ -183,9 +200,44 @@ struct Totals {
   std::string FirstRefusal;
 };
 
-void Send(ENetPeer* peer, const std::vector<std::uint8_t>& bytes) {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+
+// A WebSocket seat's connection: reads message after message, writes its queue one frame at a time.
+struct WsConn : std::enable_shared_from_this<WsConn> {
+  explicit WsConn(asio::io_context& io) : Ws(io) {}
+  beast::websocket::stream<beast::tcp_stream> Ws;
+  beast::flat_buffer Buffer;
+  std::deque<std::vector<std::uint8_t>> Queue;
+  bool Writing = false;
+  bool Open = false;
+
+  void Write(std::vector<std::uint8_t> bytes) {
+    if (!Open) return;
+    Queue.push_back(std::move(bytes));
+    if (!Writing) WriteNext();
+  }
+  void WriteNext() {
+    if (Queue.empty()) {
+      Writing = false;
+      return;
+    }
+    Writing = true;
+    Ws.async_write(asio::buffer(Queue.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->Queue.pop_front();
+      self->WriteNext();
+    });
+  }
+};
+
+void Send(Seat& seat, const std::vector<std::uint8_t>& bytes) {
+  if (seat.Ws) {
+    seat.Ws->Write(bytes);
+    return;
+  }
   ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
-  if (enet_peer_send(peer, 0, packet) != 0) enet_packet_destroy(packet);
+  if (enet_peer_send(seat.Peer, 0, packet) != 0) enet_packet_destroy(packet);
 }
 
 void PutStr(std::vector<std::uint8_t>& b, std::string_view s) {
@@ -305,7 +357,14 @@ class Generator {
       const std::int64_t now = MicrosNow();
       // Seats are opened a few at a time, as the server bounds connections that have not said HELLO.
       while (next < seats_.size() && connecting_ < o_.ConnectBurst) {
-        Seat& s = seats_[next++];
+        Seat& s = seats_[next];
+        if (o_.WebPort > 0 && s.Want % 2 == 1) {
+          if (webConnecting_ >= o_.WebBurst) break;
+          ++next;
+          ConnectWeb(s);
+          continue;
+        }
+        ++next;
         s.Peer = enet_host_connect(host_, &address_, 1, 0);
         if (s.Peer == nullptr) {
           std::fprintf(stderr, "net_load: no room for seat %zu\n", next - 1);
@@ -332,7 +391,13 @@ class Generator {
       SendDuePlays(now);
       enet_host_flush(host_);
       ENetEvent ev;
-      int got = enet_host_service(host_, &ev, 1);
+      int got = 0;
+      if (o_.WebPort > 0) {
+        WaitBoth(1);
+        got = enet_host_service(host_, &ev, 0);
+      } else {
+        got = enet_host_service(host_, &ev, 1);
+      }
       for (int n = 0; got > 0 && n < 100000; ++n) {
         Handle(ev);
         got = enet_host_check_events(host_, &ev);
@@ -348,6 +413,10 @@ class Generator {
     Report(cpu, window, ok);
     for (Seat& s : seats_) {
       if (s.Peer != nullptr && s.St != Seat::Gone) enet_peer_disconnect(s.Peer, 0);
+      if (s.Ws) {
+        beast::error_code ec;
+        beast::get_lowest_layer(s.Ws->Ws).socket().close(ec);
+      }
     }
     enet_host_flush(host_);
     enet_host_destroy(host_);
@@ -356,13 +425,73 @@ class Generator {
   }
 
  private:
+  // Waits at most waitMs for traffic on the ENet socket or any WebSocket seat, running what is ready.
+  void WaitBoth(int waitMs) {
+    if (!watch_) watch_.emplace(io_, ::dup(host_->socket));
+    if (!watching_) {
+      watching_ = true;
+      watch_->async_wait(asio::posix::descriptor_base::wait_read, [this](beast::error_code) { watching_ = false; });
+    }
+    pollfd ready{static_cast<int>(host_->socket), POLLIN, 0};
+    if (io_.stopped()) io_.restart();
+    if (::poll(&ready, 1, 0) == 0) io_.run_one_for(std::chrono::milliseconds(waitMs));
+    io_.poll();
+  }
+
+  void ConnectWeb(Seat& s) {
+    s.Ws = std::make_shared<WsConn>(io_);
+    s.St = Seat::Connecting;
+    ++connecting_;
+    ++webConnecting_;
+    auto conn = s.Ws;
+    Seat* seat = &s;
+    const asio::ip::tcp::endpoint to(asio::ip::make_address(o_.Host), static_cast<unsigned short>(o_.WebPort));
+    beast::get_lowest_layer(conn->Ws).async_connect(to, [this, conn, seat, to](beast::error_code ec) {
+      if (ec) return WebGone(*seat);
+      beast::get_lowest_layer(conn->Ws).socket().set_option(asio::ip::tcp::no_delay(true), ec);
+      beast::get_lowest_layer(conn->Ws).expires_never();
+      conn->Ws.binary(true);
+      conn->Ws.async_handshake(o_.Host + ":" + std::to_string(o_.WebPort), "/table", [this, conn, seat](beast::error_code hec) {
+        --webConnecting_;
+        if (hec) return WebGone(*seat);
+        conn->Open = true;
+        seat->St = Seat::Waiting;
+        Send(*seat, HelloBytes(o_.Code + std::to_string(seat->Table->Index + 1), seat->Want));
+        WebRead(*seat);
+      });
+    });
+  }
+
+  void WebRead(Seat& s) {
+    auto conn = s.Ws;
+    conn->Ws.async_read(conn->Buffer, [this, conn, seat = &s](beast::error_code ec, std::size_t) {
+      if (ec) return WebGone(*seat);
+      const auto data = conn->Buffer.cdata();
+      Receive(*seat, static_cast<const std::uint8_t*>(data.data()), data.size());
+      conn->Buffer.consume(conn->Buffer.size());
+      WebRead(*seat);
+    });
+  }
+
+  void WebGone(Seat& s) {
+    if (s.St == Seat::Gone) return;
+    if (s.Ws && !s.Ws->Open) --webConnecting_;
+    if (s.St == Seat::Connecting || s.St == Seat::Waiting) --connecting_;
+    if (s.St == Seat::Seated) ++t_.Drops;
+    if (s.St != Seat::Seated) {
+      std::fprintf(stderr, "net_load: seat %d of table %d was not let in over WebSocket\n", s.Want, s.Table->Index + 1);
+    }
+    s.St = Seat::Gone;
+    ++ended_;
+  }
+
   void Handle(const ENetEvent& ev) {
     Seat* s = ev.peer != nullptr ? static_cast<Seat*>(ev.peer->data) : nullptr;
     switch (ev.type) {
       case ENET_EVENT_TYPE_CONNECT:
         if (s != nullptr) {
           s->St = Seat::Waiting;
-          Send(s->Peer, HelloBytes(o_.Code + std::to_string(s->Table->Index + 1), s->Want));
+          Send(*s, HelloBytes(o_.Code + std::to_string(s->Table->Index + 1), s->Want));
         }
         break;
       case ENET_EVENT_TYPE_RECEIVE:
@@ -483,7 +612,7 @@ class Generator {
       }
       case kHandEnd:
         // Ready for the next hand at once.
-        Send(s.Peer, {kNext});
+        Send(s, {kNext});
         s.Hand.clear();
         s.TurnMine = false;
         break;
@@ -537,7 +666,7 @@ class Generator {
       }
       t.DueSeat = -1;
       if (s == nullptr || s->St != Seat::Seated || s->PlaySent || !s->TurnMine) continue;
-      Send(s->Peer, ChoosePlay(*s));
+      Send(*s, ChoosePlay(*s));
       s->PlaySent = true;
       ++t_.Plays;
       t.LastPlayAt = now;
@@ -577,6 +706,10 @@ class Generator {
   std::mt19937_64 rng_;
   ENetHost* host_ = nullptr;
   ENetAddress address_{};
+  asio::io_context io_{1};
+  std::optional<asio::posix::stream_descriptor> watch_;
+  bool watching_ = false;
+  int webConnecting_ = 0;
   int connecting_ = 0;
   int seated_ = 0;
   int ended_ = 0;
@@ -589,14 +722,21 @@ int Usage() {
   std::fprintf(stderr,
                "usage: quindora_net_load [--host 127.x.x.x] [--port N] [--code CODE] [--tables N] [--fast]\n"
                "                         [--pace-ms MS] [--warmup S] [--duration S] [--connect-limit S]\n"
-               "                         [--socket-buffer BYTES]\n"
-               "Seats four players at each of the tables CODE1..CODEn and plays; one JSON line at the end.\n");
+               "                         [--socket-buffer BYTES] [--web-port N]\n"
+               "Seats four players at each of the tables CODE1..CODEn and plays; one JSON line at the end.\n"
+               "With --web-port, seats 1 and 3 of every table sit over WebSocket at that TCP port.\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A thousand tables' WebSocket seats need more descriptors than a shell's usual soft limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -626,6 +766,8 @@ int main(int argc, char** argv) {
       o.DurationS = v;
     } else if (a == "--socket-buffer" && number(65536, 1 << 30, v)) {
       o.SocketBuffer = static_cast<int>(v);
+    } else if (a == "--web-port" && number(1, 65535, v)) {
+      o.WebPort = static_cast<int>(v);
     } else if (a == "--connect-limit" && number(1, 3600, v)) {
       o.ConnectLimitS = v;
     } else {

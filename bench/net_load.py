@@ -19,6 +19,9 @@ so that time includes the flight (about 0.9 s, up to 1.6 s with a capture's paus
 adds to the flight (the p99 beyond the smallest count's), and against `--serve --fast`, which answers as
 soon as a play comes, so that the time is the server's and the network's alone.
 
+--seats enet|half-web|both: every seat over ENet, or seats 1 and 3 of every table over WebSocket (as browsers
+sit, through the generator's Boost.Beast client) and 0 and 2 over ENet; both runs each count by default.
+
 The fast part: `--serve --fast --tables T` with the generator playing every turn at once; matches per
 second of the server's CPU is the figure. All traffic stays on 127.0.0.1; every run ends by itself.
 """
@@ -79,9 +82,16 @@ def pinned(core, args, pin):
     return (["taskset", "-c", str(core)] if pin else []) + args
 
 
-def start_server(build, tables, port, fast, pin, stop_after=None):
+def free_tcp_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_server(build, tables, port, fast, pin, stop_after=None, web_port=None):
     args = [os.path.join(build, "quindora"), "--serve", "--tables", str(tables), "--code", CODE,
             "--port", str(port), "--seed", "1", "--max-per-address", str(4 * tables + 8), "--max-pending", "64"]
+    args += ["--web-port", str(web_port)] if web_port else ["--no-web"]
     if fast:
         args.append("--fast")
     if stop_after:
@@ -125,18 +135,24 @@ def idle_rss(build, port, pin):
     return rss
 
 
-def run_once(build, tables, args, fast, server_fast=False):
+def run_once(build, tables, args, fast, server_fast=False, web=False):
     """One server and one generator; returns the generator's JSON line with the server's figures added."""
     port = free_udp_port()
+    # The web side listens in every run, as it does by default (unless --no-web: the ENet-only server of
+    # before, for comparison); half the seats use it with `web`.
+    web_port = None if args.no_web and not web else free_tcp_port()
     drops = udp_buffer_drops()
     server = start_server(build, tables, port, fast or server_fast, not args.no_pin,
-                          stop_after=args.fast_stop_after if fast else None)
+                          stop_after=args.fast_stop_after if fast else None, web_port=web_port)
     warmup = args.fast_warmup if fast else args.warmup
     duration = args.fast_seconds if fast else args.duration
     load = [os.path.join(build, "quindora_net_load"), "--port", str(port), "--code", CODE, "--tables", str(tables),
             "--warmup", str(warmup), "--duration", str(duration), "--pace-ms", str(args.pace_ms)]
     if fast:
         load.append("--fast")
+    if web:
+        load += ["--web-port", str(web_port)]
+
     gen = subprocess.Popen(pinned(1, load, not args.no_pin), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                            text=True)
     seated = threading.Event()
@@ -204,6 +220,9 @@ def main():
     p.add_argument("--fast-stop-after", type=int, default=1000,
                    help="--stop-after for the fast part: the window ends it first, the server ends by itself")
     p.add_argument("--no-pin", action="store_true", help="do not pin server and generator to cores 0 and 1")
+    p.add_argument("--no-web", action="store_true", help="ENet-only runs with the server's web side off")
+    p.add_argument("--seats", choices=["enet", "half-web", "both"], default="both",
+                   help="every seat over ENet, half of them over WebSocket, or a run of each")
     args = p.parse_args()
     for exe in ("quindora", "quindora_net_load"):
         if not os.access(os.path.join(args.build, exe), os.X_OK):
@@ -222,20 +241,23 @@ def main():
         print("  wait: ms per second the server, ready to run, waited for its core (other work on it)")
         print("  server 'paced': at a player's pace, PLAYED waits for the card's flight (its CPU and memory are "
               "the real ones); 'fast': --fast, PLAYED at once (the time is the server's and the network's alone)")
-        print(f"{'tables':>6} {'server':>6} {'plays':>7} {'p50 ms':>8} {'p99 ms':>8} {'max ms':>8} {'+p99':>7} "
+        print(f"{'tables':>6} {'server':>6} {'seats':>8} {'plays':>7} {'p50 ms':>8} {'p99 ms':>8} {'max ms':>8} {'+p99':>7} "
               f"{'CPU':>6} {'wait':>6} {'gen':>6} {'RSS MiB':>8} {'KiB/table':>9} {'desync':>6} {'refused':>7} {'drops':>7}")
-        modes = ["paced", "fast"] if args.server == "both" else [args.server]
+        servers = ["paced", "fast"] if args.server == "both" else [args.server]
+        seat_kinds = ["enet", "half-web"] if args.seats == "both" else [args.seats]
+        modes = [(server, seats) for server in servers for seats in seat_kinds]
         best = {m: None for m in modes}
         baseline = {}
         for n in [int(x) for x in args.tables.split(",")]:
             for mode in modes:
-                r = run_once(args.build, n, args, fast=False, server_fast=mode == "fast")
+                r = run_once(args.build, n, args, fast=False, server_fast=mode[0] == "fast",
+                             web=mode[1] == "half-web")
                 window = r.get("window_s") or 1
                 per_table = (r.get("server_rss_kib", 0) - base) / (n - 1) if n > 1 else 0
                 share = r.get("server_cpu_share", 0)
                 p99 = r.get("p99_ms", 0)
                 baseline.setdefault(mode, p99)
-                print(f"{n:>6} {mode:>6} {r.get('measured_plays', 0):>7} {r.get('p50_ms', 0):>8.2f} {p99:>8.2f} "
+                print(f"{n:>6} {mode[0]:>6} {mode[1]:>8} {r.get('measured_plays', 0):>7} {r.get('p50_ms', 0):>8.2f} {p99:>8.2f} "
                       f"{r.get('max_ms', 0):>8.2f} {p99 - baseline[mode]:>+7.1f} {share * 100:>5.1f}% "
                       f"{r.get('server_wait_ms_per_s', 0):>6.1f} {r.get('cpu_s', 0) / window * 100:>5.1f}% {r.get('server_rss_kib', 0) / 1024:>8.1f} "
                       f"{per_table:>9.1f} {r.get('desyncs', -1):>6} {r.get('refusals', -1):>7} "
@@ -248,14 +270,15 @@ def main():
                                                                              "first_refusal", "notes")}))
                 # Held: the time a play takes to reach the table stays within 50 ms at p99 (beyond the flight
                 # at a player's pace) and the server keeps up on its core.
-                within = p99 <= 50 if mode == "fast" else p99 - baseline[mode] <= 50 and share < 0.95
+                within = p99 <= 50 if mode[0] == "fast" else p99 - baseline[mode] <= 50 and share < 0.95
                 if ok and within:
                     best[mode] = n
                 print("  " + json.dumps(r), file=sys.stderr)
         for mode in modes:
-            what = ("p99 <= 50 ms" if mode == "fast" else
+            what = ("p99 <= 50 ms" if mode[0] == "fast" else
                     "p99 within 50 ms of the smallest count's and the server's CPU under 95%")
-            print(f"largest count held with the {mode} server ({what}): {best[mode] or 'none'} tables")
+            print(f"largest count held with the {mode[0]} server, seats {mode[1]} ({what}): "
+                  f"{best[mode] or 'none'} tables")
         print("(one ENet host holds at most 4,095 peers: 1,023 tables of four; the server's --tables stops at 1,000)")
 
     if not args.no_fast:

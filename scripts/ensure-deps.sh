@@ -9,6 +9,8 @@
 # machine's own network at once, and it announces the machine there. For the local-network test, which
 # starts its own daemon inside a network namespace, scripts/ensure-avahi-daemon.sh lays the package's files
 # out in the project's .cache folder instead, with only the daemon's libraries installed.
+# nginx, for the reverse-proxy test, is laid out the same way by scripts/ensure-nginx.sh (openssl makes
+# the test's certificate).
 # systemd is there for systemd-analyze, which the package test runs on the table server's unit; where systemd is
 # not what the machine booted with, installing it starts nothing.
 set -euo pipefail
@@ -20,7 +22,8 @@ packages=(cmake ninja-build g++ pkg-config
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
-    iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 systemd chromium)
+    iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 systemd
+    openssl libssl3 libpcre2-8-0 libcrypt1 zlib1g chromium)
 fi
 # The browser page is built with npm packages: Debian's Node.js and npm, only where no node is installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -47,6 +50,7 @@ fi
 
 if [ "${1:-}" = "--test" ]; then
   "$(dirname "$0")/ensure-avahi-daemon.sh"
+  "$(dirname "$0")/ensure-nginx.sh"
 fi
 
 # The page's build tools, exactly as web/package-lock.json pins them, whenever the lockfile differs from

@@ -1,6 +1,7 @@
 // The web side on Boost.Beast over Boost.Asio, built into libquindora-web.so: one io_context that the
 // table's loop runs for a moment each round, plain HTTP for the page's files, WebSocket at /table.
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // Boost 1.74's Asio uses std::exchange without including its header.
@@ -506,6 +507,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 };
 
 bool Server::Listen(std::string& error) {
+  // Every browser's seat is a socket: a table server with hundreds of tables needs more descriptors than
+  // the usual soft limit of 1,024, and may take up to its hard limit.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   std::error_code fsError;
   if (!options_.PageFolder.empty() && fs::is_directory(options_.PageFolder, fsError)) {
     root_ = fs::canonical(options_.PageFolder, fsError);

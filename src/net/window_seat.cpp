@@ -82,7 +82,8 @@ std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::s
 std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code,
                                         const std::string& browserLink) {
   std::vector<std::string> rows = {"Tell the others to join at"};
-  const std::size_t shown = std::min(addresses.size(), kMostAddresses);
+  // The band above the upper seats holds five rows: with the browser's two, one address.
+  const std::size_t shown = std::min(addresses.size(), browserLink.empty() ? kMostAddresses : std::size_t{1});
   for (std::size_t i = 0; i < shown; ++i) {
     const std::string& a = addresses[i];
     const std::string where = (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);

@@ -144,7 +144,7 @@ inline constexpr std::size_t kRowGlyphs = 47;
 // Hosting, in the lobby: what to tell the others, every address (at most kMostAddresses, as
 // MachineAddresses ranks them) and the code on rows of their own.
 inline constexpr std::size_t kMostAddresses = 3;
-// With a browser link, two rows more say it.
+// With a browser link, two rows more say it, and only the first address stands.
 std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code,
                                         const std::string& browserLink = "");
 // While a join connects: "Connecting to HOST:PORT..." (an IPv6 address in brackets; split over two rows

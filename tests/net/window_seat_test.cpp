@@ -412,7 +412,9 @@ TEST(WindowSeatLines, TheHostsInvitationHasEachAddressAndTheCodeOnRowsOfTheirOwn
   struct Case {
     std::vector<std::string> Addresses;
     std::vector<std::string> Rows;
+    std::string Link;  // the browser link, when the table has a web side
   };
+  const std::string link = "http://192.168.1.20:47078/?code=K7M2QX";
   const Case cases[] = {
       {{"192.168.1.20"}, {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX"}},
       {{"192.168.1.20", "10.8.0.2"},
@@ -421,9 +423,17 @@ TEST(WindowSeatLines, TheHostsInvitationHasEachAddressAndTheCodeOnRowsOfTheirOwn
        {"Tell the others to join at", "10.0.0.1:47078", "or 10.0.0.2:47078", "or 10.0.0.3:47078",
         "with the code K7M2QX"}},
       {{}, {"Tell the others to join at", "with the code K7M2QX"}},
+      // With the browser link, five rows still fit above the upper seats: the first address only.
+      {{"192.168.1.20", "10.8.0.2"},
+       {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX", "or in a browser at", link},
+       link},
+      {{"192.168.1.20"},
+       {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX", "or in a browser at",
+        "https://cards.example.org/a-very-long-path/?..."},
+       "https://cards.example.org/a-very-long-path/?code=K7M2QX"},
   };
   for (const Case& c : cases) {
-    const auto rows = InvitationRows(c.Addresses, 47078, "K7M2QX");
+    const auto rows = InvitationRows(c.Addresses, 47078, "K7M2QX", c.Link);
     EXPECT_EQ(rows, c.Rows);
     for (const std::string& row : rows) EXPECT_LE(row.size(), kRowGlyphs) << row;
   }

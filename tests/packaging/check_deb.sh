@@ -110,9 +110,10 @@ fi
 
 # The web side's module needs no Boost library (Beast and Asio are headers), only the C++ runtime.
 web_needs=$(readelf -d "$tree/usr/lib/games/quindora/libquindora-web.so" | grep -oP 'NEEDED.*\[\K[^]]+' | sort | tr '\n' ' ')
-[[ "$web_needs" =~ ^(lib(c|m|gcc_s|stdc\+\+)\.so\.[0-9]+ )+$ ]] || fail "the web module needs more than the C++ runtime: $web_needs"
+[[ "$web_needs" =~ ^((ld-linux-[a-z0-9_-]+|lib(c|m|gcc_s|stdc\+\+))\.so\.[0-9]+ )+$ ]] || fail "the web module needs more than the C++ runtime: $web_needs"
 
-# The table server's unit, as systemd reads it, against the unpacked program.
+# The table server's unit, as systemd reads it, against the unpacked program (its manual page is not
+# installed on this machine, so the Documentation= line is not looked up).
 unit=$tree/usr/lib/systemd/system/quindora-serve.service
 if ! command -v systemd-analyze >/dev/null; then
   [ -n "${CI:-}" ] && fail "systemd-analyze is not installed (scripts/ensure-deps.sh --test installs systemd)"
@@ -121,7 +122,7 @@ else
   sed "s|^ExecStart=/usr/games/quindora|ExecStart=$game|" "$unit" >"$work/unit/quindora-serve.service"
   grep -q "^ExecStart=$game --serve" "$work/unit/quindora-serve.service" || fail "the unit does not start /usr/games/quindora --serve"
   grep -q '^DynamicUser=yes' "$unit" || fail "the unit does not run as a dynamic user"
-  if ! SYSTEMD_LOG_LEVEL=notice systemd-analyze verify "$work/unit/quindora-serve.service" >"$work/verify.log" 2>&1 ||
+  if ! SYSTEMD_LOG_LEVEL=notice systemd-analyze verify --man=no "$work/unit/quindora-serve.service" >"$work/verify.log" 2>&1 ||
      grep -q . "$work/verify.log"; then
     cat "$work/verify.log" >&2
     fail "systemd-analyze verify finds fault with quindora-serve.service"
