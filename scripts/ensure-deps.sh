@@ -23,8 +23,10 @@ if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
     iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 systemd
-    openssl libssl3 libpcre2-8-0 libcrypt1 zlib1g)
+    openssl libssl3 libpcre2-8-0 libcrypt1 zlib1g chromium)
 fi
+# The browser page is built with npm packages: Debian's Node.js and npm, only where no node is installed.
+command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,4 +51,11 @@ fi
 if [ "${1:-}" = "--test" ]; then
   "$(dirname "$0")/ensure-avahi-daemon.sh"
   "$(dirname "$0")/ensure-nginx.sh"
+fi
+
+# The page's build tools, exactly as web/package-lock.json pins them, whenever the lockfile differs from
+# what node_modules holds (npm ci leaves a copy of it there).
+web=$(dirname "$0")/../web
+if [ -f "$web/package-lock.json" ] && ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.ci"; then
+  (cd "$web" && npm ci --no-audit --no-fund --loglevel=error && cp package-lock.json node_modules/.package-lock.json.ci)
 fi

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <string>
 #include <vector>
 
 namespace quindora::net {
@@ -101,6 +104,34 @@ TEST(Protocol, MalformedBytesAreRefused) {
     EXPECT_FALSE(d.Msg) << c.what;
     EXPECT_FALSE(d.Error.empty()) << c.what;
   }
+}
+
+// The byte strings the browser page's codec is tested with too (one case a line); every valid one decodes
+// and encodes back to the same bytes, as the type its case names, and every malformed one is refused.
+TEST(Protocol, TheSharedVectorsDecodeHereAsInThePage) {
+  std::ifstream in(QUINDORA_PROTOCOL_VECTORS);
+  ASSERT_TRUE(in) << "cannot read " << QUINDORA_PROTOCOL_VECTORS;
+  const std::regex kCase(R"re("name": "([^"]*)", "hex": "([0-9a-f]*)", (?:"message": \{"type": "(\w+)"|"error": true))re");
+  const std::vector<std::string> kTypes = {"hello",   "play",    "start",  "next",     "pause",  "resume",  "leave",
+                                           "welcome", "refused", "seats",  "deal",     "turn",   "played",  "handEnd",
+                                           "matchEnd", "paused", "resumed", "notice", "tableEnded"};
+  int cases = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kCase)) continue;
+    ++cases;
+    Bytes bytes;
+    for (std::size_t i = 0; i + 1 < m[2].length(); i += 2) bytes.push_back(std::stoi(m[2].str().substr(i, 2), nullptr, 16));
+    const Decoded d = Decode(bytes);
+    if (!m[3].matched) {
+      EXPECT_FALSE(d.Msg) << m[1];
+      continue;
+    }
+    ASSERT_TRUE(d.Msg) << m[1] << ": " << d.Error;
+    EXPECT_EQ(kTypes.at(d.Msg->index()), m[3].str()) << m[1];
+    EXPECT_EQ(Encode(*d.Msg), bytes) << m[1];
+  }
+  EXPECT_GT(cases, 0) << "no case read from " << QUINDORA_PROTOCOL_VECTORS;
 }
 
 TEST(Protocol, AHelloOfAnotherVersionIsReadForItsVersionOnly) {

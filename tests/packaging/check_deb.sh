@@ -40,6 +40,11 @@ expected=(
   usr/share/doc/quindora/changelog.gz
   usr/share/doc/quindora/README.md
 )
+# The browser page, when the build made it: every file of the build's web folder, under share/quindora/web.
+if [ -d "$build/web" ]; then
+  while IFS= read -r page_file; do expected+=("usr/share/quindora/web/$page_file"); done \
+    < <(cd "$build/web" && find . -type f | sed 's|^\./||' | sort)
+fi
 # Libraries the game links, which dpkg-shlibdeps must have found (with a version, as it writes them).
 needed=(libc6 libstdc++6 libsdl2-2.0-0 libjpeg62-turbo zlib1g libgtk-3-0 libavahi-client3)
 # Libraries only the pack builder uses: the game decodes its JPEG and mixes its sounds itself.

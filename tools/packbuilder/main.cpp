@@ -15,17 +15,21 @@
 #include "contact_sheet.h"
 #include "pack_contents.h"
 #include "pak_writer.h"
+#include "web_export.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: packbuilder --out FILE [--scale N] [--contact-sheet FILE.png]\n"
     "       packbuilder --contact-sheet FILE.png [--scale N]\n"
+    "       packbuilder --web FOLDER [--scale N]\n"
     "  --out FILE             write the resource pack (res078.pak) to FILE\n"
     "  --scale N              draw every picture and font sheet N times the size, N from 1 to 4\n"
     "                         (default 1: the standard pack the game loads; res078-2x.pak is --scale 2,\n"
     "                         and a pack drawn larger than 1 holds no sounds)\n"
     "  --contact-sheet FILE   write a PNG showing mock tables and every picture of the pack\n"
+    "  --web FOLDER           write the pictures as a browser loads them (FOLDER/art/Nx: PNG sheets,\n"
+    "                         the felt, index.json) and, at scale 1, the sounds (FOLDER/sounds, WAV)\n"
     "  --help                 show this help\n";
 
 // Past 4 the felt alone is 3200 x 2400 and no screen needs it.
@@ -34,6 +38,7 @@ constexpr int kMaxScale = 4;
 struct Options {
   std::string out;
   std::string contact_sheet;
+  std::string web;
   int scale = 1;
 };
 
@@ -62,7 +67,10 @@ std::optional<Options> ParseArgs(int argc, char** argv, bool& help) {
       ++i;
       continue;
     }
-    std::string* target = arg == "--out" ? &o.out : arg == "--contact-sheet" ? &o.contact_sheet : nullptr;
+    std::string* target = arg == "--out"             ? &o.out
+                          : arg == "--contact-sheet" ? &o.contact_sheet
+                          : arg == "--web"           ? &o.web
+                                                     : nullptr;
     if (!target) {
       std::fprintf(stderr, "packbuilder: unknown argument '%s'\n%s", argv[i], kUsage);
       return std::nullopt;
@@ -73,7 +81,7 @@ std::optional<Options> ParseArgs(int argc, char** argv, bool& help) {
     }
     *target = argv[++i];
   }
-  if (o.out.empty() && o.contact_sheet.empty()) {
+  if (o.out.empty() && o.contact_sheet.empty() && o.web.empty()) {
     std::fprintf(stderr, "packbuilder: nothing to do\n%s", kUsage);
     return std::nullopt;
   }
@@ -126,6 +134,10 @@ int Run(const Options& options) {
       return 1;
     }
     if (!WriteFileAtomically(options.contact_sheet, *png)) return 1;
+  }
+  if (!options.web.empty() && !packbuilder::WriteWebExport(art, options.web, error)) {
+    std::fprintf(stderr, "packbuilder: %s\n", error.c_str());
+    return 1;
   }
   return 0;
 }
