@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
 
 namespace quindora {
 namespace {
@@ -20,12 +24,14 @@ constexpr const char* kNoCode = "Enter the table's code: the host's game shows i
 // How often the list of found tables is looked at; the search itself runs on a thread of its own.
 constexpr guint kListRefreshMs = 500;
 
-bool Drawable(char c) { return c >= 32 && c <= 126; }
-
+// The characters a name may hold (blanks as spaces), in UTF-8 as GTK gives and takes them.
 std::string DrawableOnly(std::string_view text) {
   std::string kept;
-  for (const char c : text) {
-    if (Drawable(c)) kept += c;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Step step = utf8::Decode(text, at);
+    at += step.Bytes;
+    const std::optional<char32_t> code = step.Valid ? AsNameCharacter(step.Code) : std::nullopt;
+    if (code) utf8::Append(kept, *code);
   }
   return kept;
 }
@@ -120,8 +126,7 @@ std::string TableLine(const LanTable& table) {
 
 std::string DrawableName(std::string_view text) {
   std::string name = DrawableOnly(text);
-  if (name.size() > kMaxPlayerName) name.resize(kMaxPlayerName);
-  return Trimmed(name);
+  return Trimmed(utf8::Prefix(name, kMaxPlayerName));
 }
 
 struct PlayWithOthersTab::Widgets {
