@@ -355,99 +355,112 @@ std::optional<std::string> CheckCombinations(const std::set<std::string_view>& g
 std::string_view ProgramVersion() { return QUINDORA_VERSION; }
 
 // The second line after a bad argument, as GNU programs put it.
-constexpr std::string_view kTryHelp = "Try 'quindora --help' for more information.";
+constexpr const char* kTryHelp = N_("Try 'quindora --help' for more information.");
 
 namespace {
 
 // The decks under --deck's line, one caption a line.
 std::string DeckLines() {
   std::string lines;
-  for (const DeckKind& deck : kDecks) lines += std::string(30, ' ') + std::string(deck.Caption) + '\n';
+  for (const DeckKind& deck : kDecks) lines += std::string(30, ' ') + _(deck.Caption.data()) + '\n';
   return lines;
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return "Usage: quindora [options]\n"
-         "With no option the options window opens; the options preset its choices.\n"
-         "  --deck royal|grafop|camoin  card deck (default royal):\n" +
-         DeckLines() +
-         "  --mode quindora|velmo       quindora: aces take the whole table (default); velmo: they do not\n"
-         "  --slow                      slower, finer card animation\n"
-         "  --no-options                start the game at once, without the options window\n"
-         "  --windowed                  play in a window instead of full screen\n"
-         "  --show-fps                  show the pointer position and the frame rate in the window title\n"
-         "  --guides                    show the guides on the table from the start\n"
-         "  --mute                      start with all sound off\n"
-         "  --seed N                    seed the shuffle, for repeatable deals\n"
-         "  --pack FILE                 the resource pack (default: res078.pak beside the program,\n"
-         "                              then ../share/quindora/res078.pak from the program's folder)\n"
-         "  --demo                      the computer plays your seat too\n"
-         "  --level normal|strong|expert\n"
-         "                              how the computer seats play (default normal); strong: they\n"
-         "                              think ahead over the cards they cannot see; expert: they also\n"
-         "                              read the round's plays for what the other hands hold\n"
-         "  --frames N                  stop after N frames\n"
-         "  --screenshot FILE           with --frames: save the last frame to FILE\n"
-         "  --simulate N                no window: play N hands with computer seats, one JSON line\n"
-         "                              per hand, then a summary line with hands and matches won\n"
-         "    --seat0 computer|random   with --simulate: who plays seat 0 (default computer)\n"
-         "    --log-plays               with --simulate: print every play as well\n"
-         "    --matches                 with --simulate: N counts whole matches instead of hands\n"
-         "    --we normal|strong|expert with --simulate: the level of seats 0 and 2 (default --level)\n"
-         "    --they normal|strong|expert\n"
-         "                              with --simulate: the level of seats 1 and 3 (default --level)\n"
-         "  --serve                     no window: hold a table that people join over the network;\n"
-         "                              prints each table's address and code (see 'Playing with others')\n"
-         "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
-         "    --code CODE               the table's code, 1 to 16 letters and digits (default: six random)\n"
-         "    --tables N                hold N tables, each with its own code (CODE1, CODE2... with --code)\n"
-         "    --mode, --level, --seed   the tables' game, computer level and repeatable deals\n"
-         "    --start-after SECONDS     start with whoever sits after this long (default: when four sit)\n"
-         "    --stop-after N            end once every table has played N whole matches\n"
-         "    --fast                    no pauses and no flight time (tests and benchmarks)\n"
-         "    --log-plays               one JSON line per play and per hand, as --simulate writes them\n"
-         "    --next-wait SECONDS       the next hand comes this long after the first player is ready (15)\n"
-         "    --rejoin SECONDS          a seat is kept this long for a player who left or dropped; only\n"
-         "                              their own game gets it back (30)\n"
-         "    --silence SECONDS         a player silent this long counts as gone (15)\n"
-         "    --hello-timeout SECONDS   a connection that does not say who it is is closed (10)\n"
-         "    --max-per-address N       connections from one address at once, counted from the first\n"
-         "                              datagram; one more is told why, the rest get no answer (8)\n"
-         "    --max-pending N           connections not yet at a table at once, half-open ones too; one\n"
-         "                              more is told why, the rest get no answer (64)\n"
-         "    --max-pause SECONDS       a pause ends by itself after this long (300)\n"
-         "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
-         "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
-         "  --host                      hold a table in your own game window and play at it (seat 0);\n"
-         "                              prints its address and code; Enter or a click starts it\n"
-         "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
-         "    --code CODE               the table's code (default: six random letters and digits)\n"
-         "    --name NAME               your name at the table (default: your login name)\n"
-         "    --mode, --level, --seed   the table's game, computer level and repeatable deals\n"
-         "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
-         "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"
-         "  --join HOST[:PORT]          sit at a table held by another machine (with --code), in the game\n"
-         "                              window; the names stand at the seats, your own at the bottom left\n"
-         "    --code CODE               the table's code\n"
-         "    --name NAME               your name at the table (default: your login name)\n"
-         "    --seat 0-3                the seat you ask for (default: any free seat)\n"
-         "    --bot                     no window: the computer plays your seat (at --level, or the table's)\n"
-         "  --help                      show this help\n"
-         "  --version                   show the version\n"
-         "Keys in the game:\n"
-         "  Escape                      leave the game (at a network table: leave it; the computer\n"
-         "                              takes your seat; the host's Escape ends the table for everyone)\n"
-         "  P                           pause and resume (at a network table: for everyone)\n"
-         "  Left, Right or 1, 2, 3      choose a card of your hand; Enter or Space plays it\n"
-         "  arrows, Tab                 choose a table card to capture; Space selects or deselects it\n"
-         "  Enter or Space              on the score page: deal the next hand\n"
-         "  H                           hint: mark the cards that can capture, or can be taken\n"
-         "  G                           guides: whose turn, the last card played, the match score\n"
-         "  M                           all sound off and on\n"
-         "  F11 or Alt+Enter            full screen or window\n"
-         "  F1                          show the keys (any key or click goes back to the game)\n";
+  // One text for each group of options, so that a translation keeps a group's lines and their columns
+  // together: option names and values stay as they are, the descriptions start at column 31.
+  std::string text = _(
+      "Usage: quindora [options]\n"
+      "With no option the options window opens; the options preset its choices.\n"
+      "  --deck royal|grafop|camoin  card deck (default royal):\n");
+  text += DeckLines();
+  for (const char* group : {
+           N_(
+             "  --mode quindora|velmo       quindora: aces take the whole table (default); velmo: they do not\n"
+             "  --slow                      slower, finer card animation\n"
+             "  --no-options                start the game at once, without the options window\n"
+             "  --windowed                  play in a window instead of full screen\n"
+             "  --show-fps                  show the pointer position and the frame rate in the window title\n"
+             "  --guides                    show the guides on the table from the start\n"
+             "  --mute                      start with all sound off\n"
+             "  --seed N                    seed the shuffle, for repeatable deals\n"
+             "  --pack FILE                 the resource pack (default: res078.pak beside the program,\n"
+             "                              then ../share/quindora/res078.pak from the program's folder)\n"
+             "  --demo                      the computer plays your seat too\n"
+             "  --level normal|strong|expert\n"
+             "                              how the computer seats play (default normal); strong: they\n"
+             "                              think ahead over the cards they cannot see; expert: they also\n"
+             "                              read the round's plays for what the other hands hold\n"
+             "  --frames N                  stop after N frames\n"
+             "  --screenshot FILE           with --frames: save the last frame to FILE\n"),
+           N_(
+             "  --simulate N                no window: play N hands with computer seats, one JSON line\n"
+             "                              per hand, then a summary line with hands and matches won\n"
+             "    --seat0 computer|random   with --simulate: who plays seat 0 (default computer)\n"
+             "    --log-plays               with --simulate: print every play as well\n"
+             "    --matches                 with --simulate: N counts whole matches instead of hands\n"
+             "    --we normal|strong|expert with --simulate: the level of seats 0 and 2 (default --level)\n"
+             "    --they normal|strong|expert\n"
+             "                              with --simulate: the level of seats 1 and 3 (default --level)\n"),
+           N_(
+             "  --serve                     no window: hold a table that people join over the network;\n"
+             "                              prints each table's address and code (see 'Playing with others')\n"
+             "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
+             "    --code CODE               the table's code, 1 to 16 letters and digits (default: six random)\n"
+             "    --tables N                hold N tables, each with its own code (CODE1, CODE2... with --code)\n"
+             "    --mode, --level, --seed   the tables' game, computer level and repeatable deals\n"
+             "    --start-after SECONDS     start with whoever sits after this long (default: when four sit)\n"
+             "    --stop-after N            end once every table has played N whole matches\n"
+             "    --fast                    no pauses and no flight time (tests and benchmarks)\n"
+             "    --log-plays               one JSON line per play and per hand, as --simulate writes them\n"
+             "    --next-wait SECONDS       the next hand comes this long after the first player is ready (15)\n"
+             "    --rejoin SECONDS          a seat is kept this long for a player who left or dropped; only\n"
+             "                              their own game gets it back (30)\n"
+             "    --silence SECONDS         a player silent this long counts as gone (15)\n"
+             "    --hello-timeout SECONDS   a connection that does not say who it is is closed (10)\n"
+             "    --max-per-address N       connections from one address at once, counted from the first\n"
+             "                              datagram; one more is told why, the rest get no answer (8)\n"
+             "    --max-pending N           connections not yet at a table at once, half-open ones too; one\n"
+             "                              more is told why, the rest get no answer (64)\n"
+             "    --max-pause SECONDS       a pause ends by itself after this long (300)\n"
+             "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
+             "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"),
+           N_(
+             "  --host                      hold a table in your own game window and play at it (seat 0);\n"
+             "                              prints its address and code; Enter or a click starts it\n"
+             "    --port N                  the port to listen on (default 47078; 0: any free one)\n"
+             "    --code CODE               the table's code (default: six random letters and digits)\n"
+             "    --name NAME               your name at the table (default: your login name)\n"
+             "    --mode, --level, --seed   the table's game, computer level and repeatable deals\n"
+             "    --turn-limit SECONDS      after this long on a turn the computer plays it (default: no limit)\n"
+             "    --bind ADDRESS            listen on this IPv4 address only (default: every address)\n"),
+           N_(
+             "  --join HOST[:PORT]          sit at a table held by another machine (with --code), in the game\n"
+             "                              window; the names stand at the seats, your own at the bottom left\n"
+             "    --code CODE               the table's code\n"
+             "    --name NAME               your name at the table (default: your login name)\n"
+             "    --seat 0-3                the seat you ask for (default: any free seat)\n"
+             "    --bot                     no window: the computer plays your seat (at --level, or the table's)\n"
+             "  --help                      show this help\n"
+             "  --version                   show the version\n"),
+           N_(
+             "Keys in the game:\n"
+             "  Escape                      leave the game (at a network table: leave it; the computer\n"
+             "                              takes your seat; the host's Escape ends the table for everyone)\n"
+             "  P                           pause and resume (at a network table: for everyone)\n"
+             "  Left, Right or 1, 2, 3      choose a card of your hand; Enter or Space plays it\n"
+             "  arrows, Tab                 choose a table card to capture; Space selects or deselects it\n"
+             "  Enter or Space              on the score page: deal the next hand\n"
+             "  H                           hint: mark the cards that can capture, or can be taken\n"
+             "  G                           guides: whose turn, the last card played, the match score\n"
+             "  M                           all sound off and on\n"
+             "  F11 or Alt+Enter            full screen or window\n"
+             "  F1                          show the keys (any key or click goes back to the game)\n")}) {
+    text += _(group);
+  }
+  return text;
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
@@ -465,23 +478,23 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view name = args[i];
     std::optional<std::string_view> value;
-    if (!name.starts_with("--")) return Failed("unexpected argument " + Quoted(name));
+    if (!name.starts_with("--")) return Failed(Printf(_("unexpected argument %s"), Quoted(name).c_str()));
     if (const auto equals = name.find('='); equals != std::string_view::npos) {
       value = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
     const OptionRow* option = FindOption(name);
-    if (option == nullptr) return Failed("unknown option " + std::string(name));
-    if (!given.insert(option->Name).second) return Failed(std::string(name) + " is given more than once");
+    if (option == nullptr) return Failed(Printf(_("unknown option %s"), std::string(name).c_str()));
+    if (!given.insert(option->Name).second) return Failed(Printf(_("%s is given more than once"), std::string(name).c_str()));
 
     if (option->ValueHint.empty()) {
-      if (value) return Failed(std::string(name) + " takes no value");
+      if (value) return Failed(Printf(_("%s takes no value"), std::string(name).c_str()));
     } else if (!value) {
       // A following option is not taken for a value: "--pack --demo" lacks the file name.
       if (i + 1 < args.size() && !args[i + 1].starts_with("--")) value = args[++i];
     }
     if (!option->ValueHint.empty() && (!value || value->empty())) {
-      return Failed(std::string(name) + " needs a value: " + std::string(option->ValueHint));
+      return Failed(Printf(_("%s needs a value: %s"), std::string(name).c_str(), std::string(option->ValueHint).c_str()));
     }
     if (auto error = option->Apply(result.Chosen, value.value_or(""))) return Failed(std::move(*error));
   }
@@ -514,7 +527,7 @@ std::optional<int> EarlyExit(const CommandLine& parsed, std::ostream& out, std::
       return 0;
     case CommandLine::Action::Error:
       // The error alone, with where to read more: a screenful of usage would scroll it away.
-      err << "quindora: " << parsed.Error << "\n" << kTryHelp << "\n";
+      err << "quindora: " << parsed.Error << "\n" << _(kTryHelp) << "\n";
       return 2;
   }
   return 2;

@@ -94,6 +94,16 @@ PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::strin
   return NotFound(candidates);
 }
 
+std::optional<fs::path> FindLocaleFolderFrom(const std::optional<fs::path>& programFolder) {
+  if (!programFolder) return std::nullopt;
+  for (const fs::path& candidate :
+       {*programFolder / "locale", (*programFolder / ".." / "share" / "locale").lexically_normal()}) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return candidate;
+  }
+  return std::nullopt;
+}
+
 std::optional<fs::path> FindReadmeFrom(const std::optional<fs::path>& programFolder) {
   if (!programFolder) return std::nullopt;
   for (const fs::path& candidate :
