@@ -42,8 +42,8 @@ std::optional<std::string> SetCount(std::optional<int>& field, std::string_view 
                                     std::string_view value) {
   const auto number = ParseWhole(value);
   if (!number || *number < 1 || *number > static_cast<std::uint64_t>(kMaxCount)) {
-    return std::string(option) + " needs a whole number from 1 to " + std::to_string(kMaxCount) + ", not " +
-           Quoted(value);
+    return Printf(_("%s needs a whole number from 1 to %d, not %s"), std::string(option).c_str(), kMaxCount,
+                  Quoted(value).c_str());
   }
   field = static_cast<int>(*number);
   return std::nullopt;
@@ -62,10 +62,13 @@ std::optional<std::string> SetChoice(T& field, std::string_view option, std::str
       field = meaning;
       return std::nullopt;
     }
-    words += (index == 0 ? "" : index + 1 == choices.size() ? " or " : ", ") + std::string(word);
+    // TRANSLATORS: the words between the choices of an option: "royal, grafop or camoin".
+    words += (index == 0 ? "" : index + 1 == choices.size() ? C_("choices", " or ") : C_("choices", ", ")) +
+             std::string(word);
     ++index;
   }
-  return std::string(option) + " must be " + words + ", not " + Quoted(value);
+  // TRANSLATORS: an option, the values it takes ("royal, grafop or camoin"), the value given.
+  return Printf(_("%1$s must be %2$s, not %3$s"), std::string(option).c_str(), words.c_str(), Quoted(value).c_str());
 }
 
 std::optional<std::string> SetLevel(AiLevel& field, std::string_view option, std::string_view value) {
@@ -79,10 +82,14 @@ std::optional<std::string> SetSeconds(double& field, std::string_view option, st
   const char* end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, seconds);
   if (value.empty() || error != std::errc() || stop != end || !(seconds > 0) || seconds > 86400) {
-    return std::string(option) + " needs a number of seconds above 0, not " + Quoted(value);
+    return Printf(_("%s needs a number of seconds above 0, not %s"), std::string(option).c_str(), Quoted(value).c_str());
   }
   field = seconds;
   return std::nullopt;
+}
+
+std::string JoinNeedsHost(std::string_view v) {
+  return Printf(_("--join needs HOST[:PORT], not %s"), Quoted(v).c_str());
 }
 
 // --join's HOST[:PORT]; an IPv6 address with a port goes in brackets: [::1]:47078.
@@ -92,21 +99,21 @@ std::optional<std::string> SetJoin(Settings& s, std::string_view v) {
   std::optional<std::string_view> port;
   if (v.starts_with('[')) {
     const auto close = v.find(']');
-    if (close == std::string_view::npos) return "--join needs HOST[:PORT], not " + Quoted(v);
+    if (close == std::string_view::npos) return JoinNeedsHost(v);
     host = v.substr(1, close - 1);
     if (close + 1 < v.size()) {
-      if (v[close + 1] != ':') return "--join needs HOST[:PORT], not " + Quoted(v);
+      if (v[close + 1] != ':') return JoinNeedsHost(v);
       port = v.substr(close + 2);
     }
   } else if (const auto colon = v.find(':'); colon != std::string_view::npos && v.find(':', colon + 1) == std::string_view::npos) {
     host = v.substr(0, colon);
     port = v.substr(colon + 1);
   }
-  if (host.empty()) return "--join needs HOST[:PORT], not " + Quoted(v);
+  if (host.empty()) return JoinNeedsHost(v);
   s.Net.Address = host;
   if (port) {
     const auto number = ParseWhole(*port);
-    if (!number || *number < 1 || *number > 65535) return "--join's port must be from 1 to 65535, not " + Quoted(*port);
+    if (!number || *number < 1 || *number > 65535) return Printf(_("--join's port must be from 1 to 65535, not %s"), Quoted(*port).c_str());
     s.Net.Port = static_cast<int>(*number);
   }
   return std::nullopt;
@@ -153,7 +160,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--seed", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto seed = ParseWhole(v);
-         if (!seed) return "--seed needs a whole number from 0 to 18446744073709551615, not " + Quoted(v);
+         if (!seed) return Printf(_("--seed needs a whole number from 0 to 18446744073709551615, not %s"), Quoted(v).c_str());
          s.Seed = *seed;
          return NoError();
        }},
@@ -214,7 +221,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--port", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto number = ParseWhole(v);
-         if (!number || *number > 65535) return "--port needs a number from 0 to 65535, not " + Quoted(v);
+         if (!number || *number > 65535) return Printf(_("--port needs a number from 0 to 65535, not %s"), Quoted(v).c_str());
          s.Net.Port = static_cast<int>(*number);
          return NoError();
        }},
@@ -223,7 +230,7 @@ const std::vector<OptionRow>& OptionTable() {
          const bool ok = !v.empty() && v.size() <= 16 && std::all_of(v.begin(), v.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
          });
-         if (!ok) return "--code needs 1 to 16 letters and digits, not " + Quoted(v);
+         if (!ok) return Printf(_("--code needs 1 to 16 letters and digits, not %s"), Quoted(v).c_str());
          s.Net.Code = v;
          return NoError();
        }},
@@ -235,7 +242,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--seat", "0-3",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto seat = ParseWhole(v);
-         if (!seat || *seat > 3) return "--seat must be 0, 1, 2 or 3, not " + Quoted(v);
+         if (!seat || *seat > 3) return Printf(_("--seat must be 0, 1, 2 or 3, not %s"), Quoted(v).c_str());
          s.Net.Seat = static_cast<int>(*seat);
          return NoError();
        }},
@@ -247,7 +254,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--tables", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto n = ParseWhole(v);
-         if (!n || *n < 1 || *n > 1000) return "--tables needs a number from 1 to 1000, not " + Quoted(v);
+         if (!n || *n < 1 || *n > 1000) return Printf(_("--tables needs a number from 1 to 1000, not %s"), Quoted(v).c_str());
          s.Net.Tables = static_cast<int>(*n);
          return NoError();
        }},
@@ -272,7 +279,8 @@ const std::vector<OptionRow>& OptionTable() {
          // ENet 1.3 listens on IPv4 only.
          in_addr address{};
          if (inet_pton(AF_INET, std::string(v).c_str(), &address) != 1) {
-           return "--bind needs an IPv4 address of this machine, such as 192.168.1.20, not " + Quoted(v);
+           return Printf(_("--bind needs an IPv4 address of this machine, such as 192.168.1.20, not %s"),
+                         Quoted(v).c_str());
          }
          s.Net.Bind = v;
          return NoError();
@@ -315,36 +323,36 @@ CommandLine Failed(std::string error) {
 // Options that only make sense together, checked once every argument is read.
 std::optional<std::string> CheckCombinations(const std::set<std::string_view>& given) {
   const auto has = [&](std::string_view name) { return given.contains(name); };
-  if (has("--screenshot") && !has("--frames")) return "--screenshot needs --frames N";
+  if (has("--screenshot") && !has("--frames")) return _("--screenshot needs --frames N");
   for (const std::string_view option : {"--seat0", "--matches", "--we", "--they"}) {
-    if (has(option) && !has("--simulate")) return std::string(option) + " only goes with --simulate";
+    if (has(option) && !has("--simulate")) return Printf(_("%s only goes with --simulate"), std::string(option).c_str());
   }
-  if (has("--log-plays") && !has("--simulate") && !has("--serve")) return "--log-plays only goes with --simulate or --serve";
+  if (has("--log-plays") && !has("--simulate") && !has("--serve")) return _("--log-plays only goes with --simulate or --serve");
   const bool serve = has("--serve");
   const bool join = has("--join");
   const bool host = has("--host");
-  if (serve + join + host > 1) return "--serve, --host and --join do not go together";
-  if ((serve || join || host) && has("--simulate")) return "--simulate does not go with --serve, --host or --join";
+  if (serve + join + host > 1) return _("--serve, --host and --join do not go together");
+  if ((serve || join || host) && has("--simulate")) return _("--simulate does not go with --serve, --host or --join");
   for (const std::string_view option : {"--tables", "--stop-after", "--fast", "--start-after", "--max-per-address",
                                         "--max-pending", "--hello-timeout", "--silence", "--rejoin", "--next-wait",
                                         "--max-pause"}) {
-    if (has(option) && !serve) return std::string(option) + " only goes with --serve";
+    if (has(option) && !serve) return Printf(_("%s only goes with --serve"), std::string(option).c_str());
   }
   for (const std::string_view option : {"--bind", "--turn-limit"}) {
-    if (has(option) && !serve && !host) return std::string(option) + " only goes with --serve or --host";
+    if (has(option) && !serve && !host) return Printf(_("%s only goes with --serve or --host"), std::string(option).c_str());
   }
   for (const std::string_view option : {"--seat", "--bot"}) {
-    if (has(option) && !join) return std::string(option) + " only goes with --join";
+    if (has(option) && !join) return Printf(_("%s only goes with --join"), std::string(option).c_str());
   }
-  if (has("--name") && !join && !host) return "--name only goes with --join or --host";
+  if (has("--name") && !join && !host) return _("--name only goes with --join or --host");
   for (const std::string_view option : {"--port", "--code"}) {
-    if (has(option) && !serve && !join && !host) return std::string(option) + " only goes with --serve, --host or --join";
+    if (has(option) && !serve && !join && !host) return Printf(_("%s only goes with --serve, --host or --join"), std::string(option).c_str());
   }
-  if (join && !has("--code")) return "--join needs --code CODE: the table's code";
-  if (join && has("--port")) return "--join takes its port as HOST:PORT";
+  if (join && !has("--code")) return _("--join needs --code CODE: the table's code");
+  if (join && has("--port")) return _("--join takes its port as HOST:PORT");
   for (const std::string_view option : {"--frames", "--screenshot", "--demo", "--guides", "--mute"}) {
     if (has(option) && has("--simulate")) {
-      return "--simulate runs without a window, so " + std::string(option) + " does not go with it";
+      return Printf(_("--simulate runs without a window, so %s does not go with it"), std::string(option).c_str());
     }
   }
   return std::nullopt;
@@ -503,8 +511,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   const auto& net = result.Chosen.Net;
   const std::size_t digits = std::to_string(net.Tables).size();
   if (net.Tables > 1 && net.Code.size() + digits > 16) {
-    return Failed("--code with --tables " + std::to_string(net.Tables) + " needs at most " +
-                  std::to_string(16 - digits) + " letters and digits: each table's number is added to it");
+    return Failed(Printf(_("--code with --tables %d needs at most %d letters and digits: each table's number is "
+                           "added to it"),
+                         net.Tables, static_cast<int>(16 - digits)));
   }
   return result;
 }

@@ -219,13 +219,13 @@ int main(int argc, char** argv) {
   const auto base = DefaultResourceBase();
   if (!base) {
     return CannotStart(
-        settings, "cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME");
+        settings, _("cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME"));
   }
 
   // Without any display the game cannot be seen: said at once, before anything is unpacked. (The
   // options window says the same when it cannot open.)
   if (!settings.ShowOptions) {
-    if (auto missing = quindora::modVBDX::MissingDisplay("the game's window")) {
+    if (auto missing = quindora::modVBDX::MissingDisplay(N_("the game's window"))) {
       std::cerr << "quindora: " << *missing << '\n';
       return 1;
     }
