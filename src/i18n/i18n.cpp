@@ -3,7 +3,10 @@
 
 #include <clocale>
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
+#include <cwchar>
+#include <cwctype>
 
 namespace quindora {
 
@@ -17,6 +20,25 @@ std::size_t CharacterCount(std::string_view utf8) {
   std::size_t count = 0;
   for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return count;
+}
+
+void CapitaliseFirst(std::string& text) {
+  if (text.empty()) return;
+  if (text[0] >= 'a' && text[0] <= 'z') {
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return;
+  }
+  std::mbstate_t state{};
+  wchar_t first = 0;
+  const std::size_t length = std::mbrtowc(&first, text.data(), text.size(), &state);
+  if (length == 0 || length > text.size()) return;  // not a whole character of this locale
+  const wchar_t capital = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(first)));
+  if (capital == first) return;
+  char bytes[MB_LEN_MAX];
+  state = {};
+  const std::size_t written = std::wcrtomb(bytes, capital, &state);
+  if (written == static_cast<std::size_t>(-1)) return;
+  text.replace(0, length, bytes, written);
 }
 
 std::string Printf(const char* pattern, ...) {

@@ -31,6 +31,10 @@ inline const char* NGettext(const char* one, const char* many, unsigned long n) 
 // The characters of a UTF-8 text (its bytes less the continuation bytes): what a fixed-width font draws.
 std::size_t CharacterCount(std::string_view utf8);
 
+// `text` with its first letter a capital, in any language the locale's characters (LC_CTYPE) can read: a
+// translated message may begin with a letter beyond ASCII. A text that begins with no letter stays as it is.
+void CapitaliseFirst(std::string& text);
+
 // A translated printf pattern filled in: placeholders may be reordered by a translation ("%2$s ... %1$s"),
 // which glibc's printf follows. Numbers come out as in the C locale (LC_NUMERIC is never changed).
 std::string Printf(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

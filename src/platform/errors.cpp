@@ -4,9 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <climits>
-#include <cwchar>
-#include <cwctype>
+
+#include "i18n/i18n.h"
 
 namespace quindora::modVBDX {
 
@@ -61,26 +60,6 @@ std::size_t MessageBoxColumns(int screenWidth) {
 
 namespace {
 constexpr std::string_view kProgramPrefix = "quindora: ";
-
-// The first letter as a capital, in any language the locale's characters (LC_CTYPE) can read: a
-// translated message may begin with a letter beyond ASCII.
-void CapitaliseFirst(std::string& text) {
-  if (text[0] >= 'a' && text[0] <= 'z') {
-    text[0] = static_cast<char>(text[0] - 'a' + 'A');
-    return;
-  }
-  std::mbstate_t state{};
-  wchar_t first = 0;
-  const std::size_t length = std::mbrtowc(&first, text.data(), text.size(), &state);
-  if (length == 0 || length > text.size()) return;  // not a whole character of this locale
-  const wchar_t capital = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(first)));
-  if (capital == first) return;
-  char bytes[MB_LEN_MAX];
-  state = {};
-  const std::size_t written = std::wcrtomb(bytes, capital, &state);
-  if (written == static_cast<std::size_t>(-1)) return;
-  text.replace(0, length, bytes, written);
-}
 }  // namespace
 
 bool IsProgramMessage(std::string_view message) { return message.starts_with(kProgramPrefix); }

@@ -151,6 +151,7 @@ void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
 // game is paused.
 void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
   const std::string text =
+      // TRANSLATORS: the status line, as every text of GuideStatusText: 23 letters at most.
       game.Paused && game.Aids.Guides ? std::string(_("PAUSED")) : GuideStatusText(game.Aids);
   const int width = static_cast<int>(CharacterCount(text)) * kGlyphAdvance;
   Write(assets.FontDeluxe, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, text);
@@ -159,10 +160,13 @@ void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
 // All sound off: a mark of its own on the bottom line, paused or not.
 void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.SoundOff) return;
-  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(), _("Sound off"));
+  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(),
+        // TRANSLATORS: a mark on the table's bottom line while all sound is off: nine letters at most.
+        _("Sound off"));
 }
 
-// The page of keys: key names in one column, what they do in the next.
+// The page of keys: key names in one column, what they do in the next. The longer the longest key name, the
+// less room the meanings have: about 25 letters.
 constexpr std::array<std::pair<const char*, const char*>, 14> kKeyLines = {{
     {N_("Escape"), N_("leave the game")},
     {"P", N_("pause and resume")},
@@ -180,15 +184,22 @@ constexpr std::array<std::pair<const char*, const char*>, 14> kKeyLines = {{
     {N_("Right click"), N_("deselect a table card")},
 }};
 constexpr int kKeysLeft = 60;
-// The meanings start three glyphs after the longest key name as the language writes it, so that a clear gap
-// parts the columns.
-int MeaningsLeft() {
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> KeysPageRows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& [key, meaning] : kKeyLines) rows.emplace_back(_(key), _(meaning));
+  return rows;
+}
+
+int KeysPageMeaningsLeft() {
+  // The meanings start three glyphs after the longest key name as the language writes it, so that a clear
+  // gap parts the columns.
   std::size_t longest = 0;
   for (const auto& line : kKeyLines) longest = std::max(longest, CharacterCount(_(line.first)));
   return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
 }
-
-}  // namespace
 
 std::string SingleCardReason(int value) {
   static constexpr std::array<std::string_view, 11> kRanks = {"?", "A", "2", "3", "4", "5",
@@ -204,6 +215,7 @@ std::string GuideStatusText(const PlayerAids& aids) {
     case GuideStatus::None:
       return "";
     case GuideStatus::YourTurn:
+      // TRANSLATORS: the status line: 23 letters at most.
       return _("Your turn");
     case GuideStatus::NoCapture:
       return _("No card can capture");
@@ -226,6 +238,7 @@ std::string GuideAdviceText(const PlayerAids& aids) {
   if (aids.Status != GuideStatus::SumTooHigh && aids.Status != GuideStatus::SingleMustGo) return "";
   // A further card only makes the sum larger: the way out is to take a card out of the selection, with
   // the right button, or with Space on a selected card once the keys are in use.
+  // TRANSLATORS: on the bottom line, in the credit line's place: 26 letters at most.
   return aids.FocusShown ? _("Space puts a card back") : _("Right-click to put back");
 }
 
@@ -286,11 +299,11 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   // TRANSLATORS: the title of the page of keys (F1).
   const std::string_view title = _("KEYS");
   Write(font, back, screenMiddle - static_cast<int>(CharacterCount(title)) * kGlyphAdvance / 2, 30, title);
-  const int meaningsLeft = MeaningsLeft();
+  const int meaningsLeft = KeysPageMeaningsLeft();
   int y = 80;
-  for (const auto& [key, meaning] : kKeyLines) {
-    Write(font, back, kKeysLeft, y, _(key));
-    Write(font, back, meaningsLeft, y, _(meaning));
+  for (const auto& [key, meaning] : KeysPageRows()) {
+    Write(font, back, kKeysLeft, y, key);
+    Write(font, back, meaningsLeft, y, meaning);
     y += 30;
   }
   const std::string_view footer = _("Any key or click goes back to the game");

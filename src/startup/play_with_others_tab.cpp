@@ -274,7 +274,7 @@ void PlayWithOthersTab::Shown() {
   std::string notice;
   browser_ = browse_ ? browse_(notice) : nullptr;
   if (browser_ == nullptr) {
-    if (!notice.empty()) notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
+    CapitaliseFirst(notice);
     // TRANSLATORS: %s says why the local network cannot be searched (or "No tables can be listed here").
     const std::string text = Printf(_("%s. A table is joined by its address."),
                                     notice.empty() ? _("No tables can be listed here") : notice.c_str());
