@@ -1,6 +1,8 @@
 // The table protocol's byte layouts: every message written and read field by field, each read checked.
 #include "net/protocol.h"
 
+#include "i18n/i18n.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -444,21 +446,24 @@ Decoded Decode(std::span<const std::uint8_t> bytes) {
 }
 
 std::string NoticeText(const Notice& n) {
+  // The names are the players' own; %1$s is the one the notice is about.
+  const char* name = n.Name.c_str();
   switch (n.Code) {
     case NoticeCode::Left:
-      return n.Name + " left; the computer plays their seat";
+      return Printf(_("%s left; the computer plays their seat"), name);
     case NoticeCode::Back:
-      return n.Name + " is back at the table";
+      return Printf(_("%s is back at the table"), name);
     case NoticeCode::TakesSeat:
-      return n.Name + " takes " + n.Other + "'s seat";
+      // TRANSLATORS: a newcomer (%1$s) takes over the seat of a player who left (%2$s).
+      return Printf(_("%1$s takes %2$s's seat"), name, n.Other.c_str());
     case NoticeCode::SitsDown:
-      return n.Name + " sits down at the table";
+      return Printf(_("%s sits down at the table"), name);
     case NoticeCode::WaitingFor:
-      return "Waiting for " + n.Name + "...";
+      return Printf(_("Waiting for %s..."), name);
     case NoticeCode::PlayedFor:
-      return "Time is up: the computer played for " + n.Name;
+      return Printf(_("Time is up: the computer played for %s"), name);
     case NoticeCode::Watching:
-      return n.Name + " watches and sits down at the next deal";
+      return Printf(_("%s watches and sits down at the next deal"), name);
   }
   return {};
 }

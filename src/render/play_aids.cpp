@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
 #include "render/seat_lines.h"
 #include "render/table_renderer.h"
@@ -129,11 +130,20 @@ void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mar
   x = name.MarkBefore ? name.X - mark.Width() - kTurnMarkGap : name.X + length * kGlyphAdvance + kTurnMarkGap;
 }
 
+// A side's name over its match score: at the score's column, or further left when a longer name would run
+// off the right edge of the table.
+void WriteSideName(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int y, std::string_view name) {
+  const int width = static_cast<int>(CharacterCount(name)) * kGlyphAdvance;
+  Write(font, back, std::min(kScoreX, back.Width() - width - 2), y, name);
+}
+
 void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
   modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
-  Write(font, back, kScoreX, kScoreY, "WE");
+  // TRANSLATORS: the user's side, over its match score at the table's right edge (four letters fit).
+  WriteSideName(font, back, kScoreY, C_("match score", "WE"));
   Write(font, back, kScoreX, kScoreY + 25, Pad(4, game.MatchWe));
-  Write(font, back, kScoreX, kScoreY + 58, "THEY");
+  // TRANSLATORS: the other side, over its match score at the table's right edge (four letters fit).
+  WriteSideName(font, back, kScoreY + 58, C_("match score", "THEY"));
   Write(font, back, kScoreX, kScoreY + 83, Pad(4, game.MatchThey));
 }
 
@@ -141,51 +151,63 @@ void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
 // game is paused.
 void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
   const std::string text =
-      game.Paused && game.Aids.Guides ? std::string("PAUSED") : GuideStatusText(game.Aids);
-  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
+      // TRANSLATORS: the status line, as every text of GuideStatusText: 23 letters at most.
+      game.Paused && game.Aids.Guides ? std::string(_("PAUSED")) : GuideStatusText(game.Aids);
+  const int width = static_cast<int>(CharacterCount(text)) * kGlyphAdvance;
   Write(assets.FontDeluxe, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, text);
 }
 
 // All sound off: a mark of its own on the bottom line, paused or not.
 void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.SoundOff) return;
-  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(), "Sound off");
+  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(),
+        // TRANSLATORS: a mark on the table's bottom line while all sound is off: nine letters at most.
+        _("Sound off"));
 }
 
-// The page of keys: key names in one column, what they do in the next.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKeyLines = {{
-    {"Escape", "leave the game"},
-    {"P", "pause and resume"},
-    {"F1", "show these keys"},
-    {"F11, Alt+Enter", "full screen or window"},
-    {"M", "all sound off or on"},
-    {"H", "hint: what can capture"},
-    {"G", "guides on the table"},
-    {"Left, Right", "choose a card to play"},
-    {"1, 2, 3", "choose a card to play"},
-    {"Enter, Space", "play it; next hand"},
-    {"Arrows, Tab", "choose a table card"},
-    {"Space", "select or deselect it"},
-    {"Left click", "play, select, next hand"},
-    {"Right click", "deselect a table card"},
+// The page of keys: key names in one column, what they do in the next. The longer the longest key name, the
+// less room the meanings have: about 25 letters.
+constexpr std::array<std::pair<const char*, const char*>, 14> kKeyLines = {{
+    {N_("Escape"), N_("leave the game")},
+    {"P", N_("pause and resume")},
+    {"F1", N_("show these keys")},
+    {N_("F11, Alt+Enter"), N_("full screen or window")},
+    {"M", N_("all sound off or on")},
+    {"H", N_("hint: what can capture")},
+    {"G", N_("guides on the table")},
+    {N_("Left, Right"), N_("choose a card to play")},
+    {"1, 2, 3", N_("choose a card to play")},
+    {N_("Enter, Space"), N_("play it; next hand")},
+    {N_("Arrows, Tab"), N_("choose a table card")},
+    {N_("Space"), N_("select or deselect it")},
+    {N_("Left click"), N_("play, select, next hand")},
+    {N_("Right click"), N_("deselect a table card")},
 }};
-// The meanings start three glyphs after the longest key name, so that a clear gap parts the columns.
 constexpr int kKeysLeft = 60;
-constexpr int kMeaningsLeft = [] {
-  std::size_t longest = 0;
-  for (const auto& line : kKeyLines) longest = std::max(longest, line.first.size());
-  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
-}();
-constexpr std::string_view kKeysTitle = "KEYS";
-constexpr std::string_view kKeysFooter = "Any key or click goes back to the game";
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> KeysPageRows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& [key, meaning] : kKeyLines) rows.emplace_back(_(key), _(meaning));
+  return rows;
+}
+
+int KeysPageMeaningsLeft() {
+  // The meanings start three glyphs after the longest key name as the language writes it, so that a clear
+  // gap parts the columns.
+  std::size_t longest = 0;
+  for (const auto& line : kKeyLines) longest = std::max(longest, CharacterCount(_(line.first)));
+  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
+}
 
 std::string SingleCardReason(int value) {
   static constexpr std::array<std::string_view, 11> kRanks = {"?", "A", "2", "3", "4", "5",
                                                               "6", "7", "J", "Q", "K"};
   const std::string_view rank = value >= 1 && value <= 10 ? kRanks[value] : kRanks[0];
-  return "Single " + std::string(rank) + " must be taken";
+  // TRANSLATORS: %s is a card's rank (A, 2 to 7, J, Q, K): a single table card of the played card's value
+  // must be taken rather than a sum. The status line holds 23 letters in a row, or two rows.
+  return Printf(_("Single %s must be taken"), std::string(rank).c_str());
 }
 
 std::string GuideStatusText(const PlayerAids& aids) {
@@ -193,18 +215,21 @@ std::string GuideStatusText(const PlayerAids& aids) {
     case GuideStatus::None:
       return "";
     case GuideStatus::YourTurn:
-      return "Your turn";
+      // TRANSLATORS: the status line: 23 letters at most.
+      return _("Your turn");
     case GuideStatus::NoCapture:
-      return "No card can capture";
+      return _("No card can capture");
     case GuideStatus::ChooseCards:
-      return "Choose cards: " + std::to_string(aids.StatusSum) + " of " + std::to_string(aids.StatusValue);
+      // TRANSLATORS: the sum of the table cards chosen so far, of the played card's value.
+      return Printf(_("Choose cards: %d of %d"), aids.StatusSum, aids.StatusValue);
     case GuideStatus::AceTakesTable:
       // Any click, or Space or Enter, takes the table with the ace.
-      return aids.FocusShown ? "Space: ace takes all" : "Click: ace takes all";
+      return aids.FocusShown ? _("Space: ace takes all") : _("Click: ace takes all");
     case GuideStatus::SingleMustGo:
       return SingleCardReason(aids.SingleToTake);
     case GuideStatus::SumTooHigh:
-      return std::to_string(aids.StatusSum) + " is more than " + std::to_string(aids.StatusValue);
+      // TRANSLATORS: the sum of the chosen table cards is more than the played card's value.
+      return Printf(_("%d is more than %d"), aids.StatusSum, aids.StatusValue);
   }
   return "";
 }
@@ -213,7 +238,8 @@ std::string GuideAdviceText(const PlayerAids& aids) {
   if (aids.Status != GuideStatus::SumTooHigh && aids.Status != GuideStatus::SingleMustGo) return "";
   // A further card only makes the sum larger: the way out is to take a card out of the selection, with
   // the right button, or with Space on a selected card once the keys are in use.
-  return aids.FocusShown ? "Space puts a card back" : "Right-click to put back";
+  // TRANSLATORS: on the bottom line, in the credit line's place: 26 letters at most.
+  return aids.FocusShown ? _("Space puts a card back") : _("Right-click to put back");
 }
 
 std::vector<std::string> StatusRows(std::string_view text) {
@@ -270,15 +296,18 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   modVBDX::BltClipped(assets.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
   modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
   const int screenMiddle = back.Width() / 2;
-  Write(font, back, screenMiddle - static_cast<int>(kKeysTitle.size()) * kGlyphAdvance / 2, 30, kKeysTitle);
+  // TRANSLATORS: the title of the page of keys (F1).
+  const std::string_view title = _("KEYS");
+  Write(font, back, screenMiddle - static_cast<int>(CharacterCount(title)) * kGlyphAdvance / 2, 30, title);
+  const int meaningsLeft = KeysPageMeaningsLeft();
   int y = 80;
-  for (const auto& [key, meaning] : kKeyLines) {
+  for (const auto& [key, meaning] : KeysPageRows()) {
     Write(font, back, kKeysLeft, y, key);
-    Write(font, back, kMeaningsLeft, y, meaning);
+    Write(font, back, meaningsLeft, y, meaning);
     y += 30;
   }
-  Write(font, back, screenMiddle - static_cast<int>(kKeysFooter.size()) * kGlyphAdvance / 2, 520,
-        kKeysFooter);
+  const std::string_view footer = _("Any key or click goes back to the game");
+  Write(font, back, screenMiddle - static_cast<int>(CharacterCount(footer)) * kGlyphAdvance / 2, 520, footer);
 }
 
 }  // namespace quindora

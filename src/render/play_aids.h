@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/back_buffer.h"
@@ -28,6 +29,11 @@ bool DrawAdviceLine(const Game& game, Assets& assets, modVBDX::BackBuffer& back)
 
 // DrawTable, while the page of keys shows, before the clock and the credit line: the felt and every key.
 void DrawKeysPage(const Game& game, Assets& assets, modVBDX::BackBuffer& back);
+
+// The page of keys as the player's language words it: each key's name and what it does, one row each.
+std::vector<std::pair<std::string, std::string>> KeysPageRows();
+// Where the page of keys starts its second column: three glyphs after the longest key name.
+int KeysPageMeaningsLeft();
 
 // The line the guides show when a selection adds up to the played card with two or more cards while a
 // single card of that value lies on the table, e.g. "Single 7 must be taken".

@@ -19,7 +19,8 @@ set(expected share/applications/quindora.desktop share/icons/hicolor/scalable/ap
   share/doc/quindora/changelog.gz share/doc/quindora/README.md)
 if(WITH_GAME)
   list(APPEND expected bin/quindora share/quindora/res078.pak share/quindora/res078-2x.pak
-    lib/games/quindora/libquindora-options.so lib/games/quindora/libquindora-lan.so)
+    lib/games/quindora/libquindora-options.so lib/games/quindora/libquindora-lan.so
+    share/locale/el/LC_MESSAGES/quindora.mo share/locale/it/LC_MESSAGES/quindora.mo)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})
