@@ -12,14 +12,6 @@ namespace quindora {
 
 using modVBDX::Fault;
 
-namespace {
-
-// Whether the font sheets with the letters beyond ASCII were loaded: the ASCII sheets alone cannot draw a
-// translated text, so without the wider ones the game's window speaks English. A hook until the font
-// can say so itself: no sheet draws more than ASCII yet.
-bool WideFontSheetsLoaded(const Assets&) { return false; }
-
-}  // namespace
 
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
@@ -32,7 +24,8 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
     prepared.picturesFault =
         LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
-    if (!prepared.picturesFault && !WideFontSheetsLoaded(prepared.assets)) SpeakEnglish();
+    // The ASCII sheets alone cannot draw a translated text: without the wider ones the window speaks English.
+    if (!prepared.picturesFault && !WideGlyphsLoaded(prepared.assets)) SpeakEnglish();
   }
   return prepared;
 }

@@ -2,8 +2,8 @@
 # The game in the player's own language: under LANG=el_GR.UTF-8 and LANG=it_IT.UTF-8 (locales compiled by
 # this test into a private folder, found through LOCPATH) --help is translated, numbers printed for
 # programs stay as in the C locale, the game starts and ends cleanly, and the options window speaks the
-# language. While the wider font sheets are missing the table itself speaks English: its credit line is the C
-# locale's, pixel for pixel.
+# language. The pack carries the wider font sheets, so the table speaks the language too: its credit line
+# is not the C locale's. (Without those sheets the window would speak English; the asset tests cover that.)
 # Usage: languages.py GAME [FOLDER]  (the optional FOLDER keeps the screenshots, for a look at them)
 import os
 import shutil
@@ -123,8 +123,7 @@ def test():
             env = language_env(base, locales, name)
             check_command_line(game, env, name, first_line, english_hand)
             table = table_frame(game, env, folder, name)
-            check(credit_line(table) == english_table,
-                  f"{name}: without the wider font sheets the table should speak English")
+            check(credit_line(table) != english_table, f"{name}: the table should speak the language")
         english_options = options_picture(game, base, folder, "C")
         italian = options_picture(game, language_env(base, locales, "it_IT"), folder, "it_IT")
         check(italian.rgb != english_options.rgb, "the options window is the same in Italian as in English")
