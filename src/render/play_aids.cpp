@@ -10,6 +10,7 @@
 #include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
 #include "render/seat_lines.h"
+#include "render/text_fit.h"
 #include "render/table_renderer.h"
 
 namespace quindora {
@@ -31,6 +32,12 @@ constexpr int kStatusRight = 610;
 constexpr int kStatusY = 533;
 // StatusRows: no more glyphs than fit the strip in one row.
 constexpr std::size_t kStatusGlyphs = 23;
+// The sound-off mark, from x 454 to the next seat's hand at 610.
+constexpr std::size_t kSoundOffGlyphs = 9;
+// The advice, from x 5 to the sound-off mark at 454.
+constexpr std::size_t kAdviceGlyphs = 26;
+// A row across the whole table, a glyph's width clear of each edge (the page of keys' title and footer).
+constexpr std::size_t kRowGlyphsAcross = 45;
 // The sound-off mark on the bottom line, between the credit line (its glyphs end at x 426) and the next
 // seat's hand above the clock (x 610 on): as far from the credit line as it can be, so that it does not
 // read as part of it.
@@ -51,6 +58,19 @@ void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::
   font.X = static_cast<float>(x);
   font.Y = static_cast<float>(y);
   font.DrawText(back, text, true);
+}
+
+// Every place holds a known number of glyphs: a longer text is shortened with the font's ellipsis.
+void WriteFitted(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text,
+                 std::size_t glyphs) {
+  Write(font, back, x, y, FitGlyphs(text, glyphs, font.Ellipsis()));
+}
+
+// The same centred on `centre`.
+void WriteCentredFitted(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int centre, int y, std::string_view text,
+                        std::size_t glyphs) {
+  const std::string fitted = FitGlyphs(text, glyphs, font.Ellipsis());
+  Write(font, back, centre - static_cast<int>(CharacterCount(fitted)) * kGlyphAdvance / 2, y, fitted);
 }
 
 // A ring picture round a card: it is larger than the card by the same margin on every side. Round a card
@@ -117,16 +137,17 @@ bool SeatOnTurn(const Game& game) {
 // Where the turn mark stands: on the felt between the seat's hand and the middle of the table, above the
 // two lower hands and below the two upper ones (whose cards are at most 153 pixels high); at a network
 // table just after the seat's name, which stands there.
-void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mark, int& x, int& y) {
+void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mark, std::string_view ellipsis, int& x,
+                   int& y) {
   const TableLayout& l = game.Layout;
   const int seat = game.CurrentSeat;
   const bool lower = l.DealY(seat) > l.ScreenH() / 2;
   y = lower ? l.DealY(seat) - mark.Height() - 1 : l.DealY(seat) + 155;
   x = l.DealX(seat) + 10;
   if (lines == nullptr) return;
-  const SeatName name = SeatNameAt(game, *lines, seat);
+  const SeatName name = SeatNameAt(game, *lines, seat, ellipsis);
   if (name.Text.empty()) return;
-  const int length = static_cast<int>(name.Text.size());
+  const int length = static_cast<int>(CharacterCount(name.Text));
   x = name.MarkBefore ? name.X - mark.Width() - kTurnMarkGap : name.X + length * kGlyphAdvance + kTurnMarkGap;
 }
 
@@ -153,16 +174,18 @@ void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
   const std::string text =
       // TRANSLATORS: the status line, as every text of GuideStatusText: 23 letters at most.
       game.Paused && game.Aids.Guides ? std::string(_("PAUSED")) : GuideStatusText(game.Aids);
-  const int width = static_cast<int>(CharacterCount(text)) * kGlyphAdvance;
-  Write(assets.FontDeluxe, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, text);
+  modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
+  const std::string fitted = FitGlyphs(text, kStatusGlyphs, font.Ellipsis());
+  const int width = static_cast<int>(CharacterCount(fitted)) * kGlyphAdvance;
+  Write(font, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, fitted);
 }
 
 // All sound off: a mark of its own on the bottom line, paused or not.
 void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.SoundOff) return;
-  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(),
-        // TRANSLATORS: a mark on the table's bottom line while all sound is off: nine letters at most.
-        _("Sound off"));
+  WriteFitted(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(),
+              // TRANSLATORS: a mark on the table's bottom line while all sound is off: nine letters at most.
+              _("Sound off"), kSoundOffGlyphs);
 }
 
 // The page of keys: key names in one column, what they do in the next. The longer the longest key name, the
@@ -184,6 +207,8 @@ constexpr std::array<std::pair<const char*, const char*>, 14> kKeyLines = {{
     {N_("Right click"), N_("deselect a table card")},
 }};
 constexpr int kKeysLeft = 60;
+// A key name holds at most this many glyphs; a longer one is shortened, so the meanings keep their room.
+constexpr std::size_t kKeyGlyphs = 16;
 
 }  // namespace
 
@@ -198,6 +223,7 @@ int KeysPageMeaningsLeft() {
   // gap parts the columns.
   std::size_t longest = 0;
   for (const auto& line : kKeyLines) longest = std::max(longest, CharacterCount(_(line.first)));
+  longest = std::min(longest, kKeyGlyphs);
   return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
 }
 
@@ -242,20 +268,23 @@ std::string GuideAdviceText(const PlayerAids& aids) {
   return aids.FocusShown ? _("Space puts a card back") : _("Right-click to put back");
 }
 
-std::vector<std::string> StatusRows(std::string_view text) {
+std::vector<std::string> StatusRows(std::string_view text, std::string_view ellipsis) {
   if (text.empty()) return {};
-  if (text.size() <= kStatusGlyphs) return {std::string(text)};
+  const std::size_t length = CharacterCount(text);
+  if (length <= kStatusGlyphs) return {std::string(text)};
   // Two rows as even as they can be, each within the strip; the first such break from the left.
   std::size_t best = std::string_view::npos;
-  std::size_t bestLonger = text.size();
+  std::size_t bestLonger = length;
   for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
-    const std::size_t longer = std::max(space, text.size() - space - 1);
+    const std::size_t before = CharacterCount(text.substr(0, space));
+    const std::size_t longer = std::max(before, length - before - 1);
     if (longer <= kStatusGlyphs && longer < bestLonger) {
       best = space;
       bestLonger = longer;
     }
   }
-  if (best == std::string_view::npos) return {std::string(text)};  // an unbroken word: as it is
+  // Too long for two even rows, or an unbroken word: the rows as full as they go, the last shortened.
+  if (best == std::string_view::npos) return WrapGlyphs(text, kStatusGlyphs, 2, ellipsis);
   return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
 }
 
@@ -279,7 +308,7 @@ void DrawTurnMark(const Game& game, const TableLines* lines, Assets& assets, Bac
   const Surface& mark = assets.Aids.TurnMark;
   int x = 0;
   int y = 0;
-  TurnMarkPlace(game, lines, mark, x, y);
+  TurnMarkPlace(game, lines, mark, assets.FontDeluxe.Ellipsis(), x, y);
   DrawAt(mark, back, static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -287,7 +316,7 @@ bool DrawAdviceLine(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.Guides || game.Paused || game.Aids.HelpShown || game.GameState == "END OF MATCH") return false;
   const std::string advice = GuideAdviceText(game.Aids);
   if (advice.empty()) return false;
-  Write(assets.FontDeluxe, back, kAdviceX, game.Layout.ClockY() + kAdviceDrop, advice);
+  WriteFitted(assets.FontDeluxe, back, kAdviceX, game.Layout.ClockY() + kAdviceDrop, advice, kAdviceGlyphs);
   return true;
 }
 
@@ -298,16 +327,19 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   const int screenMiddle = back.Width() / 2;
   // TRANSLATORS: the title of the page of keys (F1).
   const std::string_view title = _("KEYS");
-  Write(font, back, screenMiddle - static_cast<int>(CharacterCount(title)) * kGlyphAdvance / 2, 30, title);
+  WriteCentredFitted(font, back, screenMiddle, 30, title, kRowGlyphsAcross);
   const int meaningsLeft = KeysPageMeaningsLeft();
+  // The meanings run to the table's right edge, a glyph's width short of it.
+  const std::size_t meaningGlyphs =
+      static_cast<std::size_t>(std::max(0, (back.Width() - kGlyphAdvance - meaningsLeft) / kGlyphAdvance));
   int y = 80;
   for (const auto& [key, meaning] : KeysPageRows()) {
-    Write(font, back, kKeysLeft, y, key);
-    Write(font, back, meaningsLeft, y, meaning);
+    WriteFitted(font, back, kKeysLeft, y, key, kKeyGlyphs);
+    WriteFitted(font, back, meaningsLeft, y, meaning, meaningGlyphs);
     y += 30;
   }
   const std::string_view footer = _("Any key or click goes back to the game");
-  Write(font, back, screenMiddle - static_cast<int>(CharacterCount(footer)) * kGlyphAdvance / 2, 520, footer);
+  WriteCentredFitted(font, back, screenMiddle, 520, footer, kRowGlyphsAcross);
 }
 
 }  // namespace quindora
