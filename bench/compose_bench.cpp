@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/back_buffer.h"
+#include "platform/bitmap_font.h"
 #include "platform/surface.h"
 
 namespace {
@@ -122,5 +124,31 @@ void BM_MemcpySameBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kComposedBytes));
 }
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMicrosecond);
+
+// One full row of text (47 glyphs) through the bitmap font: ASCII from its own sheet (arg 0), or Greek
+// from the wider sheet (arg 1), each character decoded from UTF-8 first.
+void BM_DrawTextRow(benchmark::State& state) {
+  const auto sheet = [](int rows) {
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(380) * 27 * rows);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 5 == 0 ? kMagenta565 : 0x1234;
+    Surface s;
+    if (CreateSurfaceFromPixels(s, 380, 27 * rows, pixels)) std::abort();
+    return s;
+  };
+  quindora::modVBDX::clsDXBitmapFont font;
+  font.CreateSpriteFromSurface(sheet(5), 19, 27, 20);
+  font.CreateWideFromSurface(sheet(10));
+  font.SetTransColor(2);
+  std::string text;
+  for (int i = 0; i < 47; ++i) text += state.range(0) == 0 ? "a" : "\xCE\xAC";
+  BackBuffer back;
+  for (auto _ : state) {
+    font.X = 0;
+    font.Y = 300;
+    font.DrawText(back, text, true);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawTextRow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -248,7 +248,8 @@ void PutStr(std::vector<std::uint8_t>& b, std::string_view s) {
 std::vector<std::uint8_t> HelloBytes(const std::string& code, int seat) {
   std::vector<std::uint8_t> b{kHello, kVersion >> 8, kVersion & 0xFF};
   PutStr(b, code);
-  PutStr(b, "Load " + std::to_string(seat));
+  // Names are UTF-8: half the seats go by a Greek one, so the server's cleaning of them is under load too.
+  PutStr(b, (seat % 2 == 0 ? "Load " : "\u03A6\u03CC\u03C1\u03C4\u03BF\u03C2 ") + std::to_string(seat));
   b.push_back(static_cast<std::uint8_t>(seat));
   b.insert(b.end(), 16, 0);
   return b;

@@ -4,7 +4,8 @@
 #                                           GNU time, xmessage to lay a window over the game's, and the tools that
 #                                           build and check the Debian package and its metadata, and the
 #                                           system bus, namespace tools and Avahi daemon of the
-#                                           local-network test)
+#                                           local-network test, and the locale sources the language
+#                                           tests compile into a private folder)
 # avahi-daemon is not installed here: on a machine run by systemd, Debian's package starts the daemon in the
 # machine's own network at once, and it announces the machine there. For the local-network test, which
 # starts its own daemon inside a network namespace, scripts/ensure-avahi-daemon.sh lays the package's files
@@ -18,12 +19,12 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config
   libsdl2-dev libsdl2-image-dev libjpeg62-turbo-dev zlib1g-dev libgtk-3-dev
   libcairo2-dev libenet-dev fonts-urw-base35 fonts-dejavu-core libavahi-client-dev libavahi-client3
-  googletest libgtest-dev libgmock-dev libbenchmark-dev libboost1.74-dev)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libboost1.74-dev gettext)
 if [ "${1:-}" = "--test" ]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev sox
     dpkg-dev file binutils appstream desktop-file-utils groff-base man-db time openbox
     iproute2 util-linux dbus-daemon libavahi-core7 libdaemon0 systemd
-    openssl libssl3 libpcre2-8-0 libcrypt1 zlib1g chromium)
+    openssl libssl3 libpcre2-8-0 libcrypt1 zlib1g chromium locales)
 fi
 # The browser page is built with npm packages: Debian's Node.js and npm, only where no node is installed.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

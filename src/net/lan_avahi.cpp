@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "i18n/i18n.h"
 #include "net/lan_discovery.h"
 
 namespace quindora {
@@ -37,7 +38,7 @@ class AvahiSession {
   bool Open(AvahiClientCallback callback, void* owner, std::string& notice) {
     poll_ = avahi_threaded_poll_new();
     if (poll_ == nullptr) {
-      notice = "cannot start Avahi's thread";
+      notice = _("cannot start Avahi's thread");
       return false;
     }
     int error = 0;
@@ -46,12 +47,12 @@ class AvahiSession {
                                owner, &error);
     if (client_ == nullptr) {
       // Avahi's own text for a missing daemon, "Daemon not running", would only say it twice.
-      notice = error == AVAHI_ERR_NO_DAEMON ? std::string("Avahi is not running")
-                                            : std::string("cannot reach Avahi: ") + avahi_strerror(error);
+      notice = error == AVAHI_ERR_NO_DAEMON ? std::string(_("Avahi is not running"))
+                                            : Printf(_("cannot reach Avahi: %s"), avahi_strerror(error));
       return false;
     }
     if (avahi_threaded_poll_start(poll_) < 0) {
-      notice = "cannot start Avahi's thread";
+      notice = _("cannot start Avahi's thread");
       return false;
     }
     started_ = true;
@@ -215,7 +216,7 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
         avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, kServiceType.c_str(), nullptr,
                                   static_cast<AvahiLookupFlags>(0), &AvahiBrowser::OnBrowse, this);
     if (browser_ == nullptr) {
-      notice = std::string("cannot browse: ") + avahi_strerror(avahi_client_errno(client_));
+      notice = Printf(_("cannot browse: %s"), avahi_strerror(avahi_client_errno(client_)));
       return false;
     }
     return true;
@@ -347,9 +348,10 @@ class AvahiBrowser final : public LanBrowser, AvahiSession {
 
 extern "C" __attribute__((visibility("default"))) quindora::LanAnnouncer* QuindoraLanAnnounce(
     const quindora::LanAnnouncement& announcement, std::string& notice) {
+  using quindora::_;
   auto announcer = std::make_unique<quindora::AvahiAnnouncer>(announcement);
   if (!announcer->Start(notice)) {
-    notice = "the table is not announced on the local network: " + notice;
+    notice = quindora::Printf(_("the table is not announced on the local network: %s"), notice.c_str());
     return nullptr;
   }
   return announcer.release();
@@ -357,9 +359,10 @@ extern "C" __attribute__((visibility("default"))) quindora::LanAnnouncer* Quindo
 
 extern "C" __attribute__((visibility("default"))) quindora::LanBrowser* QuindoraLanBrowse(
     std::string& notice) {
+  using quindora::_;
   auto browser = std::make_unique<quindora::AvahiBrowser>();
   if (!browser->Start(notice)) {
-    notice = "no tables on the local network: " + notice;
+    notice = quindora::Printf(_("no tables on the local network: %s"), notice.c_str());
     return nullptr;
   }
   return browser.release();

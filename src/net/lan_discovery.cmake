@@ -10,7 +10,7 @@ add_library(quindora_lan_loader STATIC ${CMAKE_CURRENT_SOURCE_DIR}/lan_discovery
 target_include_directories(quindora_lan_loader PUBLIC ${PROJECT_SOURCE_DIR}/src)
 # Where an install puts the module, for a start whose own folder cannot be found.
 target_compile_definitions(quindora_lan_loader PRIVATE QUINDORA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
-target_link_libraries(quindora_lan_loader PUBLIC ${CMAKE_DL_LIBS} Threads::Threads)
+target_link_libraries(quindora_lan_loader PUBLIC ${CMAKE_DL_LIBS} Threads::Threads quindora_i18n)
 set_target_properties(quindora_lan_loader PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(quindora_lan MODULE ${CMAKE_CURRENT_SOURCE_DIR}/lan_avahi.cpp)
@@ -18,5 +18,5 @@ set_target_properties(quindora_lan PROPERTIES
   PREFIX lib OUTPUT_NAME quindora-lan LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
   CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_include_directories(quindora_lan PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quindora_lan PRIVATE PkgConfig::AVAHI_CLIENT Threads::Threads)
+target_link_libraries(quindora_lan PRIVATE PkgConfig::AVAHI_CLIENT Threads::Threads quindora_i18n)
 target_link_options(quindora_lan PRIVATE -Wl,-z,defs)

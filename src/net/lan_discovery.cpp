@@ -7,6 +7,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "i18n/i18n.h"
+
 namespace quindora {
 namespace {
 
@@ -41,22 +43,22 @@ LoadedModule LoadModule(const LanModuleLocation& location) {
     // Kept loaded until the program ends: Avahi's thread and D-Bus keep pointers into it.
     void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      loaded.Error = "cannot load " + candidate.string() + ": " + ::dlerror();
+      loaded.Error = Printf(_("cannot load %1$s: %2$s"), candidate.string().c_str(), ::dlerror());
       return loaded;
     }
     loaded.Announce = reinterpret_cast<LanAnnounceEntry>(::dlsym(module, kLanAnnounceEntry));
     loaded.Browse = reinterpret_cast<LanBrowseEntry>(::dlsym(module, kLanBrowseEntry));
     if (loaded.Announce == nullptr || loaded.Browse == nullptr) {
-      loaded.Error = candidate.string() + " is not the local-network module";
+      loaded.Error = Printf(_("%s is not the local-network module"), candidate.string().c_str());
       loaded.Announce = nullptr;
       loaded.Browse = nullptr;
     }
     return loaded;
   }
-  loaded.Error = "cannot find " + std::string(kLanModuleName) + " (looked at";
-  for (std::size_t i = 0; i < candidates.size(); ++i)
-    loaded.Error += (i == 0 ? " " : ", ") + candidates[i].string();
-  loaded.Error += ")";
+  std::string places;
+  for (std::size_t i = 0; i < candidates.size(); ++i) places += (i == 0 ? "" : ", ") + candidates[i].string();
+  // TRANSLATORS: the module's file name, then the places looked at.
+  loaded.Error = Printf(_("cannot find %1$s (looked at %2$s)"), std::string(kLanModuleName).c_str(), places.c_str());
   return loaded;
 }
 
@@ -69,8 +71,6 @@ const LoadedModule& Module(const LanModuleLocation& location) {
   if (found == loaded.end()) found = loaded.emplace(location.Module, LoadModule(location)).first;
   return found->second;
 }
-
-constexpr std::string_view kNoticeStart = "no tables on the local network: ";
 
 }  // namespace
 
@@ -90,7 +90,7 @@ std::unique_ptr<LanAnnouncer> StartLanAnnouncer(const LanAnnouncement& announcem
                                                 const LanModuleLocation& location) {
   const LoadedModule& module = Module(location);
   if (module.Announce == nullptr) {
-    notice = "the table is not announced on the local network: " + module.Error;
+    notice = Printf(_("the table is not announced on the local network: %s"), module.Error.c_str());
     return nullptr;
   }
   return std::unique_ptr<LanAnnouncer>(module.Announce(announcement, notice));
@@ -99,7 +99,7 @@ std::unique_ptr<LanAnnouncer> StartLanAnnouncer(const LanAnnouncement& announcem
 std::unique_ptr<LanBrowser> StartLanBrowser(std::string& notice, const LanModuleLocation& location) {
   const LoadedModule& module = Module(location);
   if (module.Browse == nullptr) {
-    notice = std::string(kNoticeStart) + module.Error;
+    notice = Printf(_("no tables on the local network: %s"), module.Error.c_str());
     return nullptr;
   }
   return std::unique_ptr<LanBrowser>(module.Browse(notice));

@@ -12,6 +12,7 @@
 #include "game/frame_logic.h"
 #include "game/game_main.h"
 #include "game/simulator.h"
+#include "i18n/i18n.h"
 #include "net/table_mirror.h"
 
 namespace quindora::net {
@@ -124,7 +125,7 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
     for (int n = 0; ev.What != ClientLink::Event::None && n < 10000; ++n) {
       if (ev.What == ClientLink::Event::Closed) {
         if (!welcomed) {
-          err << "quindora: the table closed the connection before seating this player\n";
+          err << "quindora: " << _("the table closed the connection before seating this player") << '\n';
           return 1;
         }
         // A cut: back with the token for as long as the table keeps the seat.
@@ -135,7 +136,7 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
           if (!back) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         if (!back) {
-          err << "quindora: lost the table and could not get back to it\n";
+          err << "quindora: " << _("lost the table and could not get back to it") << '\n';
           report();
           return 1;
         }
@@ -150,7 +151,8 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
       }
       const Decoded d = Decode(ev.Bytes);
       if (!d.Msg) {
-        err << "quindora: the table sent a message this game cannot read (" << d.Error << ")\n";
+        err << "quindora: " << Printf(_("the table sent a message this game cannot read (%s)"), d.Error.c_str())
+            << '\n';
         return 1;
       }
       if (const auto* r = std::get_if<Refused>(&*d.Msg)) {

@@ -1,9 +1,13 @@
 // The table protocol's byte layouts: every message written and read field by field, each read checked.
 #include "net/protocol.h"
 
+#include "i18n/i18n.h"
+
 #include <algorithm>
 #include <type_traits>
 
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
 #include "rules/card_module.h"
 
 namespace quindora::net {
@@ -98,6 +102,12 @@ class Reader {
     }
     return s;
   }
+  // A name the server sends: UTF-8 as CleanName leaves it (at most kMaxNameBytes bytes, 16 characters).
+  std::string Name() {
+    std::string s = Str(kMaxNameBytes, false, "name");
+    if (Ok() && !IsCleanName(s)) Fail("name is not as the table cleans names");
+    return s;
+  }
   // A list of distinct card codes of the pack, between min and max of them.
   std::vector<int> Cards(std::size_t min, std::size_t max, const char* what) {
     const std::size_t n = static_cast<std::size_t>(U8());
@@ -162,7 +172,7 @@ void Write(Writer& w, const Seats& m) {
   w.U8(m.Started ? 1 : 0);
   for (const SeatInfo& s : m.Seat) {
     w.U8(static_cast<int>(s.Who));
-    w.Str(s.Name, kMaxNameLength);
+    w.Str(s.Name, kMaxNameBytes);
   }
 }
 void Write(Writer& w, const Deal& m) {
@@ -199,12 +209,12 @@ void Write(Writer& w, const MatchEnd& m) {
   w.U16(m.MatchWe);
   w.U16(m.MatchThey);
 }
-void Write(Writer& w, const Paused& m) { w.Str(m.Name, kMaxNameLength); }
-void Write(Writer& w, const Resumed& m) { w.Str(m.Name, kMaxNameLength); }
+void Write(Writer& w, const Paused& m) { w.Str(m.Name, kMaxNameBytes); }
+void Write(Writer& w, const Resumed& m) { w.Str(m.Name, kMaxNameBytes); }
 void Write(Writer& w, const Notice& m) {
   w.U8(static_cast<int>(m.Code));
-  w.Str(m.Name, kMaxNameLength);
-  w.Str(m.Other, kMaxNameLength);
+  w.Str(m.Name, kMaxNameBytes);
+  w.Str(m.Other, kMaxNameBytes);
 }
 void Write(Writer& w, const TableEnded& m) {
   w.U8(static_cast<int>(m.Reason));
@@ -304,7 +314,7 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       m.Started = r.Ranged(0, 1, "lobby flag") == 1;
       for (SeatInfo& s : m.Seat) {
         s.Who = static_cast<Holder>(r.Ranged(0, 3, "seat holder"));
-        s.Name = r.Str(kMaxNameLength, true, "name");
+        s.Name = r.Name();
       }
       return m;
     }
@@ -359,14 +369,14 @@ std::optional<Message> ReadBody(MsgType type, Reader& r) {
       return m;
     }
     case MsgType::Paused:
-      return Paused{r.Str(kMaxNameLength, true, "name")};
+      return Paused{r.Name()};
     case MsgType::Resumed:
-      return Resumed{r.Str(kMaxNameLength, true, "name")};
+      return Resumed{r.Name()};
     case MsgType::Notice: {
       Notice m;
       m.Code = static_cast<NoticeCode>(r.Ranged(1, kLastNoticeCode, "notice"));
-      m.Name = r.Str(kMaxNameLength, true, "name");
-      m.Other = r.Str(kMaxNameLength, true, "name");
+      m.Name = r.Name();
+      m.Other = r.Name();
       return m;
     }
     case MsgType::TableEnded: {
@@ -436,36 +446,45 @@ Decoded Decode(std::span<const std::uint8_t> bytes) {
 }
 
 std::string NoticeText(const Notice& n) {
+  // The names are the players' own; %1$s is the one the notice is about.
+  const char* name = n.Name.c_str();
   switch (n.Code) {
     case NoticeCode::Left:
-      return n.Name + " left; the computer plays their seat";
+      return Printf(_("%s left; the computer plays their seat"), name);
     case NoticeCode::Back:
-      return n.Name + " is back at the table";
+      return Printf(_("%s is back at the table"), name);
     case NoticeCode::TakesSeat:
-      return n.Name + " takes " + n.Other + "'s seat";
+      // TRANSLATORS: a newcomer (%1$s) takes over the seat of a player who left (%2$s).
+      return Printf(_("%1$s takes %2$s's seat"), name, n.Other.c_str());
     case NoticeCode::SitsDown:
-      return n.Name + " sits down at the table";
+      return Printf(_("%s sits down at the table"), name);
     case NoticeCode::WaitingFor:
-      return "Waiting for " + n.Name + "...";
+      return Printf(_("Waiting for %s..."), name);
     case NoticeCode::PlayedFor:
-      return "Time is up: the computer played for " + n.Name;
+      return Printf(_("Time is up: the computer played for %s"), name);
     case NoticeCode::Watching:
-      return n.Name + " watches and sits down at the next deal";
+      return Printf(_("%s watches and sits down at the next deal"), name);
   }
   return {};
 }
 
 std::string CleanName(std::string_view raw) {
   std::string out;
-  for (char c : raw) {
-    if (c < 32 || c > 126) continue;
-    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    out += c;
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < raw.size() && characters < kMaxNameLength;) {
+    const utf8::Step step = utf8::Decode(raw, at);
+    at += step.Bytes;
+    const std::optional<char32_t> code = step.Valid ? AsNameCharacter(step.Code) : std::nullopt;
+    if (!code) continue;
+    if (*code == ' ' && (out.empty() || out.back() == ' ')) continue;
+    utf8::Append(out, *code);
+    ++characters;
   }
-  if (out.size() > kMaxNameLength) out.resize(kMaxNameLength);
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
+
+bool IsCleanName(std::string_view name) { return name.size() <= kMaxNameBytes && CleanName(name) == name; }
 
 bool ValidCode(std::string_view code) {
   return !code.empty() && code.size() <= kMaxCodeLength &&

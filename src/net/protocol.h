@@ -18,7 +18,9 @@ inline constexpr std::uint16_t kProtocolVersion = 2;
 inline constexpr int kDefaultPort = 47078;
 // No message comes near this; anything longer is refused and its sender disconnected.
 inline constexpr std::size_t kMaxMessageSize = 512;
-inline constexpr std::size_t kMaxNameLength = 16;   // a name as shown at a seat, after cleaning
+inline constexpr std::size_t kMaxNameLength = 16;   // characters of a name as shown at a seat, after cleaning
+// Bytes of a cleaned name: 16 characters of at most 3 bytes each (the font draws none longer in UTF-8).
+inline constexpr std::size_t kMaxNameBytes = 3 * kMaxNameLength;
 inline constexpr std::size_t kMaxRawName = 64;      // a name as a HELLO may carry it, before cleaning
 inline constexpr std::size_t kMaxCodeLength = 16;   // a table code: letters and digits
 inline constexpr std::size_t kMaxTextLength = 200;  // a notice or the reason of a refusal
@@ -225,9 +227,13 @@ struct Decoded {
 // Reads exactly one message from the bytes of one packet; anything malformed is refused, never read past.
 Decoded Decode(std::span<const std::uint8_t> bytes);
 
-// A name as it may stand at a seat: characters the game's font draws (space to tilde), others dropped,
-// blanks trimmed at both ends and runs of blanks made one, cut to kMaxNameLength.
+// A name as it may stand at a seat, in UTF-8: the characters the game's fonts draw (ASCII from space to
+// tilde and the letters and punctuation of the game's languages), others and malformed bytes dropped;
+// every kind of blank made a space, blanks trimmed at both ends and runs of them made one; cut to
+// kMaxNameLength characters, never inside one.
 std::string CleanName(std::string_view raw);
+// Whether a name is one CleanName gives back as it is: what the server sends as a name.
+bool IsCleanName(std::string_view name);
 // A table code: 1..kMaxCodeLength letters and digits.
 bool ValidCode(std::string_view code);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/game_main.h"
+#include "i18n/i18n.h"
 #include "net/seat_digest.h"
 #include "rules/card_module.h"
 #include "rules/table_layout.h"
@@ -43,11 +44,11 @@ std::string EffectiveState(const Game& g) { return g.GameState == Phase::Paused 
 std::string EndWords(const TableEnded& e) {
   switch (e.Reason) {
     case EndReason::ServerStopped:
-      return "the server stopped";
+      return _("the server stopped");
     case EndReason::MatchesPlayed:
-      return "the table has played its matches";
+      return _("the table has played its matches");
     case EndReason::HostLeft:
-      return "the table has ended: its host left";
+      return _("the table has ended: its host left");
   }
   return e.Text;
 }
@@ -122,12 +123,13 @@ void TableMirror::Receive(const Message& m) {
   } else if (const auto* p = std::get_if<Paused>(&m)) {
     pausedBy_ = p->Name;
     g_.Paused = true;
-    notices_.push_back(p->Name + " paused the game");
+    notices_.push_back(Printf(_("%s paused the game"), p->Name.c_str()));
   } else if (const auto* r = std::get_if<Resumed>(&m)) {
     pausedBy_.reset();
     g_.Paused = false;
     // No name: the pause ended by itself, or with its person's leaving.
-    notices_.push_back(r->Name.empty() ? "The table resumes" : r->Name + " resumed the game");
+    notices_.push_back(r->Name.empty() ? std::string(_("The table resumes"))
+                                       : Printf(_("%s resumed the game"), r->Name.c_str()));
   } else if (const auto* n = std::get_if<Notice>(&m)) {
     notices_.push_back(NoticeText(*n));
   } else if (const auto* e = std::get_if<TableEnded>(&m)) {

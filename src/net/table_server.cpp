@@ -13,6 +13,7 @@
 #include "game/game_main.h"
 #include "game/strong_ai.h"
 #include "net/seat_digest.h"
+#include "platform/utf8.h"
 #include "rules/card_module.h"
 #include "rules/table_layout.h"
 
@@ -32,10 +33,8 @@ constexpr int StockAfter(int round) { return round == 1 ? 24 : round == 2 ? 12 :
 // Two PAUSE or RESUME a second from one person are taken; more are ignored.
 constexpr std::uint64_t kPauseControlWindowMs = 1000;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
+// Names compare without regard to letter case, the accented and Greek capitals too.
+std::string Lower(std::string_view s) { return utf8::FoldCase(s); }
 
 bool AnyByte(const Token& t) {
   return std::any_of(t.begin(), t.end(), [](std::uint8_t b) { return b != 0; });
@@ -195,7 +194,7 @@ std::string Table::UniqueName(std::string name, int seat) const {
   };
   for (int n = 2; taken(name) && n < 100; ++n) {
     const std::string suffix = " " + std::to_string(n);
-    std::string base = name.substr(0, kMaxNameLength - suffix.size());
+    std::string base(utf8::Prefix(name, kMaxNameLength - suffix.size()));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     const std::string candidate = base + suffix;
     if (!taken(candidate)) return candidate;

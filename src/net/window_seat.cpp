@@ -8,6 +8,7 @@
 
 #include "game/game_main.h"
 #include "game/simulator.h"
+#include "i18n/i18n.h"
 #include "net/machine_addresses.h"
 #include "net/net_commands.h"
 #include "rules/table_layout.h"
@@ -48,14 +49,55 @@ std::uint64_t SteadyMs() {
 std::string SeatLabel(const SeatInfo& s) {
   switch (s.Who) {
     case Holder::Person:
-      return s.Name.empty() ? "player" : s.Name;
+      return s.Name.empty() ? std::string(_("player")) : s.Name;
     case Holder::Away:
-      return "(" + (s.Name.empty() ? std::string("player") : s.Name) + ")";
+      // TRANSLATORS: a player away from the table, whose seat is kept for them.
+      return Printf(_("(%s)"), s.Name.empty() ? _("player") : s.Name.c_str());
     case Holder::Waiting:  // the computer plays it until the newcomer's first deal
     case Holder::Computer:
       break;
   }
-  return "computer";
+  return _("computer");
+}
+
+// A message from the table that cannot be decoded; the decoder's own words (for a developer) in brackets.
+std::string Unreadable(const std::string& error) {
+  return Printf(_("the table sent a message this game cannot read (%s)"), error.c_str());
+}
+
+// A refusal in this game's words, from its reason's code. The table words its refusals in English, with
+// the details (which seat, which versions): where the player reads English they are shown as sent.
+std::string RefusalWords(const Refused& r) {
+  const char* words = N_("the table refused this player");
+  switch (r.Reason) {
+    case RefuseReason::WrongCode:
+      words = N_("the table refused this player: wrong table code");
+      break;
+    case RefuseReason::OtherVersion:
+      words = N_("the table refused this player: it speaks another version of the game's protocol");
+      break;
+    case RefuseReason::TableFull:
+      words = N_("the table refused this player: every seat at this table is taken");
+      break;
+    case RefuseReason::SeatTaken:
+      words = N_("the table refused this player: the seat asked for is taken");
+      break;
+    case RefuseReason::BadMessage:
+      words = N_("the table refused this player: it could not read a message from this game");
+      break;
+    case RefuseReason::TooMany:
+      words = N_("the table refused this player: too many connections; try again in a moment");
+      break;
+    case RefuseReason::TimedOut:
+      words = N_("the table refused this player: this game did not say who it is in time");
+      break;
+    case RefuseReason::IllegalPlay:
+      words = N_("the table refused this player: a play out of turn or against the rules");
+      break;
+  }
+  const char* translated = _(words);
+  if (translated == words) return "the table refused this player: " + r.Text;
+  return translated;
 }
 
 }  // namespace
@@ -69,29 +111,32 @@ std::array<std::string, 4> SeatNamesFrom(const Seats& seats, int ownSeat) {
 
 std::vector<std::string> LobbyRows(const Seats& seats, int ownSeat, const std::string& code, bool hosting) {
   std::vector<std::string> rows;
-  if (!hosting) rows.push_back("Table " + code);
+  if (!hosting) rows.push_back(Printf(_("Table %s"), code.c_str()));
   for (int t = 0; t < 4; ++t) {
-    std::string row = "Seat " + std::to_string(t) + ": " + SeatLabel(seats.Seat[t]);
-    if (t == ownSeat) row += " - you";
-    rows.push_back(std::move(row));
+    const std::string who = SeatLabel(seats.Seat[t]);
+    // TRANSLATORS: a row of the lobby: the seat's number and who holds it, then the same for the player's own.
+    rows.push_back(t == ownSeat ? Printf(_("Seat %d: %s - you"), t, who.c_str())
+                                : Printf(_("Seat %d: %s"), t, who.c_str()));
   }
-  rows.push_back(hosting ? "Press Enter to start" : "Waiting for the table to start");
+  rows.push_back(hosting ? _("Press Enter to start") : _("Waiting for the table to start"));
   return rows;
 }
 
 std::vector<std::string> InvitationRows(const std::vector<std::string>& addresses, int port, const std::string& code,
                                         const std::string& browserLink) {
-  std::vector<std::string> rows = {"Tell the others to join at"};
+  // TRANSLATORS: the rows read: Tell the others to join at / <address> / or <address> / with the code <code>,
+  // then, with a browser link: or in a browser at / <link>.
+  std::vector<std::string> rows = {_("Tell the others to join at")};
   // The band above the upper seats holds five rows: with the browser's two, one address.
   const std::size_t shown = std::min(addresses.size(), browserLink.empty() ? kMostAddresses : std::size_t{1});
   for (std::size_t i = 0; i < shown; ++i) {
     const std::string& a = addresses[i];
     const std::string where = (a.find(':') != std::string::npos ? "[" + a + "]" : a) + ":" + std::to_string(port);
-    rows.push_back(i == 0 ? where : "or " + where);
+    rows.push_back(i == 0 ? where : Printf(_("or %s"), where.c_str()));
   }
-  rows.push_back("with the code " + code);
+  rows.push_back(Printf(_("with the code %s"), code.c_str()));
   if (!browserLink.empty()) {
-    rows.push_back("or in a browser at");
+    rows.push_back(_("or in a browser at"));
     rows.push_back(browserLink.size() <= kRowGlyphs ? browserLink : browserLink.substr(0, kRowGlyphs - 3) + "...");
   }
   return rows;
@@ -100,16 +145,17 @@ std::vector<std::string> InvitationRows(const std::vector<std::string>& addresse
 std::vector<std::string> ConnectingRows(const std::string& host, int port) {
   std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
   std::vector<std::string> rows;
-  const std::string oneRow = "Connecting to " + where + "...";
-  if (oneRow.size() <= kRowGlyphs) {
+  const std::string oneRow = Printf(_("Connecting to %s..."), where.c_str());
+  if (CharacterCount(oneRow) <= kRowGlyphs) {
     rows.push_back(oneRow);
   } else {
     // A long host name: on a row of its own, its end cut where even that row cannot hold it.
     where += "...";
     if (where.size() > kRowGlyphs) where = where.substr(0, kRowGlyphs - 3) + "...";
-    rows = {"Connecting to", where};
+    // TRANSLATORS: "Connecting to %s..." on two rows, for a long address: the words before the address.
+    rows = {_("Connecting to"), where};
   }
-  rows.push_back("Press Escape to cancel");
+  rows.push_back(_("Press Escape to cancel"));
   return rows;
 }
 
@@ -214,12 +260,12 @@ void WindowSeat::TakeWhileJoining(const ClientLink::Event& ev, std::uint64_t now
   if (!joinSince_) joinSince_ = nowMs;
   TakeJoinEvent(ev, nowMs);
   if (joining_ && nowMs - *joinSince_ >= options_.Join.ConnectTimeoutMs) {
-    JoinFailed(joinOpened_ ? "the table did not seat this player in time" : NoAnswer());
+    JoinFailed(joinOpened_ ? _("the table did not seat this player in time") : NoAnswer());
   }
 }
 
 std::string WindowSeat::NoAnswer() const {
-  return "no answer from " + JoinAddress() + ":" + std::to_string(JoinPort());
+  return Printf(_("no answer from %s:%d"), JoinAddress().c_str(), JoinPort());
 }
 
 void WindowSeat::TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs) {
@@ -231,18 +277,18 @@ void WindowSeat::TakeJoinEvent(const ClientLink::Event& ev, std::uint64_t nowMs)
       link_.Send(MakeHello());
       return;
     case ClientLink::Event::Closed:
-      JoinFailed(joinOpened_ ? "the table closed the connection before seating this player" : NoAnswer());
+      JoinFailed(joinOpened_ ? _("the table closed the connection before seating this player") : NoAnswer());
       return;
     case ClientLink::Event::Packet:
       break;
   }
   const Decoded d = Decode(ev.Bytes);
   if (!d.Msg) {
-    JoinFailed("the table sent a message this game cannot read (" + d.Error + ")");
+    JoinFailed(Unreadable(d.Error));
     return;
   }
   if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
-    JoinFailed("the table refused this player: " + r->Text);
+    JoinFailed(RefusalWords(*r));
     if (kept_) kept_->Remove();
     return;
   }
@@ -289,18 +335,18 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
   }
   const Decoded d = Decode(ev.Bytes);
   if (!d.Msg) {
-    over_ = Ending{"the table sent a message this game cannot read (" + d.Error + ")", true};
+    over_ = Ending{Unreadable(d.Error), true};
     return;
   }
   if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
-    over_ = Ending{"the table refused this player: " + r->Text, true};
+    over_ = Ending{RefusalWords(*r), true};
     if (kept_) kept_->Remove();
     return;
   }
   if (const auto* w = std::get_if<Welcome>(&*d.Msg)) {
     link_.SetSilence(w->SilenceMs);
     if (lostSince_) {
-      notice_ = "Back at the table";
+      notice_ = _("Back at the table");
       noticeUntil_ = nowMs + options_.NoticeMs;
     }
     if (!welcomed_) catchUp_ = true;  // what the table tells again follows this first WELCOME
@@ -360,7 +406,7 @@ void WindowSeat::Pump(std::uint64_t nowMs) {
   if (joining_ || over_) return;
   if (lostSince_ && !welcomed_) {
     if (nowMs - *lostSince_ >= options_.Join.RejoinMs) {
-      over_ = Ending{"lost the table and could not get back to it", true};
+      over_ = Ending{_("lost the table and could not get back to it"), true};
       if (kept_) kept_->Remove();  // the table keeps the seat no longer than this
       return;
     }
@@ -481,8 +527,8 @@ TableLines WindowSeat::Lines(std::uint64_t nowMs) const {
     lines.Notice = *awaited;  // it stands while the table waits
   }
   // The words come as soon as the table has been silent a while; getting back starts at the silence time.
-  if (lostSince_ || (welcomed_ && link_.SilentMs() >= kQuietWordsMs)) lines.Connection = "Connection lost; trying again...";
-  if (const auto who = mirror_.PausedBy()) lines.PausedBy = "Paused by " + *who;
+  if (lostSince_ || (welcomed_ && link_.SilentMs() >= kQuietWordsMs)) lines.Connection = _("Connection lost; trying again...");
+  if (const auto who = mirror_.PausedBy()) lines.PausedBy = Printf(_("Paused by %s"), who->c_str());
   return lines;
 }
 

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/x11_window.h"
 
 #include "platform/file_headers.h"
@@ -100,9 +101,10 @@ constexpr int kMinimumWindowHeight = 300;
 }  // namespace
 
 std::string NoDisplayText(std::string_view what) {
-  return "cannot open " + std::string(what) +
-         ": no display. Quindora is played in a window on a graphical desktop and needs one (is DISPLAY or "
-         "WAYLAND_DISPLAY set?)";
+  // TRANSLATORS: %s is what cannot open, "the game's window".
+  return Printf(_("cannot open %s: no display. Quindora is played in a window on a graphical desktop and needs "
+                  "one (is DISPLAY or WAYLAND_DISPLAY set?)"),
+                _(std::string(what).c_str()));
 }
 
 std::optional<std::string> MissingDisplay(std::string_view what) {
@@ -126,7 +128,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   // The game reads keys, never text: SDL's X input method need not parse a compose table at start-up
   // (about 10 ms). A compose file the user names is kept.
   setenv("XCOMPOSEFILE", "/dev/null", 0);
-  if (auto missing = MissingDisplay("the game's window")) return Fault{"quindora: " + *missing};
+  if (auto missing = MissingDisplay(N_("the game's window"))) return Fault{"quindora: " + *missing};
   if (!video_started_) {
     PreferSoftwareRenderingWithoutGpu();
     // Without a runtime folder no Wayland compositor can be reached, and trying one only prints a
@@ -142,7 +144,7 @@ std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   // see or quit. A headless driver is used only when asked for by name (SDL_VIDEODRIVER, as tests do).
   const char* wanted = std::getenv("SDL_VIDEODRIVER");
   if (IsHeadlessDriver(driver_) && (wanted == nullptr || *wanted == '\0')) {
-    Fault fault{"quindora: " + NoDisplayText("the game's window")};
+    Fault fault{"quindora: " + NoDisplayText(N_("the game's window"))};
     Close();
     return fault;
   }

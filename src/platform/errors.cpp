@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "i18n/i18n.h"
+
 namespace quindora::modVBDX {
 
 std::string ErrorMessage(std::string_view function, std::int32_t number, std::string_view description) {
@@ -58,7 +60,7 @@ std::size_t MessageBoxColumns(int screenWidth) {
 
 namespace {
 constexpr std::string_view kProgramPrefix = "quindora: ";
-}
+}  // namespace
 
 bool IsProgramMessage(std::string_view message) { return message.starts_with(kProgramPrefix); }
 
@@ -71,7 +73,7 @@ std::string Sentence(std::string_view text) {
   std::string sentence(text);
   while (!sentence.empty() && (sentence.back() == ' ' || sentence.back() == '\n')) sentence.pop_back();
   if (sentence.empty()) return sentence;
-  if (sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+  CapitaliseFirst(sentence);
   const char last = sentence.back();
   if (last != '.' && last != '!' && last != '?') sentence += '.';
   return sentence;

@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
 #include "render/seat_lines.h"
+#include "render/text_fit.h"
 #include "render/table_renderer.h"
 
 namespace quindora {
@@ -30,6 +32,12 @@ constexpr int kStatusRight = 610;
 constexpr int kStatusY = 533;
 // StatusRows: no more glyphs than fit the strip in one row.
 constexpr std::size_t kStatusGlyphs = 23;
+// The sound-off mark, from x 454 to the next seat's hand at 610.
+constexpr std::size_t kSoundOffGlyphs = 9;
+// The advice, from x 5 to the sound-off mark at 454.
+constexpr std::size_t kAdviceGlyphs = 26;
+// A row across the whole table, a glyph's width clear of each edge (the page of keys' title and footer).
+constexpr std::size_t kRowGlyphsAcross = 45;
 // The sound-off mark on the bottom line, between the credit line (its glyphs end at x 426) and the next
 // seat's hand above the clock (x 610 on): as far from the credit line as it can be, so that it does not
 // read as part of it.
@@ -50,6 +58,19 @@ void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::
   font.X = static_cast<float>(x);
   font.Y = static_cast<float>(y);
   font.DrawText(back, text, true);
+}
+
+// Every place holds a known number of glyphs: a longer text is shortened with the font's ellipsis.
+void WriteFitted(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::string_view text,
+                 std::size_t glyphs) {
+  Write(font, back, x, y, FitGlyphs(text, glyphs, font.Ellipsis()));
+}
+
+// The same centred on `centre`.
+void WriteCentredFitted(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int centre, int y, std::string_view text,
+                        std::size_t glyphs) {
+  const std::string fitted = FitGlyphs(text, glyphs, font.Ellipsis());
+  Write(font, back, centre - static_cast<int>(CharacterCount(fitted)) * kGlyphAdvance / 2, y, fitted);
 }
 
 // A ring picture round a card: it is larger than the card by the same margin on every side. Round a card
@@ -116,24 +137,34 @@ bool SeatOnTurn(const Game& game) {
 // Where the turn mark stands: on the felt between the seat's hand and the middle of the table, above the
 // two lower hands and below the two upper ones (whose cards are at most 153 pixels high); at a network
 // table just after the seat's name, which stands there.
-void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mark, int& x, int& y) {
+void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mark, std::string_view ellipsis, int& x,
+                   int& y) {
   const TableLayout& l = game.Layout;
   const int seat = game.CurrentSeat;
   const bool lower = l.DealY(seat) > l.ScreenH() / 2;
   y = lower ? l.DealY(seat) - mark.Height() - 1 : l.DealY(seat) + 155;
   x = l.DealX(seat) + 10;
   if (lines == nullptr) return;
-  const SeatName name = SeatNameAt(game, *lines, seat);
+  const SeatName name = SeatNameAt(game, *lines, seat, ellipsis);
   if (name.Text.empty()) return;
-  const int length = static_cast<int>(name.Text.size());
+  const int length = static_cast<int>(CharacterCount(name.Text));
   x = name.MarkBefore ? name.X - mark.Width() - kTurnMarkGap : name.X + length * kGlyphAdvance + kTurnMarkGap;
+}
+
+// A side's name over its match score: at the score's column, or further left when a longer name would run
+// off the right edge of the table.
+void WriteSideName(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int y, std::string_view name) {
+  const int width = static_cast<int>(CharacterCount(name)) * kGlyphAdvance;
+  Write(font, back, std::min(kScoreX, back.Width() - width - 2), y, name);
 }
 
 void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
   modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
-  Write(font, back, kScoreX, kScoreY, "WE");
+  // TRANSLATORS: the user's side, over its match score at the table's right edge (four letters fit).
+  WriteSideName(font, back, kScoreY, C_("match score", "WE"));
   Write(font, back, kScoreX, kScoreY + 25, Pad(4, game.MatchWe));
-  Write(font, back, kScoreX, kScoreY + 58, "THEY");
+  // TRANSLATORS: the other side, over its match score at the table's right edge (four letters fit).
+  WriteSideName(font, back, kScoreY + 58, C_("match score", "THEY"));
   Write(font, back, kScoreX, kScoreY + 83, Pad(4, game.MatchThey));
 }
 
@@ -141,51 +172,68 @@ void DrawMatchScore(const Game& game, Assets& assets, BackBuffer& back) {
 // game is paused.
 void DrawStatus(const Game& game, Assets& assets, BackBuffer& back) {
   const std::string text =
-      game.Paused && game.Aids.Guides ? std::string("PAUSED") : GuideStatusText(game.Aids);
-  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
-  Write(assets.FontDeluxe, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, text);
+      // TRANSLATORS: the status line, as every text of GuideStatusText: 23 letters at most.
+      game.Paused && game.Aids.Guides ? std::string(_("PAUSED")) : GuideStatusText(game.Aids);
+  modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
+  const std::string fitted = FitGlyphs(text, kStatusGlyphs, font.Ellipsis());
+  const int width = static_cast<int>(CharacterCount(fitted)) * kGlyphAdvance;
+  Write(font, back, (kStatusLeft + kStatusRight - width) / 2, kStatusY, fitted);
 }
 
 // All sound off: a mark of its own on the bottom line, paused or not.
 void DrawSoundOffMark(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.SoundOff) return;
-  Write(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(), "Sound off");
+  WriteFitted(assets.FontDeluxe, back, kSoundOffX, game.Layout.ClockY(),
+              // TRANSLATORS: a mark on the table's bottom line while all sound is off: nine letters at most.
+              _("Sound off"), kSoundOffGlyphs);
 }
 
-// The page of keys: key names in one column, what they do in the next.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kKeyLines = {{
-    {"Escape", "leave the game"},
-    {"P", "pause and resume"},
-    {"F1", "show these keys"},
-    {"F11, Alt+Enter", "full screen or window"},
-    {"M", "all sound off or on"},
-    {"H", "hint: what can capture"},
-    {"G", "guides on the table"},
-    {"Left, Right", "choose a card to play"},
-    {"1, 2, 3", "choose a card to play"},
-    {"Enter, Space", "play it; next hand"},
-    {"Arrows, Tab", "choose a table card"},
-    {"Space", "select or deselect it"},
-    {"Left click", "play, select, next hand"},
-    {"Right click", "deselect a table card"},
+// The page of keys: key names in one column, what they do in the next. The longer the longest key name, the
+// less room the meanings have: about 25 letters.
+constexpr std::array<std::pair<const char*, const char*>, 14> kKeyLines = {{
+    {N_("Escape"), N_("leave the game")},
+    {"P", N_("pause and resume")},
+    {"F1", N_("show these keys")},
+    {N_("F11, Alt+Enter"), N_("full screen or window")},
+    {"M", N_("all sound off or on")},
+    {"H", N_("hint: what can capture")},
+    {"G", N_("guides on the table")},
+    {N_("Left, Right"), N_("choose a card to play")},
+    {"1, 2, 3", N_("choose a card to play")},
+    {N_("Enter, Space"), N_("play it; next hand")},
+    {N_("Arrows, Tab"), N_("choose a table card")},
+    {N_("Space"), N_("select or deselect it")},
+    {N_("Left click"), N_("play, select, next hand")},
+    {N_("Right click"), N_("deselect a table card")},
 }};
-// The meanings start three glyphs after the longest key name, so that a clear gap parts the columns.
 constexpr int kKeysLeft = 60;
-constexpr int kMeaningsLeft = [] {
-  std::size_t longest = 0;
-  for (const auto& line : kKeyLines) longest = std::max(longest, line.first.size());
-  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
-}();
-constexpr std::string_view kKeysTitle = "KEYS";
-constexpr std::string_view kKeysFooter = "Any key or click goes back to the game";
+// A key name holds at most this many glyphs; a longer one is shortened, so the meanings keep their room.
+constexpr std::size_t kKeyGlyphs = 16;
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> KeysPageRows() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& [key, meaning] : kKeyLines) rows.emplace_back(_(key), _(meaning));
+  return rows;
+}
+
+int KeysPageMeaningsLeft() {
+  // The meanings start three glyphs after the longest key name as the language writes it, so that a clear
+  // gap parts the columns.
+  std::size_t longest = 0;
+  for (const auto& line : kKeyLines) longest = std::max(longest, CharacterCount(_(line.first)));
+  longest = std::min(longest, kKeyGlyphs);
+  return kKeysLeft + static_cast<int>(longest + 3) * kGlyphAdvance;
+}
 
 std::string SingleCardReason(int value) {
   static constexpr std::array<std::string_view, 11> kRanks = {"?", "A", "2", "3", "4", "5",
                                                               "6", "7", "J", "Q", "K"};
   const std::string_view rank = value >= 1 && value <= 10 ? kRanks[value] : kRanks[0];
-  return "Single " + std::string(rank) + " must be taken";
+  // TRANSLATORS: %s is a card's rank (A, 2 to 7, J, Q, K): a single table card of the played card's value
+  // must be taken rather than a sum. The status line holds 23 letters in a row, or two rows.
+  return Printf(_("Single %s must be taken"), std::string(rank).c_str());
 }
 
 std::string GuideStatusText(const PlayerAids& aids) {
@@ -193,18 +241,21 @@ std::string GuideStatusText(const PlayerAids& aids) {
     case GuideStatus::None:
       return "";
     case GuideStatus::YourTurn:
-      return "Your turn";
+      // TRANSLATORS: the status line: 23 letters at most.
+      return _("Your turn");
     case GuideStatus::NoCapture:
-      return "No card can capture";
+      return _("No card can capture");
     case GuideStatus::ChooseCards:
-      return "Choose cards: " + std::to_string(aids.StatusSum) + " of " + std::to_string(aids.StatusValue);
+      // TRANSLATORS: the sum of the table cards chosen so far, of the played card's value.
+      return Printf(_("Choose cards: %d of %d"), aids.StatusSum, aids.StatusValue);
     case GuideStatus::AceTakesTable:
       // Any click, or Space or Enter, takes the table with the ace.
-      return aids.FocusShown ? "Space: ace takes all" : "Click: ace takes all";
+      return aids.FocusShown ? _("Space: ace takes all") : _("Click: ace takes all");
     case GuideStatus::SingleMustGo:
       return SingleCardReason(aids.SingleToTake);
     case GuideStatus::SumTooHigh:
-      return std::to_string(aids.StatusSum) + " is more than " + std::to_string(aids.StatusValue);
+      // TRANSLATORS: the sum of the chosen table cards is more than the played card's value.
+      return Printf(_("%d is more than %d"), aids.StatusSum, aids.StatusValue);
   }
   return "";
 }
@@ -213,23 +264,27 @@ std::string GuideAdviceText(const PlayerAids& aids) {
   if (aids.Status != GuideStatus::SumTooHigh && aids.Status != GuideStatus::SingleMustGo) return "";
   // A further card only makes the sum larger: the way out is to take a card out of the selection, with
   // the right button, or with Space on a selected card once the keys are in use.
-  return aids.FocusShown ? "Space puts a card back" : "Right-click to put back";
+  // TRANSLATORS: on the bottom line, in the credit line's place: 26 letters at most.
+  return aids.FocusShown ? _("Space puts a card back") : _("Right-click to put back");
 }
 
-std::vector<std::string> StatusRows(std::string_view text) {
+std::vector<std::string> StatusRows(std::string_view text, std::string_view ellipsis) {
   if (text.empty()) return {};
-  if (text.size() <= kStatusGlyphs) return {std::string(text)};
+  const std::size_t length = CharacterCount(text);
+  if (length <= kStatusGlyphs) return {std::string(text)};
   // Two rows as even as they can be, each within the strip; the first such break from the left.
   std::size_t best = std::string_view::npos;
-  std::size_t bestLonger = text.size();
+  std::size_t bestLonger = length;
   for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
-    const std::size_t longer = std::max(space, text.size() - space - 1);
+    const std::size_t before = CharacterCount(text.substr(0, space));
+    const std::size_t longer = std::max(before, length - before - 1);
     if (longer <= kStatusGlyphs && longer < bestLonger) {
       best = space;
       bestLonger = longer;
     }
   }
-  if (best == std::string_view::npos) return {std::string(text)};  // an unbroken word: as it is
+  // Too long for two even rows, or an unbroken word: the rows as full as they go, the last shortened.
+  if (best == std::string_view::npos) return WrapGlyphs(text, kStatusGlyphs, 2, ellipsis);
   return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
 }
 
@@ -253,7 +308,7 @@ void DrawTurnMark(const Game& game, const TableLines* lines, Assets& assets, Bac
   const Surface& mark = assets.Aids.TurnMark;
   int x = 0;
   int y = 0;
-  TurnMarkPlace(game, lines, mark, x, y);
+  TurnMarkPlace(game, lines, mark, assets.FontDeluxe.Ellipsis(), x, y);
   DrawAt(mark, back, static_cast<float>(x), static_cast<float>(y));
 }
 
@@ -261,7 +316,7 @@ bool DrawAdviceLine(const Game& game, Assets& assets, BackBuffer& back) {
   if (!game.Aids.Guides || game.Paused || game.Aids.HelpShown || game.GameState == "END OF MATCH") return false;
   const std::string advice = GuideAdviceText(game.Aids);
   if (advice.empty()) return false;
-  Write(assets.FontDeluxe, back, kAdviceX, game.Layout.ClockY() + kAdviceDrop, advice);
+  WriteFitted(assets.FontDeluxe, back, kAdviceX, game.Layout.ClockY() + kAdviceDrop, advice, kAdviceGlyphs);
   return true;
 }
 
@@ -270,15 +325,21 @@ void DrawKeysPage(const Game& game, Assets& assets, BackBuffer& back) {
   modVBDX::BltClipped(assets.BackgroundSurface, back, modVBDX::WholeSurface, 0, 0, false);
   modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
   const int screenMiddle = back.Width() / 2;
-  Write(font, back, screenMiddle - static_cast<int>(kKeysTitle.size()) * kGlyphAdvance / 2, 30, kKeysTitle);
+  // TRANSLATORS: the title of the page of keys (F1).
+  const std::string_view title = _("KEYS");
+  WriteCentredFitted(font, back, screenMiddle, 30, title, kRowGlyphsAcross);
+  const int meaningsLeft = KeysPageMeaningsLeft();
+  // The meanings run to the table's right edge, a glyph's width short of it.
+  const std::size_t meaningGlyphs =
+      static_cast<std::size_t>(std::max(0, (back.Width() - kGlyphAdvance - meaningsLeft) / kGlyphAdvance));
   int y = 80;
-  for (const auto& [key, meaning] : kKeyLines) {
-    Write(font, back, kKeysLeft, y, key);
-    Write(font, back, kMeaningsLeft, y, meaning);
+  for (const auto& [key, meaning] : KeysPageRows()) {
+    WriteFitted(font, back, kKeysLeft, y, key, kKeyGlyphs);
+    WriteFitted(font, back, meaningsLeft, y, meaning, meaningGlyphs);
     y += 30;
   }
-  Write(font, back, screenMiddle - static_cast<int>(kKeysFooter.size()) * kGlyphAdvance / 2, 520,
-        kKeysFooter);
+  const std::string_view footer = _("Any key or click goes back to the game");
+  WriteCentredFitted(font, back, screenMiddle, 520, footer, kRowGlyphsAcross);
 }
 
 }  // namespace quindora

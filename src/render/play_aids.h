@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/back_buffer.h"
@@ -29,6 +30,11 @@ bool DrawAdviceLine(const Game& game, Assets& assets, modVBDX::BackBuffer& back)
 // DrawTable, while the page of keys shows, before the clock and the credit line: the felt and every key.
 void DrawKeysPage(const Game& game, Assets& assets, modVBDX::BackBuffer& back);
 
+// The page of keys as the player's language words it: each key's name and what it does, one row each.
+std::vector<std::pair<std::string, std::string>> KeysPageRows();
+// Where the page of keys starts its second column: three glyphs after the longest key name.
+int KeysPageMeaningsLeft();
+
 // The line the guides show when a selection adds up to the played card with two or more cards while a
 // single card of that value lies on the table, e.g. "Single 7 must be taken".
 std::string SingleCardReason(int value);
@@ -39,7 +45,8 @@ std::string GuideStatusText(const PlayerAids& aids);
 // What to do when the status line says a selection is refused ("" otherwise), e.g. "Right-click to put
 // back", or for the keys "Space puts a card back".
 std::string GuideAdviceText(const PlayerAids& aids);
-// A table message in one row, or broken at a space into two even rows that fit the strip (23 glyphs each).
-std::vector<std::string> StatusRows(std::string_view text);
+// A table message in one row, or broken at a space into two even rows that fit the strip (23 glyphs each);
+// one too long for that fills the two rows as far as they go, the second shortened with `ellipsis`.
+std::vector<std::string> StatusRows(std::string_view text, std::string_view ellipsis = "...");
 
 }  // namespace quindora

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/bitmap_font.h"
+#include "platform/utf8.h"
 #include "render/play_aids.h"
+#include "render/text_fit.h"
 
 namespace quindora {
 namespace {
@@ -45,11 +47,14 @@ constexpr int kStripRight = 610;
 constexpr int kStripTop = 518;
 constexpr int kStripRows[2] = {520, 545};
 constexpr int kStripOneRow = 533;
+constexpr std::size_t kStripGlyphs = 23;  // (610 - 214) / 17
 
 // The lobby's rows, centred on the empty felt.
 constexpr int kLobbyTop = 205;  // below the names of the upper seats, above those of the lower ones
 constexpr int kLobbyRowStep = 30;
 constexpr int kLobbyCentre = 400;
+// A lobby row across the whole table: 47 glyphs are 799 pixels.
+constexpr std::size_t kLobbyGlyphs = 47;
 // The host's invitation stands in the middle of the band above the names of the upper seats.
 constexpr int kInvitationBandBottom = 163;
 
@@ -59,9 +64,12 @@ void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::
   font.DrawText(back, text, true);
 }
 
-void WriteCentred(Assets& assets, BackBuffer& back, int centre, int y, std::string_view text) {
-  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
-  Write(assets.FontDeluxe, back, centre - width / 2, y, text);
+// A row centred on `centre`, shortened with the font's ellipsis to the row's `glyphs`.
+void WriteCentred(Assets& assets, BackBuffer& back, int centre, int y, std::string_view text, std::size_t glyphs) {
+  modVBDX::clsDXBitmapFont& font = assets.FontDeluxe;
+  const std::string fitted = FitGlyphs(text, glyphs, font.Ellipsis());
+  const int width = static_cast<int>(utf8::Length(fitted)) * kGlyphAdvance;
+  Write(font, back, centre - width / 2, y, fitted);
 }
 
 // The message of the strip: a lost connection first, then who paused, then a passing notice.
@@ -73,44 +81,45 @@ std::string_view StripMessage(const TableLines& lines) {
 
 }  // namespace
 
-SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat) {
+SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat, std::string_view ellipsis) {
   if (seat < 0 || seat >= 4) return {};
   const NamePlace& at = kNamePlaces[seat];
   // The score page covers the table and the page of keys the felt; neither shows the names.
   if (game.GameState == "END OF MATCH" || game.Aids.HelpShown) return {at.X, at.Y, "", at.MarkBefore};
   const std::size_t glyphs = game.Aids.Guides ? at.GlyphsBeforeMark : at.Glyphs;
-  return {at.X, at.Y, lines.SeatNames[seat].substr(0, glyphs), at.MarkBefore};
+  return {at.X, at.Y, FitGlyphs(lines.SeatNames[seat], glyphs, ellipsis), at.MarkBefore};
 }
 
 void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, BackBuffer& back) {
   for (int seat = 0; seat < 4; ++seat) {
-    const SeatName name = SeatNameAt(game, lines, seat);
+    const SeatName name = SeatNameAt(game, lines, seat, assets.FontDeluxe.Ellipsis());
     if (!name.Text.empty()) Write(assets.FontDeluxe, back, name.X, name.Y, name.Text);
   }
   for (std::size_t i = 0; i < lines.Lobby.size(); ++i) {
-    WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i]);
+    WriteCentred(assets, back, kLobbyCentre, kLobbyTop + static_cast<int>(i) * kLobbyRowStep, lines.Lobby[i],
+                 kLobbyGlyphs);
   }
   const int invitationHeight = static_cast<int>(lines.Invitation.size()) * kLobbyRowStep - (kLobbyRowStep - kGlyphRows);
   const int invitationTop = std::max(0, (kInvitationBandBottom - invitationHeight) / 2);
   for (std::size_t i = 0; i < lines.Invitation.size(); ++i) {
     WriteCentred(assets, back, kLobbyCentre, invitationTop + static_cast<int>(i) * kLobbyRowStep,
-                 lines.Invitation[i]);
+                 lines.Invitation[i], kLobbyGlyphs);
   }
-  std::string message(StripMessage(lines));
+  const std::string_view message = StripMessage(lines);
   if (message.empty()) return;
-  constexpr std::size_t kMostGlyphs = 46;  // two rows of the strip
-  if (message.size() > kMostGlyphs) message = message.substr(0, kMostGlyphs - 3) + "...";
   // The guides' status gives way while the message stands: the felt is drawn over it first.
   modVBDX::BltClipped(assets.BackgroundSurface, back,
                       modVBDX::Rect{kStripLeft, kStripTop, kStripRight, kStripTop + 2 + 2 * kGlyphRows},
                       kStripLeft, kStripTop, false);
-  const std::vector<std::string> rows = StatusRows(message);
+  const std::vector<std::string> rows = StatusRows(message, assets.FontDeluxe.Ellipsis());
   const int centre = (kStripLeft + kStripRight) / 2;
   if (rows.size() == 1) {
-    WriteCentred(assets, back, centre, kStripOneRow, rows[0]);
+    WriteCentred(assets, back, centre, kStripOneRow, rows[0], kStripGlyphs);
     return;
   }
-  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) WriteCentred(assets, back, centre, kStripRows[i], rows[i]);
+  for (std::size_t i = 0; i < rows.size() && i < 2; ++i) {
+    WriteCentred(assets, back, centre, kStripRows[i], rows[i], kStripGlyphs);
+  }
 }
 
 std::uint64_t TableLinesFingerprint(const TableLines& lines) {

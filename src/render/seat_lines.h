@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/back_buffer.h"
 #include "resources/assets.h"
@@ -24,7 +25,8 @@ struct SeatName {
   std::string Text;
   bool MarkBefore = false;  // the turn mark stands before the name: there is no room after it
 };
-SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat);
+// A longer name is shortened with `ellipsis` (the font's).
+SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat, std::string_view ellipsis = "\u2026");
 
 // A number that changes whenever what DrawTableLines draws changes (0 for no lines at all).
 std::uint64_t TableLinesFingerprint(const TableLines& lines);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
 #include "render/play_aids.h"
 #include "rules/card_module.h"
@@ -163,7 +164,7 @@ void DrawTable(const Game& game, Assets& assets, BackBuffer& back, std::string_v
   if (DrawAdviceLine(game, assets, back)) return;
   assets.FontDeluxe.X = 5;
   assets.FontDeluxe.Y = static_cast<float>(game.Layout.ClockY());
-  assets.FontDeluxe.DrawText(back, kCreditLine, true);
+  assets.FontDeluxe.DrawText(back, _(kCreditLine.data()), true);
 }
 
 }  // namespace quindora

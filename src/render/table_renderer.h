@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/i18n.h"
 #include "platform/back_buffer.h"
 #include "resources/assets.h"
 #include "rules/game_state.h"
@@ -13,7 +14,7 @@
 namespace quindora {
 
 // The fixed line at the bottom left of the table.
-inline constexpr std::string_view kCreditLine = "Quindora 2.0 - good luck!";
+inline constexpr std::string_view kCreditLine = N_("Quindora 2.0 - good luck!");
 
 // The clock of the table for a time of day (hour 0..23): "hh:mm" on the 12-hour dial, a space and
 // "AM" or "PM", e.g. "12:05 AM" just after midnight.

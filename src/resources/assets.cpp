@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ std::optional<Fault> LoadPicture(modVBDX::Surface& surface, const fs::path& path
 
 std::optional<Fault> LoadFont(modVBDX::clsDXBitmapFont& font, const fs::path& path) {
   if (auto fault = font.CreateSpriteFromFile(path, kCellWidth, kCellHeight, kCellsPerRow)) return fault;
+  font.SetTransColor(kMagentaKey);
+  return std::nullopt;
+}
+
+// A font's wider sheet, when the pack has one: a pack without it leaves the font to ASCII (and the
+// game to English). One that is there must load like any picture.
+std::optional<Fault> LoadWideSheet(modVBDX::clsDXBitmapFont& font, const fs::path& path) {
+  std::error_code ignored;
+  if (!fs::exists(path, ignored)) return std::nullopt;
+  if (auto fault = font.CreateWideFromFile(path)) return fault;
   font.SetTransColor(kMagentaKey);
   return std::nullopt;
 }
@@ -92,6 +103,7 @@ std::optional<Fault> ForEachPicture(Assets& assets, Visit visit) {
   }
   for (modVBDX::clsDXBitmapFont* font : {&assets.FontHandParker, &assets.FontDigit, &assets.FontDeluxe}) {
     if (auto fault = visit(font->Sheet())) return fault;
+    if (auto fault = visit(font->WideSheet())) return fault;  // empty when the pack has none
   }
   return std::nullopt;
 }
@@ -160,6 +172,9 @@ std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::str
   if (auto fault = LoadFont(assets.FontHandParker, fonts / "fntHandParker.bmp")) return fault;
   if (auto fault = LoadFont(assets.FontDigit, fonts / "fntDigit.bmp")) return fault;
   if (auto fault = LoadFont(assets.FontDeluxe, fonts / "fntDeluxe.bmp")) return fault;
+  if (auto fault = LoadWideSheet(assets.FontHandParker, fonts / "fntHandParkerWide.bmp")) return fault;
+  if (auto fault = LoadWideSheet(assets.FontDigit, fonts / "fntDigitWide.bmp")) return fault;
+  if (auto fault = LoadWideSheet(assets.FontDeluxe, fonts / "fntDeluxeWide.bmp")) return fault;
   // Eleven more objects on the hand-written sheet: the file is decoded once, its sheet shared.
   for (int i = 0; i <= 10; ++i) {
     assets.FontHandParkerSet[i].CreateSpriteFromFont(assets.FontHandParker, kCellWidth, kCellHeight,
@@ -167,6 +182,11 @@ std::optional<Fault> LoadGraphics(Assets& assets, const fs::path& base, std::str
     assets.FontHandParkerSet[i].SetTransColor(kMagentaKey);
   }
   return LoadAidPictures(assets.Aids, bitmaps, deckFolder);
+}
+
+bool WideGlyphsLoaded(const Assets& assets) {
+  return assets.FontHandParker.HasWideGlyphs() && assets.FontDigit.HasWideGlyphs() &&
+         assets.FontDeluxe.HasWideGlyphs();
 }
 
 std::optional<Fault> ReloadGraphics(modVBDX::Display& display, Assets& assets) {

@@ -75,6 +75,10 @@ struct Assets {
                                                          std::string_view deckName,
                                                          std::span<const std::uint8_t> backgroundBmp = {});
 
+// Whether every font has its wider sheet (the letters of the game's other languages) loaded. When not,
+// the game speaks English: the fonts would draw the other languages' letters as placeholders.
+bool WideGlyphsLoaded(const Assets& assets);
+
 // The output's scale changed (start-up, full screen, a resized window): every picture and font sheet
 // is resampled once for `scale` pixels per table unit, from the nearest art at least as large (the
 // larger pack's, where it gave one), or shown as it is at scale 1.

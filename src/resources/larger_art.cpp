@@ -21,6 +21,7 @@ constexpr std::string_view kFeltEntry = "Bitmaps_Back_800x600.jpg";
 struct Wanted {
   std::string entry;
   modVBDX::Surface* picture;
+  bool optional = false;  // a larger pack from before the wider font sheets lacks them: stretched instead
 };
 
 std::vector<Wanted> WantedPictures(Assets& assets, std::string_view deckFolder) {
@@ -39,6 +40,9 @@ std::vector<Wanted> WantedPictures(Assets& assets, std::string_view deckFolder) 
       {deck + "FramePlayed.bmp", &assets.Aids.PlayedFrame},
       {"Bitmaps_hint_mark.bmp", &assets.Aids.HintMark},
       {"Bitmaps_turn_mark.bmp", &assets.Aids.TurnMark},
+      {"fntFonts_fntHandParkerWide.bmp", &assets.FontHandParker.WideSheet(), true},
+      {"fntFonts_fntDigitWide.bmp", &assets.FontDigit.WideSheet(), true},
+      {"fntFonts_fntDeluxeWide.bmp", &assets.FontDeluxe.WideSheet(), true},
   };
   for (int line = 1; line <= 3; ++line) wanted.push_back({"Bitmaps_line_horz.bmp", &assets.LineHorzSurface[line]});
   for (int code = 0; code < 52; ++code) {
@@ -124,12 +128,14 @@ std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::
   if (PakStatus opened = pack->OpenQ2Pak(largerPack); !opened) return opened.error;
   const std::vector<Wanted> wanted = WantedPictures(assets, deck->Folder);
   for (const Wanted& w : wanted) {
-    if (!w.picture->Empty() && !pack->FindEntry(w.entry)) return largerPack.string() + ": it holds no " + w.entry;
+    if (!w.picture->Empty() && !w.optional && !pack->FindEntry(w.entry)) {
+      return largerPack.string() + ": it holds no " + w.entry;
+    }
   }
   // Each drawing is read when its picture is first shown at a larger scale, so a start-up reads only
   // what its first frame shows; one that cannot be read is said once, and its picture stretched.
   for (const Wanted& w : wanted) {
-    if (w.picture->Empty()) continue;
+    if (w.picture->Empty() || (w.optional && !pack->FindEntry(w.entry))) continue;
     const Expected expected{w.picture->Width(), w.picture->Height(), w.picture->ColorKey()};
     // The felt read ahead is taken once; a later read (after a lost display) reads it again.
     auto readAhead = w.entry == kFeltEntry ? ahead.Felt : nullptr;

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "resources/unpack.h"
 #include "startup/settings.h"
 
@@ -23,11 +24,11 @@ bool IsFile(const fs::path& path) {
 
 PackSearch NotFound(const std::vector<fs::path>& looked) {
   PackSearch result;
-  result.Error = "cannot find the resource pack " + std::string(PakFileName) + "; looked at";
-  for (std::size_t i = 0; i < looked.size(); ++i) {
-    result.Error += (i == 0 ? " " : ", ") + looked[i].string();
-  }
-  result.Error += " (use --pack FILE)";
+  std::string places;
+  for (std::size_t i = 0; i < looked.size(); ++i) places += (i == 0 ? "" : ", ") + looked[i].string();
+  // TRANSLATORS: the pack's file name, then the places looked at.
+  result.Error = Printf(_("cannot find the resource pack %1$s; looked at %2$s (use --pack FILE)"),
+                        std::string(PakFileName).c_str(), places.c_str());
   return result;
 }
 
@@ -76,13 +77,15 @@ PackSearch FindPackFrom(const std::optional<fs::path>& programFolder, std::strin
     const fs::path chosen(explicitPath);
     if (IsFile(chosen)) return PackSearch{chosen, {}};
     std::error_code error;
-    const char* why = fs::exists(chosen, error) ? "not a file" : "no such file";
-    return PackSearch{std::nullopt, "cannot open the resource pack " + chosen.string() + ": " + why +
-                                        " (given with --pack)"};
+    const char* pattern = fs::exists(chosen, error) ? _("cannot open the resource pack %s: not a file (given with --pack)")
+                                                     : _("cannot open the resource pack %s: no such file (given with --pack)");
+    return PackSearch{std::nullopt, Printf(pattern, chosen.string().c_str())};
   }
   if (!programFolder) {
-    return PackSearch{std::nullopt, "cannot find the resource pack " + std::string(PakFileName) +
-                                        ": the program's own folder cannot be found (use --pack FILE)"};
+    return PackSearch{std::nullopt,
+                      Printf(_("cannot find the resource pack %s: the program's own folder cannot be found (use "
+                               "--pack FILE)"),
+                             std::string(PakFileName).c_str())};
   }
   const std::vector<fs::path> candidates = {
       *programFolder / PakFileName,
@@ -100,6 +103,16 @@ std::optional<fs::path> FindPageFolderFrom(const std::optional<fs::path>& progra
        {*programFolder / "web", (*programFolder / ".." / "share" / "quindora" / "web").lexically_normal()}) {
     std::error_code error;
     if (fs::is_regular_file(candidate / "index.html", error)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<fs::path> FindLocaleFolderFrom(const std::optional<fs::path>& programFolder) {
+  if (!programFolder) return std::nullopt;
+  for (const fs::path& candidate :
+       {*programFolder / "locale", (*programFolder / ".." / "share" / "locale").lexically_normal()}) {
+    std::error_code error;
+    if (fs::is_directory(candidate, error)) return candidate;
   }
   return std::nullopt;
 }

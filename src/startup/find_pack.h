@@ -43,6 +43,11 @@ PackSearch FindPackFrom(const std::optional<std::filesystem::path>& programFolde
 // programFolder (the build tree), then programFolder/../share/quindora/web (an install).
 std::optional<std::filesystem::path> FindPageFolderFrom(const std::optional<std::filesystem::path>& programFolder);
 
+// The folder of the message catalogues (<ll>/LC_MESSAGES/quindora.mo), looked for as the pack is: locale in
+// programFolder (where the build compiles them), then programFolder/../share/locale (where an install puts
+// them). Nothing when neither is a folder: the system's own catalogue folder is used then.
+std::optional<std::filesystem::path> FindLocaleFolderFrom(const std::optional<std::filesystem::path>& programFolder);
+
 // The README whose section "Rules" the options window points to, the first that exists of: README.md in
 // programFolder (a build folder, where the build links the source's README), then
 // programFolder/../share/doc/quindora/README.md (where an install puts it). Nothing when neither is there.

@@ -3,6 +3,8 @@
 
 #include <chrono>
 
+#include "i18n/i18n.h"
+
 namespace quindora {
 
 std::uint64_t SteadyMilliseconds() {
@@ -20,6 +22,13 @@ void GameServices::PlaySound(Sound sound, bool looping) {
   platform_.audio.PlaySound(assets_.SoundOf(sound), looping);
 }
 
-void GameServices::MessageBox(const std::string& text) { modVBDX::ShowMessageBox(platform_, text); }
+void GameServices::MessageBox(const std::string& text) {
+  // The game's logic says its messages in English; the box says them in the player's language.
+  static constexpr const char* kMessages[] = {N_("Error in Shuffle")};
+  for (const char* known : kMessages) {
+    if (text == known) return modVBDX::ShowMessageBox(platform_, _(known));
+  }
+  modVBDX::ShowMessageBox(platform_, text);
+}
 
 }  // namespace quindora

@@ -5,11 +5,13 @@
 #include <iostream>
 
 #include "game/game_main.h"
+#include "i18n/i18n.h"
 #include "resources/jpeg_to_bmp.h"
 
 namespace quindora {
 
 using modVBDX::Fault;
+
 
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
@@ -22,6 +24,8 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
     prepared.picturesFault =
         LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
+    // The ASCII sheets alone cannot draw a translated text: without the wider ones the window speaks English.
+    if (!prepared.picturesFault && !WideGlyphsLoaded(prepared.assets)) SpeakEnglish();
   }
   return prepared;
 }

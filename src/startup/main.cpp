@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/simulator.h"
+#include "i18n/i18n.h"
 #include "net/lan_discovery.h"
 #include "net/net_commands.h"
 #include "net/protocol.h"
@@ -214,6 +215,9 @@ void GiveLargeBlocksBack() {
 
 int main(int argc, char** argv) {
   using namespace quindora;
+  // The language first: --help and the command line's own errors are read in it too.
+  const auto programFolder = ProgramFolder(argc > 0 ? argv[0] : "");
+  StartLanguage(FindLocaleFolderFrom(programFolder).value_or(std::filesystem::path()));
   const CommandLine parsed = ParseCommandLine(argc, argv);
   if (auto status = EarlyExit(parsed, std::cout, std::cerr)) return *status;
   Settings settings = parsed.Chosen;
@@ -225,21 +229,20 @@ int main(int argc, char** argv) {
   if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) settings.ShowOptions = false;
 
   // Nothing can be played without the pack: said before the options window, not after it.
-  // Where the program lies, found once: without it, neither a pack nor the options module is taken from
+  // Where the program lies was found once, above: without it, neither a pack nor the options module is taken from
   // whatever folder happens to be current.
-  const auto programFolder = ProgramFolder(argc > 0 ? argv[0] : "");
   const PackSearch pack = FindPackFrom(programFolder, settings.PackPath);
   if (!pack.Path) return CannotStart(settings, pack.Error);
   const auto base = DefaultResourceBase();
   if (!base) {
     return CannotStart(
-        settings, "cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME");
+        settings, _("cannot find a folder for the unpacked pictures and sounds: set HOME or XDG_CACHE_HOME"));
   }
 
   // Without any display the game cannot be seen: said at once, before anything is unpacked. (The
   // options window says the same when it cannot open.)
   if (!settings.ShowOptions) {
-    if (auto missing = quindora::modVBDX::MissingDisplay("the game's window")) {
+    if (auto missing = quindora::modVBDX::MissingDisplay(N_("the game's window"))) {
       std::cerr << "quindora: " << *missing << '\n';
       return 1;
     }

@@ -5,6 +5,8 @@
 
 #include <system_error>
 
+#include "i18n/i18n.h"
+
 namespace quindora {
 
 std::vector<std::filesystem::path> OptionsModuleCandidates(
@@ -32,21 +34,23 @@ OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesys
     // Kept loaded until the program ends: GTK leaves handlers and threads behind that point into it.
     void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      failed.Error = "cannot load the options window from " + candidate.string() + ": " + ::dlerror();
+      failed.Error = Printf(_("cannot load the options window from %1$s: %2$s"), candidate.string().c_str(), ::dlerror());
       return failed;
     }
     const auto entry = reinterpret_cast<OptionsEntry>(::dlsym(module, kOptionsEntryName));
     if (entry == nullptr) {
-      failed.Error = "cannot load the options window: " + candidate.string() + " has no " + kOptionsEntryName;
+      failed.Error =
+          Printf(_("cannot load the options window: %1$s has no %2$s"), candidate.string().c_str(), kOptionsEntryName);
       return failed;
     }
     return entry(defaults, previews, again);
   }
-  failed.Error = "cannot find the options window's module " + std::string(kOptionsModuleName) + "; looked at";
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    failed.Error += (i == 0 ? " " : ", ") + candidates[i].string();
-  }
-  failed.Error += " (--no-options starts the game without it)";
+  std::string places;
+  for (std::size_t i = 0; i < candidates.size(); ++i) places += (i == 0 ? "" : ", ") + candidates[i].string();
+  // TRANSLATORS: the module's file name, then the places looked at.
+  failed.Error = Printf(_("cannot find the options window's module %1$s; looked at %2$s (--no-options starts the "
+                          "game without it)"),
+                        std::string(kOptionsModuleName).c_str(), places.c_str());
   return failed;
 }
 

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "startup/command_line.h"
 #include "startup/find_pack.h"
 #include "startup/licence_text.h"
@@ -31,37 +32,37 @@ struct DeckChoice {
   const char* Description;
 };
 constexpr std::array<DeckChoice, 3> kDeckChoices = {{
-    {kDecks[0].Name, kDecks[0].Caption, "Latin-suited deck (Sicily pattern)."},
-    {kDecks[1].Name, kDecks[1].Caption, "Latin-suited deck (Roman pattern)."},
-    {kDecks[2].Name, kDecks[2].Caption, "Latin-suited deck (Toscane pattern)."},
+    {kDecks[0].Name, kDecks[0].Caption, N_("Latin-suited deck (Sicily pattern).")},
+    {kDecks[1].Name, kDecks[1].Caption, N_("Latin-suited deck (Roman pattern).")},
+    {kDecks[2].Name, kDecks[2].Caption, N_("Latin-suited deck (Toscane pattern).")},
 }};
 
 constexpr std::array<const char*, 3> kKeyHelp = {
-    "Use the ESCAPE key to exit the game.",
-    "Pressing the key P at any time pauses the game. Press again to resume.",
-    "Use mouse left button click to drop a card from your hand when it is your turn. If the card can make a "
+    N_("Use the ESCAPE key to exit the game."),
+    N_("Pressing the key P at any time pauses the game. Press again to resume."),
+    N_("Use mouse left button click to drop a card from your hand when it is your turn. If the card can make a "
     "capture, use left-click on the cards you wish to capture (right-clicking on selected cards deselects "
     "them). If the card you have dropped cannot make any capture, the play passes automatically to the next "
-    "player.",
+    "player."),
 };
 
 // The keys added to the game's own, listed on the Keys tab below its three original texts.
 constexpr const char* kMoreKeysHelp =
-    "More keys: Left and Right (or 1, 2, 3) choose a card of your hand and Enter or Space plays it. In a "
+    N_("More keys: Left and Right (or 1, 2, 3) choose a card of your hand and Enter or Space plays it. In a "
     "capture, the arrow keys (or Tab) choose a table card and Space selects or deselects it. On the score "
     "page, Enter or Space deals the next hand. H shows a hint, G the guides on the table, M turns all sound "
-    "off and on, F11 or Alt+Enter switches between full screen and a window, and F1 shows every key.";
+    "off and on, F11 or Alt+Enter switches between full screen and a window, and F1 shows every key.");
 
 // The Options tab's box for the guides, added below the game's own choices.
-constexpr const char* kGuidesCaption = "Show guides on the table";
+constexpr const char* kGuidesCaption = N_("Show guides on the table");
 constexpr const char* kGuidesHelp =
-    "Marks whose turn it is and the card just played, shows the match score, the pause and why a chosen sum "
-    "is refused. Key G in the game.";
+    N_("Marks whose turn it is and the card just played, shows the match score, the pause and why a chosen sum "
+    "is refused. Key G in the game.");
 
-constexpr const char* kBrowserNotice = "Please use your installed Web browser to view this page.";
+constexpr const char* kBrowserNotice = N_("Please use your installed Web browser to view this page.");
 
 constexpr const char* kRulesText =
-    "THE PLAYERS AND THE CARDS\n"
+    N_("THE PLAYERS AND THE CARDS\n"
     "Four players in two partnerships: you (bottom left) and your partner (top right) against the two "
     "opponents. The pack has 40 cards: ace to seven and the three court cards of four suits, batons, "
     "coins, cups and swords. Values: ace 1, two to seven as marked, jack 8, queen 9, king 10.\n"
@@ -98,9 +99,9 @@ constexpr const char* kRulesText =
     "\n"
     "WINNING\n"
     "A match is won by the side that has more than 20 points after a hand and leads. When both sides pass "
-    "20 with the same score, hands are played until one side leads.";
+    "20 with the same score, hands are played until one side leads.");
 
-constexpr const char* kRulesSource = "Source: the rules as Quindora plays them, written by its developers.";
+constexpr const char* kRulesSource = N_("Source: the rules as Quindora plays them, written by its developers.");
 // The rules are also in the game's README, in its section "Rules".
 constexpr const char* kRulesSection = "rules";
 
@@ -113,30 +114,30 @@ struct LevelChoice {
   AiLevel Level;
 };
 constexpr std::array<LevelChoice, 3> kLevelChoices = {{
-    {"level-normal", "Normal computer players",
-     "Every computer player weighs the cards on the table and plays its best move of the moment.",
+    {"level-normal", N_("Normal computer players"),
+     N_("Every computer player weighs the cards on the table and plays its best move of the moment."),
      AiLevel::Normal},
-    {"level-strong", "Stronger computer players",
-     "Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
-     "match.",
+    {"level-strong", N_("Stronger computer players"),
+     N_("Every computer player thinks ahead over the cards it cannot see, and plays to win the hand and the "
+     "match."),
      AiLevel::Strong},
-    {"level-expert", "Expert computer players",
-     "As the stronger players, and every computer player also reads the cards played this round for what "
-     "they tell of the hands it cannot see.",
+    {"level-expert", N_("Expert computer players"),
+     N_("As the stronger players, and every computer player also reads the cards played this round for what "
+     "they tell of the hands it cannot see."),
      AiLevel::Expert},
 }};
 
 constexpr std::array<const char*, 6> kCredits = {
     "Quindora",
-    "Programming: the Quindora developers",
-    "Card faces, table, fonts and pointer: drawn in code with cairo",
-    "Sounds: synthesised by our pack builder",
-    "Built with SDL2, libjpeg, zlib, GTK 3 and cairo",
-    "Thanks to everyone who plays it and reports faults.",
+    N_("Programming: the Quindora developers"),
+    N_("Card faces, table, fonts and pointer: drawn in code with cairo"),
+    N_("Sounds: synthesised by our pack builder"),
+    N_("Built with SDL2, libjpeg, zlib, GTK 3 and cairo"),
+    N_("Thanks to everyone who plays it and reports faults."),
 };
 
 constexpr const char* kCreditLine =
-    "Quindora \u00a9 2026 The Quindora developers \u2013 free software (MIT licence)";
+    N_("Quindora \u00a9 2026 The Quindora developers \u2013 free software (MIT licence)");
 
 // The tabs' order: the seventh is "Play with others".
 constexpr int kPlayWithOthersPage = 6;
@@ -307,8 +308,8 @@ std::string JoinWrappedLines(std::string_view text) {
 // folder, or where it is installed), or no path when there is none to name.
 std::pair<std::string, std::string> RulesLink() {
   const std::optional<std::filesystem::path> readme = FindReadmeFrom(ProgramFolder(""));
-  if (!readme) return {"The rules are also in the game's README, section \"Rules\"", ""};
-  return {"The rules in the README: " + readme->string() + ", section \"Rules\"",
+  if (!readme) return {_("The rules are also in the game's README, section \"Rules\""), ""};
+  return {Printf(_("The rules in the README: %s, section \"Rules\""), readme->string().c_str()),
           "file://" + readme->string() + "#" + kRulesSection};
 }
 
@@ -329,7 +330,8 @@ class frmStartup {
   frmStartup& operator=(const frmStartup&) = delete;
 
   OptionsWindowResult Run() {
-    // GTK would switch the whole program to the user's locale; the game's texts and numbers stay in C.
+    // GTK would switch the whole program to the user's locale, numbers too; the program's start has taken
+    // the language and characters from it already, and numbers stay in C.
     // Said once: the window may be shown again, and GTK is initialised only the first time.
     static bool localeKept = false;
     if (!localeKept) gtk_disable_setlocale();
@@ -338,8 +340,8 @@ class frmStartup {
       result_.How = OptionsWindowResult::Ending::NoDisplay;
       // --no-options would fail the same way: say plainly what is missing.
       result_.Error =
-          "cannot open the options window: no display. Quindora is played in a window on a graphical "
-          "desktop and needs one (is DISPLAY or WAYLAND_DISPLAY set?)";
+          _("cannot open the options window: no display. Quindora is played in a window on a graphical "
+            "desktop and needs one (is DISPLAY or WAYLAND_DISPLAY set?)");
       return result_;
     }
     result_.How = OptionsWindowResult::Ending::Quit;
@@ -374,13 +376,13 @@ class frmStartup {
     GtkWidget* tabs = Named(gtk_notebook_new(), "SSTab1");
     gtk_widget_set_vexpand(tabs, TRUE);
     const std::array<std::pair<const char*, GtkWidget*>, 7> pages = {{
-        {"Deck", DeckTab()},
-        {"Keys", KeysTab()},
-        {"Rules", RulesTab()},
-        {"Credits", CreditsTab()},
-        {"Licence", LicenceTab()},
-        {"Options", OptionsTab()},
-        {"Play with others", othersTab_.Page()},
+        {_("Deck"), DeckTab()},
+        {_("Keys"), KeysTab()},
+        {_("Rules"), RulesTab()},
+        {_("Credits"), CreditsTab()},
+        {_("Licence"), LicenceTab()},
+        {_("Options"), OptionsTab()},
+        {_("Play with others"), othersTab_.Page()},
     }};
     for (const auto& [caption, page] : pages) {
       gtk_notebook_append_page(GTK_NOTEBOOK(tabs), page, gtk_label_new(caption));
@@ -409,10 +411,10 @@ class frmStartup {
     for (std::size_t i = 0; i < kDeckChoices.size(); ++i) {
       const DeckChoice& deck = kDeckChoices[i];
       const std::string name(deck.DeckName);
-      const std::string caption(deck.Caption);
+      const std::string caption = _(deck.Caption.data());
       deckOption_[i] = Named(gtk_radio_button_new_with_label(group, caption.c_str()), "deck-" + name);
       group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(deckOption_[i]));
-      GtkWidget* description = WrappedLabel(deck.Description, "deck-description-" + name);
+      GtkWidget* description = WrappedLabel(_(deck.Description), "deck-description-" + name);
       gtk_widget_set_margin_start(description, 26);
       gtk_widget_set_margin_bottom(description, 6);
       gtk_box_pack_start(GTK_BOX(page), deckOption_[i], FALSE, FALSE, 0);
@@ -445,18 +447,18 @@ class frmStartup {
   GtkWidget* KeysTab() {
     GtkWidget* page = TabPage();
     for (std::size_t i = 0; i < kKeyHelp.size(); ++i) {
-      GtkWidget* label = WrappedLabel(kKeyHelp[i], "keys-" + std::to_string(i));
+      GtkWidget* label = WrappedLabel(_(kKeyHelp[i]), "keys-" + std::to_string(i));
       gtk_widget_set_margin_bottom(label, 8);
       gtk_box_pack_start(GTK_BOX(page), label, FALSE, FALSE, 0);
     }
-    gtk_box_pack_start(GTK_BOX(page), WrappedLabel(kMoreKeysHelp, "keys-more"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(page), WrappedLabel(_(kMoreKeysHelp), "keys-more"), FALSE, FALSE, 0);
     return page;
   }
 
   GtkWidget* RulesTab() {
     GtkWidget* page = TabPage();
-    gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(kRulesText, "rules-text", false), TRUE, TRUE, 0);
-    gtk_box_pack_start(GTK_BOX(page), WrappedLabel(kRulesSource, "rules-source"), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(page), ReadOnlyText(_(kRulesText), "rules-text", false), TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(page), WrappedLabel(_(kRulesSource), "rules-source"), FALSE, FALSE, 0);
     const auto [caption, uri] = RulesLink();
     GtkWidget* link = Named(gtk_link_button_new_with_label(uri.c_str(), caption.c_str()), "rules-link");
     gtk_label_set_line_wrap(GTK_LABEL(gtk_bin_get_child(GTK_BIN(link))), TRUE);
@@ -470,7 +472,7 @@ class frmStartup {
     GtkWidget* page = TabPage();
     gtk_widget_set_valign(page, GTK_ALIGN_CENTER);
     for (std::size_t i = 0; i < kCredits.size(); ++i) {
-      GtkWidget* line = Named(gtk_label_new(kCredits[i]), "credits-" + std::to_string(i));
+      GtkWidget* line = Named(gtk_label_new(_(kCredits[i])), "credits-" + std::to_string(i));
       if (i == 0) gtk_widget_set_margin_bottom(line, 12);
       gtk_box_pack_start(GTK_BOX(page), line, FALSE, FALSE, 0);
     }
@@ -490,14 +492,14 @@ class frmStartup {
     GtkWidget* standard =
         Named(gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(aces_), "Velmo "), "mode-Velmo");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(defaults_.AcesMode ? aces_ : standard), TRUE);
-    slowAnimation_ = Named(gtk_check_button_new_with_label("Slow animation"), "slow-animation");
+    slowAnimation_ = Named(gtk_check_button_new_with_label(_("Slow animation")), "slow-animation");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(slowAnimation_), defaults_.SlowAnimation);
 
     const std::array<std::pair<GtkWidget*, std::pair<const char*, const char*>>, 3> rows = {{
-        {aces_, {"Aces capture all the layout cards.", "mode-Quindora-help"}},
-        {standard, {"Standard game, where aces do not have any special ability.", "mode-Velmo-help"}},
+        {aces_, {_("Aces capture all the layout cards."), "mode-Quindora-help"}},
+        {standard, {_("Standard game, where aces do not have any special ability."), "mode-Velmo-help"}},
         {slowAnimation_,
-         {"Click for slower and finer card animation. Useful in faster computers.", "slow-animation-help"}},
+         {_("Click for slower and finer card animation. Useful in faster computers."), "slow-animation-help"}},
     }};
     for (const auto& [option, help] : rows) {
       GtkWidget* label = WrappedLabel(help.first, help.second);
@@ -514,10 +516,10 @@ class frmStartup {
 
   // The guides' check box and its help, below the game's own choices.
   void AddGuidesBox(GtkWidget* page) {
-    guides_ = Named(gtk_check_button_new_with_label(kGuidesCaption), "show-guides");
+    guides_ = Named(gtk_check_button_new_with_label(_(kGuidesCaption)), "show-guides");
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(guides_), defaults_.Guides);
     gtk_widget_set_margin_top(guides_, 12);
-    GtkWidget* label = WrappedLabel(kGuidesHelp, "show-guides-help");
+    GtkWidget* label = WrappedLabel(_(kGuidesHelp), "show-guides-help");
     gtk_widget_set_margin_start(label, 26);
     gtk_widget_set_margin_bottom(label, 10);
     gtk_box_pack_start(GTK_BOX(page), guides_, FALSE, FALSE, 0);
@@ -529,11 +531,11 @@ class frmStartup {
     GSList* group = nullptr;
     for (std::size_t i = 0; i < kLevelChoices.size(); ++i) {
       const LevelChoice& choice = kLevelChoices[i];
-      levelOption_[i] = Named(gtk_radio_button_new_with_label(group, choice.Caption), choice.Name);
+      levelOption_[i] = Named(gtk_radio_button_new_with_label(group, _(choice.Caption)), choice.Name);
       group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(levelOption_[i]));
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(levelOption_[i]), defaults_.Level == choice.Level);
       if (i == 0) gtk_widget_set_margin_top(levelOption_[i], 12);
-      GtkWidget* label = WrappedLabel(choice.Help, std::string(choice.Name) + "-help");
+      GtkWidget* label = WrappedLabel(_(choice.Help), std::string(choice.Name) + "-help");
       gtk_widget_set_margin_start(label, 26);
       gtk_widget_set_margin_bottom(label, 10);
       gtk_box_pack_start(GTK_BOX(page), levelOption_[i], FALSE, FALSE, 0);
@@ -544,17 +546,17 @@ class frmStartup {
   GtkWidget* BottomRow() {
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 2);
-    const std::string version = "Version " + std::string(ProgramVersion());
+    const std::string version = Printf(_("Version %s"), std::string(ProgramVersion()).c_str());
     GtkWidget* versionLabel = Named(gtk_label_new(version.c_str()), "version");
-    GtkWidget* creditLine = Named(gtk_label_new(kCreditLine), "credit-line");
+    GtkWidget* creditLine = Named(gtk_label_new(_(kCreditLine)), "credit-line");
     gtk_label_set_xalign(GTK_LABEL(versionLabel), 0);
     gtk_label_set_xalign(GTK_LABEL(creditLine), 0);
     gtk_box_pack_start(GTK_BOX(texts), versionLabel, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(texts), creditLine, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), texts, TRUE, TRUE, 0);
 
-    GtkWidget* exitButton = Named(gtk_button_new_with_label("Exit"), "exit");
-    play_ = Named(gtk_button_new_with_label("Play"), "play");
+    GtkWidget* exitButton = Named(gtk_button_new_with_label(_("Exit")), "exit");
+    play_ = Named(gtk_button_new_with_label(_("Play")), "play");
     gtk_widget_set_can_default(play_, TRUE);
     gtk_widget_set_valign(exitButton, GTK_ALIGN_CENTER);
     gtk_widget_set_valign(play_, GTK_ALIGN_CENTER);
@@ -639,7 +641,7 @@ class frmStartup {
 
   // Returning TRUE keeps the link button from starting a browser.
   static gboolean OnLinkActivated(GtkLinkButton*, gpointer self) {
-    static_cast<frmStartup*>(self)->ShowInformation(kBrowserNotice);
+    static_cast<frmStartup*>(self)->ShowInformation(_(kBrowserNotice));
     return TRUE;
   }
 

@@ -6,26 +6,34 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
+
+#include "i18n/i18n.h"
 
 namespace quindora {
 namespace {
 
 constexpr const char* kIntro =
-    "Play at one table with friends over the network: up to four people, the computer in the empty "
-    "seats. The host's game holds the table; the others join it with its address and code.";
-constexpr const char* kLooking = "Looking for tables on the local network...";
-constexpr const char* kFound = "Tables on the local network (choose one to fill in its address):";
-constexpr const char* kNoAddress = "Enter the address of the table to join, or choose a table above.";
-constexpr const char* kNoCode = "Enter the table's code: the host's game shows it.";
+    N_("Play at one table with friends over the network: up to four people, the computer in the empty "
+       "seats. The host's game holds the table; the others join it with its address and code.");
+constexpr const char* kLooking = N_("Looking for tables on the local network...");
+constexpr const char* kFound = N_("Tables on the local network (choose one to fill in its address):");
+constexpr const char* kNoAddress = N_("Enter the address of the table to join, or choose a table above.");
+constexpr const char* kNoCode = N_("Enter the table's code: the host's game shows it.");
 // How often the list of found tables is looked at; the search itself runs on a thread of its own.
 constexpr guint kListRefreshMs = 500;
 
-bool Drawable(char c) { return c >= 32 && c <= 126; }
-
+// The characters a name may hold (blanks as spaces), in UTF-8 as GTK gives and takes them.
 std::string DrawableOnly(std::string_view text) {
   std::string kept;
-  for (const char c : text) {
-    if (Drawable(c)) kept += c;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Step step = utf8::Decode(text, at);
+    at += step.Bytes;
+    const std::optional<char32_t> code = step.Valid ? AsNameCharacter(step.Code) : std::nullopt;
+    if (code) utf8::Append(kept, *code);
   }
   return kept;
 }
@@ -112,7 +120,7 @@ void SplitAddress(std::string& address, int& port) {
 std::string TableLine(const LanTable& table) {
   std::string line = table.ServiceName + "  \u2013  " + table.Address + ":" + std::to_string(table.Port);
   const auto free = table.Txt.find(kLanTxtFreeSeats);
-  if (free != table.Txt.end()) line += "  \u2013  free seats: " + free->second;
+  if (free != table.Txt.end()) line += Printf(_("  \u2013  free seats: %s"), free->second.c_str());
   return line;
 }
 
@@ -120,8 +128,7 @@ std::string TableLine(const LanTable& table) {
 
 std::string DrawableName(std::string_view text) {
   std::string name = DrawableOnly(text);
-  if (name.size() > kMaxPlayerName) name.resize(kMaxPlayerName);
-  return Trimmed(name);
+  return Trimmed(utf8::Prefix(name, kMaxPlayerName));
 }
 
 struct PlayWithOthersTab::Widgets {
@@ -159,41 +166,41 @@ GtkWidget* PlayWithOthersTab::Page() {
   w.Page = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
   gtk_container_set_border_width(GTK_CONTAINER(w.Page), 12);
 
-  GtkWidget* intro = Named(gtk_label_new(kIntro), "net-intro");
+  GtkWidget* intro = Named(gtk_label_new(_(kIntro)), "net-intro");
   gtk_label_set_line_wrap(GTK_LABEL(intro), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(intro), 70);
   gtk_label_set_xalign(GTK_LABEL(intro), 0);
   gtk_box_pack_start(GTK_BOX(w.Page), intro, FALSE, FALSE, 0);
 
   GtkWidget* nameRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-  w.Name = TextField("net-name", form_.Name, "your login name");
+  w.Name = TextField("net-name", form_.Name, _("your login name"));
   gtk_entry_set_max_length(GTK_ENTRY(w.Name), static_cast<gint>(kMaxPlayerName));
   gtk_entry_set_width_chars(GTK_ENTRY(w.Name), static_cast<gint>(kMaxPlayerName) + 2);
   gtk_widget_set_hexpand(w.Name, FALSE);
   g_signal_connect(w.Name, "insert-text", G_CALLBACK(&OnNameInsert), this);
-  gtk_box_pack_start(GTK_BOX(nameRow), Caption("Your name at the table:"), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(nameRow), Caption(_("Your name at the table:")), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(nameRow), w.Name, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(w.Page), nameRow, FALSE, FALSE, 0);
 
   // Hosting: this game holds the table and plays its first seat.
-  GtkWidget* hostFrame = gtk_frame_new("Host a table");
+  GtkWidget* hostFrame = gtk_frame_new(_("Host a table"));
   GtkWidget* host = gtk_grid_new();
   gtk_container_set_border_width(GTK_CONTAINER(host), 6);
   gtk_grid_set_row_spacing(GTK_GRID(host), 4);
   gtk_grid_set_column_spacing(GTK_GRID(host), 8);
   w.HostPort = PortField("host-port", form_.HostPort);
-  w.HostCode = TextField("host-code", form_.HostCode, "empty: a random code");
-  GtkWidget* hostButton = Named(gtk_button_new_with_label("Host a table"), "host-table");
-  gtk_grid_attach(GTK_GRID(host), Caption("Port:"), 0, 0, 1, 1);
+  w.HostCode = TextField("host-code", form_.HostCode, _("empty: a random code"));
+  GtkWidget* hostButton = Named(gtk_button_new_with_label(_("Host a table")), "host-table");
+  gtk_grid_attach(GTK_GRID(host), Caption(_("Port:")), 0, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(host), w.HostPort, 1, 0, 1, 1);
-  gtk_grid_attach(GTK_GRID(host), Caption("Code:"), 2, 0, 1, 1);
+  gtk_grid_attach(GTK_GRID(host), Caption(_("Code:")), 2, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(host), w.HostCode, 3, 0, 1, 1);
   gtk_grid_attach(GTK_GRID(host), hostButton, 4, 0, 1, 1);
   gtk_container_add(GTK_CONTAINER(hostFrame), host);
   gtk_box_pack_start(GTK_BOX(w.Page), hostFrame, FALSE, FALSE, 0);
 
   // Joining: by address, or by choosing a table the local network announces.
-  GtkWidget* joinFrame = gtk_frame_new("Join a table");
+  GtkWidget* joinFrame = gtk_frame_new(_("Join a table"));
   GtkWidget* join = gtk_grid_new();
   gtk_container_set_border_width(GTK_CONTAINER(join), 6);
   gtk_grid_set_row_spacing(GTK_GRID(join), 4);
@@ -209,18 +216,18 @@ GtkWidget* PlayWithOthersTab::Page() {
   gtk_widget_set_hexpand(scroller, TRUE);
   gtk_widget_set_vexpand(scroller, TRUE);
   gtk_container_add(GTK_CONTAINER(scroller), w.Tables);
-  w.JoinAddress = TextField("join-address", form_.JoinAddress, "host name or address");
+  w.JoinAddress = TextField("join-address", form_.JoinAddress, _("host name or address"));
   w.JoinPort = PortField("join-port", form_.JoinPort);
   w.JoinCode = TextField("join-code", form_.JoinCode, nullptr);
-  GtkWidget* joinButton = Named(gtk_button_new_with_label("Join the table"), "join-table");
+  GtkWidget* joinButton = Named(gtk_button_new_with_label(_("Join the table")), "join-table");
   w.JoinButton = joinButton;
   gtk_grid_attach(GTK_GRID(join), w.Status, 0, 0, 5, 1);
   gtk_grid_attach(GTK_GRID(join), scroller, 0, 1, 5, 1);
-  gtk_grid_attach(GTK_GRID(join), Caption("Address:"), 0, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(join), Caption(_("Address:")), 0, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(join), w.JoinAddress, 1, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(join), Caption("Port:"), 2, 2, 1, 1);
+  gtk_grid_attach(GTK_GRID(join), Caption(_("Port:")), 2, 2, 1, 1);
   gtk_grid_attach(GTK_GRID(join), w.JoinPort, 3, 2, 1, 1);
-  gtk_grid_attach(GTK_GRID(join), Caption("Code:"), 0, 3, 1, 1);
+  gtk_grid_attach(GTK_GRID(join), Caption(_("Code:")), 0, 3, 1, 1);
   gtk_grid_attach(GTK_GRID(join), w.JoinCode, 1, 3, 3, 1);
   gtk_grid_attach(GTK_GRID(join), joinButton, 4, 3, 1, 1);
   gtk_container_add(GTK_CONTAINER(joinFrame), join);
@@ -272,13 +279,14 @@ void PlayWithOthersTab::Shown() {
   std::string notice;
   browser_ = browse_ ? browse_(notice) : nullptr;
   if (browser_ == nullptr) {
-    if (!notice.empty()) notice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(notice[0])));
-    const std::string text = (notice.empty() ? std::string("No tables can be listed here") : notice) +
-                             ". A table is joined by its address.";
+    CapitaliseFirst(notice);
+    // TRANSLATORS: %s says why the local network cannot be searched (or "No tables can be listed here").
+    const std::string text = Printf(_("%s. A table is joined by its address."),
+                                    notice.empty() ? _("No tables can be listed here") : notice.c_str());
     gtk_label_set_text(GTK_LABEL(widgets_->Status), text.c_str());
     return;
   }
-  gtk_label_set_text(GTK_LABEL(widgets_->Status), kLooking);
+  gtk_label_set_text(GTK_LABEL(widgets_->Status), _(kLooking));
   ShowTables();
   timer_ = g_timeout_add(
       kListRefreshMs,
@@ -319,7 +327,7 @@ void PlayWithOthersTab::ShowTables() {
         GTK_LIST_BOX(widgets_->Tables),
         gtk_list_box_get_row_at_index(GTK_LIST_BOX(widgets_->Tables), static_cast<int>(i)));
   }
-  gtk_label_set_text(GTK_LABEL(widgets_->Status), shown_.empty() ? kLooking : kFound);
+  gtk_label_set_text(GTK_LABEL(widgets_->Status), _(shown_.empty() ? kLooking : kFound));
 }
 
 void PlayWithOthersTab::Closing() {
@@ -358,12 +366,12 @@ void PlayWithOthersTab::Start(NetRole role) {
     SplitAddress(net.Address, net.Port);
     net.Code = Trimmed(EntryText(w.JoinCode));
     if (net.Address.empty()) {
-      ShowMessage(kNoAddress);
+      ShowMessage(_(kNoAddress));
       gtk_widget_grab_focus(w.JoinAddress);
       return;
     }
     if (net.Code.empty()) {
-      ShowMessage(kNoCode);
+      ShowMessage(_(kNoCode));
       gtk_widget_grab_focus(w.JoinCode);
       return;
     }

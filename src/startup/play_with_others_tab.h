@@ -20,8 +20,9 @@ namespace quindora {
 // The longest name at the table, in characters.
 inline constexpr std::size_t kMaxPlayerName = 16;
 
-// What may stand in a player's name: the characters the game's bitmap font draws (the printable ASCII
-// range), at most kMaxPlayerName of them. Anything else is dropped, not replaced.
+// What may stand in a player's name: the characters the game's bitmap fonts draw (printable ASCII and
+// the letters and punctuation of the game's languages, see platform/glyph_set.h), at most
+// kMaxPlayerName of them. Anything else is dropped, not replaced.
 std::string DrawableName(std::string_view text);
 
 // Starts looking for tables; nullptr with `notice` set when that cannot be done here.

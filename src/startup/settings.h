@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/i18n.h"
 #include "rules/game_state.h"
 
 namespace quindora {
@@ -19,9 +20,9 @@ struct DeckKind {
   std::string_view Caption;
 };
 inline constexpr std::array<DeckKind, 3> kDecks = {{
-    {"Royal", "Royal: Latin-suited cards, Sicily pattern"},
-    {"Grafop", "Grafop: Latin-suited cards, Roman pattern"},
-    {"Camoin", "Camoin: Latin-suited cards, Tuscan pattern"},
+    {"Royal", N_("Royal: Latin-suited cards, Sicily pattern")},
+    {"Grafop", N_("Grafop: Latin-suited cards, Roman pattern")},
+    {"Camoin", N_("Camoin: Latin-suited cards, Tuscan pattern")},
 }};
 
 // How this run takes part in a table played over the network: not at all (the described game), as a

@@ -149,13 +149,58 @@ TEST(Protocol, NamesKeepOnlyWhatTheFontDraws) {
   const std::vector<Case> cases = {
       {"Ann", "Ann"},
       {"  Ann   Lee  ", "Ann Lee"},
-      {"Zo\xC3\xA9", "Zo"},            // letters outside the font's range are dropped
+      {"Zo\xC3\xA9", "Zo\xC3\xA9"},                   // the letters of the game's languages stay
+      {"\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82", "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82"},  // Greek with tonos and final sigma
+      {"Ann\xE2\x82\xAC\xF0\x9F\x82\xA1", "Ann"},      // characters the fonts lack are dropped
       {"tab\there\n", "tabhere"},
+      {"Jo\xC2\xA0\xE2\x80\xAF Li\xC2\xAD", "Jo Li"},  // every blank a space, one at a time; no soft hyphen
+      {"Zo\xC3", "Zo"},                                  // a letter cut short is dropped whole
+      {"\xC3\x28\x80\xED\xA0\x80ok", "(ok"},            // malformed bytes are dropped, what follows kept
       {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOP"},
-      {"fifteen chars a b", "fifteen chars a"},  // no blank left at the end of a cut
+      {"fifteen chars a b", "fifteen chars a"},           // no blank left at the end of a cut
+      // Sixteen characters, not bytes: 18 two-byte letters keep 16 of them (32 bytes).
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
       {"\x01\x02", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(CleanName(c.raw), c.clean) << c.raw;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CleanName(c.raw), c.clean) << c.raw;
+    EXPECT_TRUE(IsCleanName(CleanName(c.raw))) << c.raw;
+  }
+}
+
+// The server sends names only as it cleans them; a client refuses any other name, so no byte the font
+// cannot draw reaches a window from the network. The longest clean name (16 three-byte characters) fits.
+TEST(Protocol, NamesFromTheServerMustBeCleanUtf8) {
+  std::string longest;
+  for (int i = 0; i < 16; ++i) longest += "\xE2\x80\xA6";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"ascii", "Ann", true},
+      {"greek", "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xBF\xCF\x82", true},
+      {"sixteen three-byte characters", longest, true},
+      {"seventeen characters", longest + "a", false},
+      {"seventeen ascii letters", "ABCDEFGHIJKLMNOPQ", false},
+      {"malformed", "A\xC3", false},
+      {"a character the font lacks", "A\xE2\x82\xAC", false},
+      {"a blank at the end", "Ann ", false},
+  };
+  for (const Case& c : cases) {
+    const Bytes bytes = Encode(Paused{c.name});
+    // The encoder cuts at the byte bound; a name past it is built by hand.
+    Bytes raw = {static_cast<std::uint8_t>(MsgType::Paused), static_cast<std::uint8_t>(c.name.size())};
+    raw.insert(raw.end(), c.name.begin(), c.name.end());
+    const Decoded d = Decode(raw);
+    EXPECT_EQ(d.Msg.has_value(), c.accepted) << c.what << ": " << d.Error;
+    if (c.accepted) {
+      EXPECT_EQ(bytes, raw) << c.what;
+      EXPECT_EQ(std::get<Paused>(*d.Msg).Name, c.name) << c.what;
+    }
+  }
 }
 
 TEST(Protocol, TheViewDigestIgnoresOrderButNotCards) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/glyph_set.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -218,15 +220,17 @@ TEST_F(PackTest, LayoutIsWellFormedWithUniqueNames) {
     EXPECT_TRUE(known_prefix) << name;
   }
   // Per deck 40 faces, back, frame and the aids' two rings; five table pictures and the aids' two marks;
-  // three fonts, ten sounds and the two markers of the pack's ends.
-  EXPECT_EQ(names.size(), 3u * 44 + 5 + 2 + 3 + 10 + 2);
+  // three fonts and their wider sheets, ten sounds and the two markers of the pack's ends.
+  EXPECT_EQ(names.size(), 3u * 44 + 5 + 2 + 3 + 3 + 10 + 2);
 }
 
 TEST_F(PackTest, HoldsEveryFileTheGameLoads) {
   std::vector<std::string> wanted = {"Bitmaps_Back_800x600.jpg", "Bitmaps_Scorepage_800x600.bmp",
                                      "Bitmaps_line_horz.bmp",    "Bitmaps_line_vert.bmp",
                                      "Bitmaps_mouse.bmp",        "fntFonts_fntHandParker.bmp",
-                                     "fntFonts_fntDigit.bmp",    "fntFonts_fntDeluxe.bmp"};
+                                     "fntFonts_fntDigit.bmp",    "fntFonts_fntDeluxe.bmp",
+                                     "fntFonts_fntHandParkerWide.bmp", "fntFonts_fntDigitWide.bmp",
+                                     "fntFonts_fntDeluxeWide.bmp"};
   for (const char* sound : kSounds) wanted.push_back(std::string("Sounds_") + sound);
   for (const DeckCase& deck : kDecks) {
     for (const std::string& card : CardFiles()) wanted.push_back(std::string(deck.folder) + "_" + card);
@@ -426,6 +430,79 @@ TEST_F(PackTest, FontSheetsHoldEveryPrintableCharacterWithinTheAdvance) {
   }
 }
 
+// Both packs: the wider sheets, 20 x 10 cells of the ASCII sheets' size; the placeholder in cell 0 and
+// every character of the glyph set after it inked within the advance, the blank spaces excepted; the
+// cells after the last character empty.
+TEST_F(PackTest, WideFontSheetsHoldThePlaceholderAndEveryCharacterOfTheSet) {
+  const auto blank = [](char32_t code) { return code == 0xA0 || code == 0x2009 || code == 0x202F; };
+  for (const auto& [pack, s] : {std::pair<const Pack*, int>{pack_, 1}, {large_, 2}}) {
+    for (const char* name :
+         {"fntFonts_fntHandParkerWide.bmp", "fntFonts_fntDigitWide.bmp", "fntFonts_fntDeluxeWide.bmp"}) {
+      SCOPED_TRACE(std::string(name) + " at scale " + std::to_string(s));
+      const Bmp bmp = ParseBmp(FileOf(*pack, name));
+      ASSERT_EQ(bmp.problem, "");
+      ASSERT_EQ(bmp.width, 380 * s);
+      ASSERT_EQ(bmp.height, 270 * s);
+      EXPECT_EQ(PixelsKeyedByAccident(bmp), 0);
+      for (int n = 0; n < quindora::kWideSheetColumns * quindora::kWideSheetRows; ++n) {
+        const int cx = (n % 20) * 19 * s, cy = (n / 20) * 27 * s;
+        int ink = 0, spill = 0;
+        for (int y = 0; y < 27 * s; ++y) {
+          for (int x = 0; x < 19 * s; ++x) (x < 17 * s ? ink : spill) += bmp.at(cx + x, cy + y) != kMagenta;
+        }
+        const char32_t code = quindora::WideCellCode(n);
+        EXPECT_EQ(spill, 0) << "cell " << n;
+        if (n > quindora::WideGlyphCount() || blank(code)) {
+          EXPECT_EQ(ink, 0) << "cell " << n;
+        } else {
+          EXPECT_GT(ink, 3 * s * s) << "cell " << n << " (U+" << std::hex << static_cast<int>(code) << ") is blank";
+        }
+      }
+    }
+  }
+}
+
+// The ink rows of one cell of a sheet: the first and one past the last row with ink, and the leftmost and
+// one past the rightmost column.
+struct InkBox {
+  int top = 27, bottom = 0, left = 19, right = 0;
+};
+InkBox InkOf(const Bmp& bmp, int cell) {
+  InkBox box;
+  const int cx = (cell % 20) * 19, cy = (cell / 20) * 27;
+  for (int y = 0; y < 27; ++y) {
+    for (int x = 0; x < 19; ++x) {
+      if (bmp.at(cx + x, cy + y) == kMagenta) continue;
+      box.top = std::min(box.top, y);
+      box.bottom = std::max(box.bottom, y + 1);
+      box.left = std::min(box.left, x);
+      box.right = std::max(box.right, x + 1);
+    }
+  }
+  return box;
+}
+
+// The accented letters keep the plain letter's baseline and width, so a word in French or Greek reads
+// as one line with the English ones: the ink of "é" ends where that of "e" does and is as wide, within
+// a pixel; its accent only adds rows above.
+TEST_F(PackTest, AccentedLettersSitOnThePlainLettersBaseline) {
+  const std::pair<char, char32_t> pairs[] = {{'e', 0xE9}, {'a', 0xE0}, {'n', 0xF1}, {'o', 0xF6}, {'u', 0xFA},
+                                             {'y', 0xFD}};
+  for (const char* face : {"fntFonts_fntHandParker", "fntFonts_fntDeluxe"}) {
+    const Bmp ascii = ParseBmp(File(std::string(face) + ".bmp"));
+    const Bmp wide = ParseBmp(File(std::string(face) + "Wide.bmp"));
+    ASSERT_EQ(ascii.problem, "");
+    ASSERT_EQ(wide.problem, "");
+    for (const auto& [plain, accented] : pairs) {
+      SCOPED_TRACE(std::string(face) + " " + plain);
+      const InkBox a = InkOf(ascii, plain - 32), b = InkOf(wide, *quindora::WideCell(accented));
+      EXPECT_NEAR(b.bottom, a.bottom, 1);
+      EXPECT_NEAR(b.right - b.left, a.right - a.left, 1);
+      EXPECT_LT(b.top, a.top);
+    }
+  }
+}
+
 struct WavInfo {
   std::string problem;
   int channels = 0, rate = 0, bits = 0, format = 0;
@@ -605,7 +682,10 @@ struct LikenessLimit {
 
 LikenessLimit LimitFor(const std::string& name) {
   constexpr double kAny = 255;
-  if (name == "fntFonts_fntHandParker.bmp" || name == "fntFonts_fntDeluxe.bmp") return {0.03, 20, kAny};
+  if (name == "fntFonts_fntHandParker.bmp" || name == "fntFonts_fntDeluxe.bmp" ||
+      name == "fntFonts_fntHandParkerWide.bmp" || name == "fntFonts_fntDeluxeWide.bmp") {
+    return {0.03, 20, kAny};
+  }
   const std::string file = name.substr(name.find('_') + 1);
   const bool card_face = file.size() == 6 && file.ends_with(".BMP");  // "KH.BMP"
   if (card_face || file == "Scorepage_800x600.bmp") return {0.002, 4, kAny};

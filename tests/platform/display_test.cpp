@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,23 @@ TEST(BoxSentence, TheProgramsOwnMessagesReadAsSentences) {
       {"quindora:no space", "quindora:no space"},
   };
   for (const auto& c : cases) EXPECT_EQ(BoxSentence(c.message), c.box) << c.message;
+}
+
+// A translated message may begin with a letter beyond ASCII: in a UTF-8 locale its capital is found too,
+// and a byte that starts no character of the locale is left as it is.
+TEST(BoxSentence, ATranslatedMessageBeginsWithItsCapital) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const struct {
+    const char* message;
+    const char* box;
+  } cases[] = {
+      {"quindora: καμία απάντηση από kitchen:47078", "Καμία απάντηση από kitchen:47078."},
+      {"quindora: état inconnu", "État inconnu."},
+      {"quindora: \xff\xfe", "\xff\xfe."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BoxSentence(c.message), c.box) << c.message;
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 // The missing-pack message of an ordinary install path was one line of about 1157 pixels on a screen of

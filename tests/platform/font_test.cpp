@@ -3,6 +3,11 @@
 
 #include "picture_helpers.h"
 #include "platform/bitmap_font.h"
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
+
+#include <string>
+#include <vector>
 
 namespace quindora::modVBDX {
 namespace {
@@ -33,6 +38,13 @@ class FontTest : public ::testing::Test {
     const int value = back_.Pixel(x, y);
     if (value == 0) return {-1, -1};
     return {(value - 1) / 32, (value - 1) % 32};
+  }
+
+  // A wider sheet of 20 x 10 cells numbered from 100 on, as CellColour numbers them.
+  static Surface WideSheet() {
+    return testing::MakePicture(kColumns * kCellWidth, 10 * kCellHeight, [](int x, int y) {
+      return CellColour(100 + (y / kCellHeight) * kColumns + x / kCellWidth, x % kCellWidth);
+    });
   }
 
   clsDXBitmapFont font_;
@@ -94,12 +106,65 @@ TEST_F(FontTest, PenPositionIsRoundedHalfToEvenPerGlyph) {
   EXPECT_EQ(font_.X, 100.4f);  // drawing leaves the pen where it was
 }
 
-TEST_F(FontTest, CharactersWithoutACellAreSkippedButStillAdvance) {
-  font_.DrawText(back_, std::string("\n") + static_cast<char>(200) + "A", true);
-  EXPECT_EQ(CellAt(0, 0), std::make_pair(-1, -1));
-  EXPECT_EQ(CellAt(17, 0), std::make_pair(-1, -1));
-  EXPECT_EQ(CellAt(34, 0), std::make_pair(33, 0));
-  EXPECT_EQ(font_.TextWidth(), 4 * 17);
+// What each character of a text draws, with and without the wider sheet: ASCII from its own sheet;
+// letters of other languages from the wider sheet; everything the font lacks (control characters,
+// characters outside the set, malformed or cut-short UTF-8) one placeholder each, never skipped, never
+// read past the text or its sheet. Wide cells are numbered from 100 in these expectations.
+TEST_F(FontTest, EachCharacterDrawsOneCellOrThePlaceholder) {
+  constexpr int kQuestion = '?' - 32;
+  constexpr int kPlaceholder = 100;  // the wider sheet's cell 0
+  const int kEAcute = 100 + *WideCell(0xE9);
+  const int kOmegaTonos = 100 + *WideCell(0x03CE);
+  const int kEllipsisCell = 100 + *WideCell(0x2026);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> with_wide;     // the cells drawn, one per character
+    std::vector<int> without_wide;  // the same with only the ASCII sheet
+  };
+  const Case cases[] = {
+      {"ascii", "Ab", {33, 66}, {33, 66}},
+      {"latin-1 letter", "\xC3\xA9t\xC3\xA9", {kEAcute, 84, kEAcute}, {kQuestion, 84, kQuestion}},
+      {"greek with tonos", "\xCF\x8E", {kOmegaTonos}, {kQuestion}},
+      {"three-byte ellipsis", "a\xE2\x80\xA6", {65, kEllipsisCell}, {65, kQuestion}},
+      {"outside the set", "\xE2\x82\xAC\xF0\x9F\x82\xA1", {kPlaceholder, kPlaceholder}, {kQuestion, kQuestion}},
+      {"control characters", "\n\x7F", {kPlaceholder, kPlaceholder}, {kQuestion, kQuestion}},
+      {"byte 200 alone", "\xC8" "A", {kPlaceholder, 33}, {kQuestion, 33}},
+      {"stray continuation", "\x80\xBF", {kPlaceholder, kPlaceholder}, {kQuestion, kQuestion}},
+      {"overlong slash", "\xC0\xAF", {kPlaceholder, kPlaceholder}, {kQuestion, kQuestion}},
+      {"surrogate", "\xED\xA0\x80", {kPlaceholder, kPlaceholder, kPlaceholder}, {kQuestion, kQuestion, kQuestion}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {kPlaceholder, kPlaceholder, kPlaceholder, kPlaceholder},
+       {kQuestion, kQuestion, kQuestion, kQuestion}},
+      {"cut short at the end", "A\xCE", {33, kPlaceholder}, {33, kQuestion}},
+      {"three-byte cut short", "\xE2\x80", {kPlaceholder}, {kQuestion}},
+      {"cut short before ascii", "\xE2\x80Z", {kPlaceholder, 58}, {kQuestion, 58}},
+  };
+  for (const bool wide : {true, false}) {
+    for (const Case& c : cases) {
+      clsDXBitmapFont font;
+      font.CreateSpriteFromFont(font_, kCellWidth, kCellHeight, kColumns);
+      if (wide) font.CreateWideFromSurface(WideSheet());
+      back_.ClearBackBuffer();
+      font.DrawText(back_, c.text, true);
+      const std::vector<int>& expected = wide ? c.with_wide : c.without_wide;
+      std::vector<int> drawn;
+      for (std::size_t i = 0; i <= expected.size(); ++i) drawn.push_back(CellAt(static_cast<int>(i) * 17 + 2, 1).first);
+      std::vector<int> want = expected;
+      want.push_back(-1);  // nothing after the last character
+      EXPECT_EQ(drawn, want) << c.name << (wide ? " (wide)" : " (ascii only)");
+      EXPECT_EQ(font.TextWidth(), static_cast<int>(expected.size() + 1) * 17) << c.name;
+    }
+  }
+}
+
+TEST_F(FontTest, FontsMadeFromAnotherShareItsWiderSheet) {
+  EXPECT_FALSE(font_.HasWideGlyphs());
+  EXPECT_EQ(font_.Ellipsis(), "...");
+  font_.CreateWideFromSurface(WideSheet());
+  clsDXBitmapFont line;
+  line.CreateSpriteFromFont(font_, kCellWidth, kCellHeight, kColumns);
+  EXPECT_TRUE(line.HasWideGlyphs());
+  EXPECT_EQ(line.Ellipsis(), "\xE2\x80\xA6");
 }
 
 TEST_F(FontTest, EmptyTextDrawsNothing) {

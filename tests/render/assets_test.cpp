@@ -9,6 +9,7 @@
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "res_folder.h"
 #include "rules/card_module.h"
@@ -157,6 +158,42 @@ TEST(LoadGraphics, BrokenFontSheetAndUnknownDeckAreRefused) {
   fault = LoadGraphics(assets, res.Base(), "Napoli");
   ASSERT_TRUE(fault.has_value());
   EXPECT_THAT(fault->Message, HasSubstr("Napoli"));
+}
+
+// The wider font sheets are optional: a pack without them loads and leaves the game to ASCII (and
+// English); with all three the fonts draw the other languages; one that is there but broken is refused
+// like any picture; one face without it is not enough for the other languages.
+TEST(LoadGraphics, WiderFontSheetsAreOptionalButMustLoadWhenThere) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> wide;  // the wider sheets written
+    const char* broken;             // one written as garbage instead, or nullptr
+    bool loads;
+    bool wideLoaded;
+  };
+  const Case cases[] = {
+      {"none", {}, nullptr, true, false},
+      {"all three", {"fntHandParkerWide.bmp", "fntDigitWide.bmp", "fntDeluxeWide.bmp"}, nullptr, true, true},
+      {"one face lacks it", {"fntHandParkerWide.bmp", "fntDeluxeWide.bmp"}, nullptr, true, false},
+      {"broken", {"fntHandParkerWide.bmp", "fntDigitWide.bmp"}, "fntDeluxeWide.bmp", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResFolder res;
+    const fs::path fonts = res.Base() / "res" / "fntFonts";
+    for (const char* file : c.wide) testing::WriteBmp(fonts / file, 19 * 20, 27 * 10, {0, 255, 0, 255});
+    if (c.broken) std::ofstream(fonts / c.broken, std::ios::trunc) << "BM garbage";
+    Assets assets;
+    const auto fault = LoadGraphics(assets, res.Base(), "Royal");
+    EXPECT_EQ(!fault.has_value(), c.loads);
+    if (fault) {
+      EXPECT_THAT(fault->Message, HasSubstr("clsDXBitmapFont.CreateWideFromFile"));
+      continue;
+    }
+    EXPECT_EQ(WideGlyphsLoaded(assets), c.wideLoaded);
+    // The score page's line fonts share the hand-written face's wider sheet.
+    EXPECT_EQ(assets.FontHandParkerSet[3].HasWideGlyphs(), assets.FontHandParker.HasWideGlyphs());
+  }
 }
 
 TEST(LoadSounds, TenEffectsWhenSoundIsOnNoneWhenOff) {

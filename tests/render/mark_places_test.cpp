@@ -41,6 +41,12 @@ struct Scene {
 
 // The longest name a seat can be given: the table cuts names to 16 characters. W is the widest glyph.
 const std::string kLongName(16, 'W');
+// The same in Greek capitals, two bytes each: the places count characters, not bytes.
+const std::string kLongGreekName = [] {
+  std::string name;
+  for (int i = 0; i < 16; ++i) name += "\xCE\xA9";  // Ω
+  return name;
+}();
 
 void Show(CardRecord& r, int code, float x, float y, bool faceUp) {
   r.Code = code;
@@ -300,7 +306,7 @@ const char* const kSeats[] = {"your seat", "the next seat", "the partner's seat"
 std::vector<Case> TurnMarkCases() {
   std::vector<Case> cases;
   for (int seat = 0; seat < 4; ++seat) {
-    for (const std::string& name : {std::string(), std::string("Al"), kLongName}) {
+    for (const std::string& name : {std::string(), std::string("Al"), kLongName, kLongGreekName}) {
       cases.push_back(
           {std::string("the turn mark at ") + kSeats[seat],
            (name.empty() ? std::string("no name") : "the name " + name) + " and every resting card",
@@ -396,9 +402,27 @@ std::vector<Case> BottomLineCases() {
   return cases;
 }
 
+// A text longer than its place, from the network (free text): fitted to its place, it keeps clear of the
+// cards, the names and the bottom line.
+std::vector<Case> LongTextCases() {
+  std::vector<Case> cases;
+  // A notice of a length no strip holds, with letters from the wider sheets: two rows, the second
+  // shortened.
+  cases.push_back({"a notice longer than the strip", "the lowest table cards, the names and the bottom line",
+                   [](const std::string& deck) {
+                     auto scene = BusyTable(deck);
+                     scene->lines.Notice =
+                         "\xCE\x9F \xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9\xCE\xA9 "
+                         "\xC3\xBC" "bernimmt den Platz von WWWWWWWWWWWWWWWW am Tisch f\xC3\xBCr die n\xC3\xA4" "chste Hand";
+                     return scene;
+                   },
+                   [](Scene& sc) { sc.lines.Notice.clear(); }});
+  return cases;
+}
+
 TEST_P(MarkPlacesTest, EachMarkKeepsClearOfWhatIsBesideIt) {
   std::vector<Case> cases = TurnMarkCases();
-  for (std::vector<Case> more : {StatusCases(), BottomLineCases()}) {
+  for (std::vector<Case> more : {StatusCases(), BottomLineCases(), LongTextCases()}) {
     cases.insert(cases.end(), more.begin(), more.end());
   }
   for (const std::string deck : {"Royal", "Camoin", "Grafop"}) {

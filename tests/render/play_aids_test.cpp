@@ -325,7 +325,13 @@ TEST(StatusRows, BreakAtSpacesToFitTheStrip) {
       {"Your turn", {"Your turn"}},
       {"Click a table card: the ace takes the table", {"Click a table card:", "the ace takes the table"}},
       {"No capture: play any card", {"No capture:", "play any card"}},
-      {"an-unbroken-word-longer-than-a-row", {"an-unbroken-word-longer-than-a-row"}},
+      // An unbroken word is cut where the row ends; what two rows cannot hold is shortened.
+      {"an-unbroken-word-longer-than-a-row", {"an-unbroken-word-longer", "-than-a-row"}},
+      {"Waiting for the player who holds the seat across the table",
+       {"Waiting for the player", "who holds the seat a..."}},
+      // Characters, not bytes: 22 Greek letters and a word fit one row each, not split by their bytes.
+      {"\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1 \xCE\xB2\xCE\xB2",
+       {"\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1 \xCE\xB2\xCE\xB2"}},
   };
   for (const auto& [text, rows] : cases) EXPECT_EQ(StatusRows(text), rows) << text;
 }

@@ -41,12 +41,14 @@ TEST_F(SeatLinesTest, EachNameStandsAtItsSeatCutToTheRoomThere) {
   DrawWith(lines);
   struct Case {
     int X, Y;
-    std::string Text;  // what is written there: the name, cut where the next card's place begins
+    std::string Text;  // what is written there: the name, shortened where the next card's place begins
   };
   const Case cases[] = {
       {5, 397, "Bob"},
       {613, 397, "computer"},
-      {613, 163, "Annabella "},  // ten glyphs fit at the partner's seat, and no more are written
+      // Ten glyphs fit at the partner's seat: a longer name is shortened with the font's ellipsis (three
+      // stops here: this font has no wider sheet), its blank at the cut dropped.
+      {613, 163, "Annabel..."},
       {140, 163, "(Carlo)"},
   };
   for (const Case& c : cases) {
@@ -79,10 +81,10 @@ TEST_F(SeatLinesTest, WithTheGuidesTheTurnMarkStandsBesideTheName) {
     int MarkX, MarkY;  // the mark's top left corner
   };
   const Case cases[] = {
-      {5, 397, "Annabella", 5 + 9 * 17 + 3, 401},
+      {5, 397, "Annabe...", 5 + 9 * 17 + 3, 401},
       {613, 397, "computer", 613 + 8 * 17 + 3, 401},
       {613, 163, "Bob", 613 + 3 * 17 + 3, 160},
-      {140, 163, "(Carlo) Ros", 140 - 18 - 3, 160},
+      {140, 163, "(Carlo)...", 140 - 18 - 3, 160},
   };
   for (int seat = 0; seat < 4; ++seat) {
     const Case& c = cases[seat];

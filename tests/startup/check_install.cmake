@@ -20,7 +20,8 @@ set(expected share/applications/quindora.desktop share/icons/hicolor/scalable/ap
 if(WITH_GAME)
   list(APPEND expected bin/quindora share/quindora/res078.pak share/quindora/res078-2x.pak
     lib/games/quindora/libquindora-options.so lib/games/quindora/libquindora-lan.so
-    lib/games/quindora/libquindora-web.so lib/systemd/system/quindora-serve.service)
+    lib/games/quindora/libquindora-web.so lib/systemd/system/quindora-serve.service
+    share/locale/el/LC_MESSAGES/quindora.mo share/locale/it/LC_MESSAGES/quindora.mo)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${PREFIX}/${file})

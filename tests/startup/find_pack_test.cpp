@@ -151,5 +151,19 @@ TEST_F(FindPackTest, TheReadmeIsTheOneThatIsThere) {
   EXPECT_EQ(FindReadmeFrom(bin()), installedReadme) << "a dangling link is no README";
 }
 
+// The catalogues are found as the pack is: the build tree's beside the program first, then an install's.
+TEST_F(FindPackTest, TheCataloguesAreBesideTheProgramOrWhereAnInstallPutsThem) {
+  const fs::path installed = prefix_ / "share" / "locale";
+  EXPECT_EQ(FindLocaleFolderFrom(bin()), std::nullopt) << "nothing there: the system's own folder is used";
+  EXPECT_EQ(FindLocaleFolderFrom(std::nullopt), std::nullopt) << "no program folder";
+  Touch(bin() / "locale");
+  EXPECT_EQ(FindLocaleFolderFrom(bin()), std::nullopt) << "a file named locale is no folder";
+  fs::remove(bin() / "locale");
+  fs::create_directories(installed);
+  EXPECT_EQ(FindLocaleFolderFrom(bin()), installed) << "installed";
+  fs::create_directories(bin() / "locale");
+  EXPECT_EQ(FindLocaleFolderFrom(bin()), bin() / "locale") << "a build tree's";
+}
+
 }  // namespace
 }  // namespace quindora

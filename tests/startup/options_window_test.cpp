@@ -661,14 +661,14 @@ TEST(PlayWithOthersTab, ButtonsEndTheWindowWithTheTableToHostOrJoin) {
          n.Role = NetRole::Host;
          n.Code = "ab12cd";
        }},
-      {"a name keeps only what the game's font draws, 16 characters at most",
+      {"a name keeps only what the game's fonts draw, 16 characters at most",
        [](GtkWidget* w) {
-         SetText(w, "net-name", "Zo\u00eb the Great Player!");
+         SetText(w, "net-name", "Zo\u00eb \u20ac\U0001F0A1the Great Player!");
          Click(w, "host-table");
        },
        [](Settings::Network& n) {
          n.Role = NetRole::Host;
-         n.Name = "Zo the Great Pla";
+         n.Name = "Zo\u00eb the Great Pl";
        }},
       {"tabs and line breaks pasted into a name go",
        [](GtkWidget* w) {

@@ -7,28 +7,55 @@
 #include <cmath>
 
 #include "font_sheets.h"
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
 #include "table_art.h"
 
 namespace packbuilder {
 
 namespace {
 
-// Writes text with a font sheet the way the game does: one cell per character, 17 pixels apart (at the
-// standard size; the target's scale multiplies both).
-void BitmapText(const Picture& font, Canvas& target, int x, int y, const std::string& text) {
+void BlitCell(const Picture& sheet, int n, Canvas& target, int x, int y) {
   const int cell_w = kFontCellW * target.scale(), cell_h = kFontCellH * target.scale();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int n = static_cast<unsigned char>(text[i]) - kFontFirstCode;
-    if (n < 0 || n > kFontLastCode - kFontFirstCode) continue;
-    Picture cell{cell_w, cell_h, {}};
-    cell.pixels.reserve(static_cast<std::size_t>(cell_w) * cell_h);
-    const int sx = (n % kFontColumns) * cell_w, sy = (n / kFontColumns) * cell_h;
-    for (int py = 0; py < cell_h; ++py) {
-      for (int px = 0; px < cell_w; ++px) cell.pixels.push_back(font.at(sx + px, sy + py));
+  const int sx = (n % kFontColumns) * cell_w, sy = (n / kFontColumns) * cell_h;
+  if (n < 0 || sx + cell_w > sheet.width || sy + cell_h > sheet.height) return;
+  Picture cell{cell_w, cell_h, {}};
+  cell.pixels.reserve(static_cast<std::size_t>(cell_w) * cell_h);
+  for (int py = 0; py < cell_h; ++py) {
+    for (int px = 0; px < cell_w; ++px) cell.pixels.push_back(sheet.at(sx + px, sy + py));
+  }
+  BlitKeyed(cell, target, x, y);
+}
+
+// Writes UTF-8 text with a font's sheets the way the game does: one cell per character, 17 pixels apart
+// (at the standard size; the target's scale multiplies both); ASCII from `font`, the rest from `wide`,
+// the placeholder for what neither has.
+void BitmapText(const Picture& font, Canvas& target, int x, int y, const std::string& text,
+                const Picture* wide = nullptr) {
+  int i = 0;
+  for (std::size_t at = 0; at < text.size(); ++i) {
+    const quindora::utf8::Step step = quindora::utf8::Decode(text, at);
+    at += step.Bytes;
+    const int pen = x + i * kFontAdvance;
+    if (step.Valid && step.Code >= 32 && step.Code < 127) {
+      BlitCell(font, static_cast<int>(step.Code) - kFontFirstCode, target, pen, y);
+    } else if (wide != nullptr) {
+      BlitCell(*wide, quindora::WideCell(step.Code).value_or(0), target, pen, y);
     }
-    BlitKeyed(cell, target, x + static_cast<int>(i) * kFontAdvance, y);
   }
 }
+
+// Lines in every language of the game, to see the wider sheets' letters among the ASCII ones.
+constexpr const char* kSampleLines[] = {
+    "English: We Won! Sweep - \u201cprime\u201d\u2026",
+    "Fran\u00e7ais : \u00ab Nous avons gagn\u00e9 ! \u00bb \u0152uvre, c\u0153ur",
+    "Deutsch: Gro\u00dfe H\u00e4nde, \u201eK\u00f6nig\u201c \u00dcber",
+    "Espa\u00f1ol: \u00bfQui\u00e9n gan\u00f3? \u00a1Escoba! a\u00f1o",
+    "Portugu\u00eas: Vit\u00f3ria, ma\u00e7\u00e3o, p\u00e3o, \u00ba \u00aa",
+    "Italiano: Pi\u00f9 carte, citt\u00e0, \u00e8 perch\u00e9",
+    "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac: \u039a\u03b5\u03c1\u03b4\u03af\u03c3\u03b1\u03bc\u03b5! \u03ac\u03ad\u03ae\u03af\u03cc\u03cd\u03ce \u03ca\u03cb\u0390\u03b0 \u03c2",
+    "\u0386\u0388\u0389\u038a\u038c\u038e\u038f \u03aa\u03ab \u0391\u0392\u0393\u0394\u03a3\u03a9 \u2013\u2014 \u00b7\u00b0 \u2039\u203a \u20ac",
+};
 
 const Picture& Face(const DeckArt& deck, const std::string& name) {
   for (const auto& [file, picture] : deck.faces) {
@@ -133,7 +160,8 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
   constexpr int kW = 1640;
   constexpr int kDeckBlockH = 4 * 165 + 40;
   constexpr int kMocksH = 620 + 310;
-  const int height = 40 + kMocksH + 3 * kDeckBlockH;
+  constexpr int kWideBlockH = 40 + 280 + 2 * 8 * 28 + 20;
+  const int height = 40 + kMocksH + 3 * kDeckBlockH + kWideBlockH;
   const int s = art.scale;
   Canvas c(kW, height, s);
   cairo_set_source_rgb(c.cr(), 0.16, 0.17, 0.16);
@@ -176,6 +204,25 @@ std::optional<Bytes> ContactSheetPng(const PackArt& art, std::string& error) {
     place(deck.played_outline);
     y += kDeckBlockH;
   }
+  // The wider font sheets, then lines in every language in the two faces that write words.
+  Label(c, 14, y + 20, "Wider font sheets (cell 0: the placeholder), and every language in both faces");
+  Swatch(c, art.hand_font_wide, 14, y + 32, paper);
+  Swatch(c, art.digit_font_wide, 414, y + 32, felt);
+  Swatch(c, art.deluxe_font_wide, 814, y + 32, felt);
+  y += 32 + 280;
+  Canvas lines(800, 2 * 8 * 28, s);
+  cairo_set_source_rgb(lines.cr(), paper.r / 255.0, paper.g / 255.0, paper.b / 255.0);
+  cairo_rectangle(lines.cr(), 0, 0, 800, 8 * 28);
+  cairo_fill(lines.cr());
+  cairo_set_source_rgb(lines.cr(), felt.r / 255.0, felt.g / 255.0, felt.b / 255.0);
+  cairo_rectangle(lines.cr(), 0, 8 * 28, 800, 8 * 28);
+  cairo_fill(lines.cr());
+  for (int k = 0; k < 8; ++k) {
+    BitmapText(art.hand_font, lines, 4, k * 28, kSampleLines[k], &art.hand_font_wide);
+    BitmapText(art.deluxe_font, lines, 4, (8 + k) * 28, kSampleLines[k], &art.deluxe_font_wide);
+  }
+  cairo_set_source_surface(c.cr(), lines.surface(), 14, y);
+  cairo_paint(c.cr());
   cairo_surface_flush(c.surface());
   Bytes png;
   const cairo_status_t status = cairo_surface_write_to_png_stream(

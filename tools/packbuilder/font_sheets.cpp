@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "art_util.h"
+#include "platform/glyph_set.h"
+#include "platform/utf8.h"
 #include "table_art.h"
 
 namespace packbuilder {
@@ -17,28 +20,59 @@ namespace {
 // pixels further on) never covers part of it.
 constexpr double kInkRight = kFontAdvance - 0.5;
 
-using GlyphPainter = std::function<void(cairo_t*, char)>;
+// One cell's drawing: the character as UTF-8, or empty for the wider sheet's placeholder.
+using GlyphPainter = std::function<void(cairo_t*, const std::string&)>;
 
-Canvas PaintSheet(int scale, const GlyphPainter& paint) {
-  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows, scale);
+// The characters of a sheet by cell: codes 32 to 126 on the ASCII sheet; the placeholder and the glyph
+// set on the wider one.
+std::vector<std::string> SheetCharacters(FontSheet which) {
+  std::vector<std::string> cells;
+  if (which == FontSheet::Ascii) {
+    for (int code = kFontFirstCode; code <= kFontLastCode; ++code) cells.emplace_back(1, static_cast<char>(code));
+    return cells;
+  }
+  cells.emplace_back();  // the placeholder
+  for (int cell = 1; cell <= quindora::WideGlyphCount(); ++cell) {
+    const char32_t code = quindora::WideCellCode(cell);
+    // The Greek question mark is the semicolon by another code, and the faces draw it only as that.
+    std::string text;
+    quindora::utf8::Append(text, code == 0x037E ? U';' : code);
+    cells.push_back(text);
+  }
+  return cells;
+}
+
+int SheetRows(FontSheet which) { return which == FontSheet::Ascii ? kFontRows : quindora::kWideSheetRows; }
+
+Canvas PaintSheet(int scale, FontSheet which, const GlyphPainter& paint) {
+  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * SheetRows(which), scale);
   cairo_t* cr = sheet.cr();
-  for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
-    const int n = code - kFontFirstCode;
-    const int cx = (n % kFontColumns) * kFontCellW, cy = (n / kFontColumns) * kFontCellH;
+  const std::vector<std::string> cells = SheetCharacters(which);
+  for (std::size_t n = 0; n < cells.size(); ++n) {
+    const int cx = static_cast<int>(n % kFontColumns) * kFontCellW, cy = static_cast<int>(n / kFontColumns) * kFontCellH;
     cairo_save(cr);
     cairo_rectangle(cr, cx, cy, kFontAdvance, kFontCellH);
     cairo_clip(cr);
     cairo_translate(cr, cx, cy);
-    paint(cr, static_cast<char>(code));
+    paint(cr, cells[n]);
     cairo_restore(cr);
   }
   return sheet;
 }
 
+// The placeholder for a character the font lacks: an empty box the size of a capital letter, plainly
+// not a letter, so a missing glyph is seen rather than guessed at.
+void PlaceholderPath(cairo_t* cr, double baseline, double cap_height) {
+  const double left = 3.5, right = kFontAdvance - 3.5;
+  cairo_rectangle(cr, left, baseline - cap_height, right - left, cap_height);
+  cairo_rectangle(cr, left + 2, baseline - cap_height + 2, right - left - 4, cap_height - 4);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
 // Places the outline of one character of the current font as a path: centred in the advance, squeezed
 // to fit `max_w` and the cell's height, its baseline on `baseline`.
-void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_limit, double bottom_limit) {
-  const std::string text(1, ch);
+void GlyphPath(cairo_t* cr, const std::string& text, double baseline, double max_w, double top_limit,
+               double bottom_limit) {
   cairo_text_extents_t ext;
   cairo_text_extents(cr, text.c_str(), &ext);
   if (ext.width <= 0) return;
@@ -60,11 +94,15 @@ void GlyphPath(cairo_t* cr, char ch, double baseline, double max_w, double top_l
 
 }  // namespace
 
-Picture DrawHandwritingFont(Rgb paper, int scale) {
-  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
+Picture DrawHandwritingFont(Rgb paper, int scale, FontSheet which) {
+  const Canvas sheet = PaintSheet(scale, which, [](cairo_t* cr, const std::string& ch) {
     cairo_select_font_face(cr, "Z003", CAIRO_FONT_SLANT_ITALIC, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 31);
-    GlyphPath(cr, ch, 19, kInkRight - 1.0, 0.5, 26.5);
+    if (ch.empty()) {
+      PlaceholderPath(cr, 19, 15);
+    } else {
+      GlyphPath(cr, ch, 19, kInkRight - 1.0, 0.5, 26.5);
+    }
     SetColour(cr, kInk);
     cairo_fill_preserve(cr);
     // A touch of extra weight, as a broad nib gives.
@@ -75,11 +113,15 @@ Picture DrawHandwritingFont(Rgb paper, int scale) {
   return FlattenOnMatte(sheet, paper, 48);
 }
 
-Picture DrawDeluxeFont(Rgb felt, int scale) {
-  const Canvas sheet = PaintSheet(scale, [](cairo_t* cr, char ch) {
+Picture DrawDeluxeFont(Rgb felt, int scale, FontSheet which) {
+  const Canvas sheet = PaintSheet(scale, which, [](cairo_t* cr, const std::string& ch) {
     cairo_select_font_face(cr, "URW Bookman", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
     cairo_set_font_size(cr, 24);
-    GlyphPath(cr, ch, 20, kInkRight - 2.6, 1.8, 25.8);
+    if (ch.empty()) {
+      PlaceholderPath(cr, 20, 16);
+    } else {
+      GlyphPath(cr, ch, 20, kInkRight - 2.6, 1.8, 25.8);
+    }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     // Dark edge first, then the gilding with a bright top and a deep bottom.
     SetColour(cr, Hex(0x1f1404));
@@ -343,8 +385,57 @@ void DotPath(cairo_t* cr, double u, double v, double r) {
   cairo_rectangle(cr, x - r, y - r, 2 * r, 2 * r);
 }
 
-void DigitGlyphPath(cairo_t* cr, char ch) {
-  for (const char* s = SegmentsOf(ch); *s; ++s) {
+// The placeholder of the digit face: every segment lit, which no character shows.
+constexpr const char* kAllSegments = "abcdefgGhijklm";
+
+// On the wider sheet the digit face shows each letter as the capital it looks like: accents are beyond
+// its segments, and many Greek capitals are Latin ones. What has no look-alike gets the placeholder.
+char32_t DigitBaseLetter(char32_t code) {
+  // Latin-1 from U+00C0: the base letter of each accented one ('?' none), capitals and small alike.
+  static constexpr std::string_view kLatin1 = "AAAAAAACEEEEIIII" "DNOOOOO?OUUUUY??" "AAAAAAACEEEEIIII" "?NOOOOO?OUUUUY?Y";
+  if (code >= 0xC0 && code <= 0xFF) return static_cast<char32_t>(kLatin1[code - 0xC0]);
+  if (code >= 0x3B1 && code <= 0x3C9 && code != 0x3C2) return code - 0x20;  // small Greek to capital
+  // Greek letters with tonos or dialytika, and the final sigma, to their plain capital.
+  static constexpr std::pair<char32_t, char32_t> kGreekAccented[] = {
+      {0x386, 0x391}, {0x388, 0x395}, {0x389, 0x397}, {0x38A, 0x399}, {0x38C, 0x39F}, {0x38E, 0x3A5},
+      {0x38F, 0x3A9}, {0x390, 0x399}, {0x3AA, 0x399}, {0x3AB, 0x3A5}, {0x3AC, 0x391}, {0x3AD, 0x395},
+      {0x3AE, 0x397}, {0x3AF, 0x399}, {0x3B0, 0x3A5}, {0x3C2, 0x3A3}, {0x3CA, 0x399}, {0x3CB, 0x3A5},
+      {0x3CC, 0x39F}, {0x3CD, 0x3A5}, {0x3CE, 0x3A9}};
+  for (const auto& [accented, plain] : kGreekAccented) {
+    if (code == accented) return plain;
+  }
+  if (code == 0x152 || code == 0x153) return 'E';
+  if (code == 0x178) return 'Y';
+  if (code == 0x2013 || code == 0x2014) return '-';
+  if (code == 0x2018 || code == 0x2019 || code == 0x201A) return '\'';
+  if (code == 0x201C || code == 0x201D || code == 0x201E) return '"';
+  if (code == 0x2026) return '.';
+  if (code == 0xA0 || code == 0x2009 || code == 0x202F) return ' ';
+  return code;
+}
+
+// Segments of the Greek capitals Α to Ω (U+0391 to U+03A9; nullptr: no look-alike).
+constexpr const char* kGreekCapitalSegments[] = {
+    "abcefgG", "abcdGil", "aef", "dkm", "adefg", "adjk", "bcefgG", nullptr, "adil", "efgjm", "km", "bcefhj",
+    "bcefhm", nullptr, "abcdef", "abcef", "abefgG", nullptr, "adhk", "ail", "hjl", nullptr, "hjkm", nullptr,
+    nullptr};
+
+// The segments of one cell of a sheet: the ASCII character's, or on the wider sheet its look-alike's.
+const char* CellSegments(const std::string& ch, FontSheet which) {
+  if (which == FontSheet::Ascii) return SegmentsOf(ch[0]);
+  if (ch.empty()) return kAllSegments;
+  const char32_t base = DigitBaseLetter(quindora::utf8::Decode(ch, 0).Code);
+  if (base == ' ') return "";
+  if (base >= 0x391 && base <= 0x3A9) {
+    const char* segments = kGreekCapitalSegments[base - 0x391];
+    return segments ? segments : kAllSegments;
+  }
+  if (base > ' ' && base < 0x7F && base != '?') return SegmentsOf(static_cast<char>(base));
+  return kAllSegments;
+}
+
+void DigitGlyphPath(cairo_t* cr, const char* segments) {
+  for (const char* s = segments; *s; ++s) {
     Seg seg;
     if (SegmentLine(*s, seg)) {
       SegmentPath(cr, seg);
@@ -363,13 +454,14 @@ void DigitGlyphPath(cairo_t* cr, char ch) {
 
 }  // namespace
 
-Picture DrawDigitFont(Rgb felt, int scale) {
+Picture DrawDigitFont(Rgb felt, int scale, FontSheet which) {
   // The glow is worked out pixel by pixel, so its sizes are in this sheet's own pixels.
-  const int kW = kFontCellW * kFontColumns * scale, kH = kFontCellH * kFontRows * scale;
+  const int rows = SheetRows(which);
+  const int kW = kFontCellW * kFontColumns * scale, kH = kFontCellH * rows * scale;
   const int cell_w = kFontCellW * scale, cell_h = kFontCellH * scale, advance = kFontAdvance * scale;
   // Lit segments alone, to blur into a glow.
-  const Canvas lit = PaintSheet(scale, [](cairo_t* cr, char ch) {
-    DigitGlyphPath(cr, ch);
+  const Canvas lit = PaintSheet(scale, which, [which](cairo_t* cr, const std::string& ch) {
+    DigitGlyphPath(cr, CellSegments(ch, which));
     SetColour(cr, Hex(0xffffff));
     cairo_fill(cr);
   });
@@ -406,7 +498,7 @@ Picture DrawDigitFont(Rgb felt, int scale) {
       }
     }
   }
-  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * kFontRows, scale);
+  Canvas sheet(kFontCellW * kFontColumns, kFontCellH * rows, scale);
   sheet.Flush();
   const Colour glow_colour = Hex(0xff8a1c);
   for (int y = 0; y < kH; ++y) {
@@ -420,11 +512,12 @@ Picture DrawDigitFont(Rgb felt, int scale) {
   }
   sheet.MarkDirty();
   cairo_t* cr = sheet.cr();
-  for (int code = kFontFirstCode; code <= kFontLastCode; ++code) {
-    const int n = code - kFontFirstCode;
+  const std::vector<std::string> cells = SheetCharacters(which);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const int n = static_cast<int>(i);
     cairo_save(cr);
     cairo_translate(cr, (n % kFontColumns) * kFontCellW, (n / kFontColumns) * kFontCellH);
-    DigitGlyphPath(cr, static_cast<char>(code));
+    DigitGlyphPath(cr, CellSegments(cells[i], which));
     cairo_pattern_t* p = cairo_pattern_create_linear(0, kBoxY, 0, kBoxY + kBoxH);
     AddStop(p, 0, Hex(0xffe6a6));
     AddStop(p, 0.5, Hex(0xffc04a));

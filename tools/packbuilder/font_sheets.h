@@ -16,11 +16,16 @@ inline constexpr int kFontAdvance = kFontCellW - 2;
 inline constexpr int kFontFirstCode = 32;
 inline constexpr int kFontLastCode = 126;
 
+// Which sheet of a face: the ASCII one (codes 32 to 126), or the wider one for other languages (the
+// placeholder and the characters of platform/glyph_set.h, 20 x 10 cells of the same size).
+enum class FontSheet { Ascii, Wide };
+
 // Ink matted on the score sheet's `paper`.
-Picture DrawHandwritingFont(Rgb paper, int scale = 1);
-// Lit segments with a soft glow, matted against `felt` (the felt under the clock).
-Picture DrawDigitFont(Rgb felt, int scale = 1);
+Picture DrawHandwritingFont(Rgb paper, int scale = 1, FontSheet which = FontSheet::Ascii);
+// Lit segments with a soft glow, matted against `felt` (the felt under the clock). On the wider sheet a
+// letter shows as the ASCII letter it looks like.
+Picture DrawDigitFont(Rgb felt, int scale = 1, FontSheet which = FontSheet::Ascii);
 // Gilded letters with a dark edge, matted against `felt` (the felt under the credit line).
-Picture DrawDeluxeFont(Rgb felt, int scale = 1);
+Picture DrawDeluxeFont(Rgb felt, int scale = 1, FontSheet which = FontSheet::Ascii);
 
 }  // namespace packbuilder

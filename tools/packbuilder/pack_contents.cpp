@@ -41,8 +41,13 @@ PackArt DrawPackArt(int scale) {
   // The clock sits at the bottom right, the credit line at the bottom left: each font is matted
   // against the felt it is drawn on.
   const int s = scale;
-  art.digit_font = DrawDigitFont(AverageColour(art.felt, 700 * s, 572 * s, 100 * s, 27 * s), scale);
-  art.deluxe_font = DrawDeluxeFont(AverageColour(art.felt, 5 * s, 572 * s, 400 * s, 27 * s), scale);
+  const Rgb clock_felt = AverageColour(art.felt, 700 * s, 572 * s, 100 * s, 27 * s);
+  const Rgb credit_felt = AverageColour(art.felt, 5 * s, 572 * s, 400 * s, 27 * s);
+  art.digit_font = DrawDigitFont(clock_felt, scale);
+  art.deluxe_font = DrawDeluxeFont(credit_felt, scale);
+  art.hand_font_wide = DrawHandwritingFont(paper, scale, FontSheet::Wide);
+  art.digit_font_wide = DrawDigitFont(clock_felt, scale, FontSheet::Wide);
+  art.deluxe_font_wide = DrawDeluxeFont(credit_felt, scale, FontSheet::Wide);
   for (const DeckStyle& style : AllDecks()) art.decks.push_back(DrawDeck(style, scale));
   art.hint_mark = DrawHintMark(scale);
   art.turn_mark = DrawTurnMark(scale);
@@ -83,6 +88,11 @@ std::optional<std::vector<PakEntry>> PackEntries(const PackArt& art, std::string
   }
   entries.push_back({"Bitmaps_hint_mark.bmp", EncodeBmp24(art.hint_mark)});
   entries.push_back({"Bitmaps_turn_mark.bmp", EncodeBmp24(art.turn_mark)});
+  // The wider font sheets, after everything the game had before them: a pack without them still
+  // draws ASCII, and the entries before them keep their bytes.
+  entries.push_back({"fntFonts_fntHandParkerWide.bmp", EncodeBmp24(art.hand_font_wide)});
+  entries.push_back({"fntFonts_fntDigitWide.bmp", EncodeBmp24(art.digit_font_wide)});
+  entries.push_back({"fntFonts_fntDeluxeWide.bmp", EncodeBmp24(art.deluxe_font_wide)});
   entries.push_back({"dummy_end", Text("end\n")});
   for (const PakEntry& entry : entries) {
     if (!IsValidEntryName(entry.name)) {

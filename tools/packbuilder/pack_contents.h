@@ -26,6 +26,8 @@ struct PackArt {
   Picture felt;
   Picture score_sheet, horz_rule, vert_rule, pointer;
   Picture hand_font, digit_font, deluxe_font;
+  // The same faces' wider sheets: the letters and punctuation of the game's other languages.
+  Picture hand_font_wide, digit_font_wide, deluxe_font_wide;
   Picture hint_mark, turn_mark;  // the player's aids, added to the game
   std::vector<DeckArt> decks;
   std::vector<SoundFile> sounds;  // only in the standard pack; a larger pack leaves them to it
