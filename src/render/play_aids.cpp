@@ -9,6 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
+#include "platform/utf8.h"
 #include "render/seat_lines.h"
 #include "render/table_renderer.h"
 
@@ -126,7 +127,7 @@ void TurnMarkPlace(const Game& game, const TableLines* lines, const Surface& mar
   if (lines == nullptr) return;
   const SeatName name = SeatNameAt(game, *lines, seat);
   if (name.Text.empty()) return;
-  const int length = static_cast<int>(name.Text.size());
+  const int length = static_cast<int>(utf8::Length(name.Text));
   x = name.MarkBefore ? name.X - mark.Width() - kTurnMarkGap : name.X + length * kGlyphAdvance + kTurnMarkGap;
 }
 
@@ -244,19 +245,30 @@ std::string GuideAdviceText(const PlayerAids& aids) {
 
 std::vector<std::string> StatusRows(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() <= kStatusGlyphs) return {std::string(text)};
+  // Counted in characters: a letter beyond ASCII takes more than one byte and one glyph.
+  const std::size_t length = utf8::Length(text);
+  if (length <= kStatusGlyphs) return {std::string(text)};
   // Two rows as even as they can be, each within the strip; the first such break from the left.
   std::size_t best = std::string_view::npos;
-  std::size_t bestLonger = text.size();
+  std::size_t bestLonger = length;
   for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
-    const std::size_t longer = std::max(space, text.size() - space - 1);
+    const std::size_t before = utf8::Length(text.substr(0, space));
+    const std::size_t longer = std::max(before, length - before - 1);
     if (longer <= kStatusGlyphs && longer < bestLonger) {
       best = space;
       bestLonger = longer;
     }
   }
-  if (best == std::string_view::npos) return {std::string(text)};  // an unbroken word: as it is
-  return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
+  if (best != std::string_view::npos) return {std::string(text.substr(0, best)), std::string(text.substr(best + 1))};
+  // No break leaves both rows within the strip: the first row as long as it can be, the rest shortened.
+  std::size_t fits = std::string_view::npos;
+  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+    if (utf8::Length(text.substr(0, space)) <= kStatusGlyphs) fits = space;
+  }
+  if (fits == std::string_view::npos) return {std::string(text)};  // an unbroken word: as it is
+  std::string rest(text.substr(fits + 1));
+  if (utf8::Length(rest) > kStatusGlyphs) rest = std::string(utf8::Prefix(rest, kStatusGlyphs - 3)) + "...";
+  return {std::string(text.substr(0, fits)), rest};
 }
 
 void DrawPlayAids(const Game& game, Assets& assets, BackBuffer& back) {

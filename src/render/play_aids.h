@@ -45,7 +45,8 @@ std::string GuideStatusText(const PlayerAids& aids);
 // What to do when the status line says a selection is refused ("" otherwise), e.g. "Right-click to put
 // back", or for the keys "Space puts a card back".
 std::string GuideAdviceText(const PlayerAids& aids);
-// A table message in one row, or broken at a space into two even rows that fit the strip (23 glyphs each).
+// A table message in one row, or broken at a space into two even rows that fit the strip (23 glyphs each);
+// when no break fits both, the first row as long as fits and the rest shortened with "...".
 std::vector<std::string> StatusRows(std::string_view text);
 
 }  // namespace quindora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/bitmap_font.h"
+#include "platform/utf8.h"
 #include "render/play_aids.h"
 
 namespace quindora {
@@ -60,7 +61,7 @@ void Write(modVBDX::clsDXBitmapFont& font, BackBuffer& back, int x, int y, std::
 }
 
 void WriteCentred(Assets& assets, BackBuffer& back, int centre, int y, std::string_view text) {
-  const int width = static_cast<int>(text.size()) * kGlyphAdvance;
+  const int width = static_cast<int>(utf8::Length(text)) * kGlyphAdvance;
   Write(assets.FontDeluxe, back, centre - width / 2, y, text);
 }
 
@@ -79,7 +80,7 @@ SeatName SeatNameAt(const Game& game, const TableLines& lines, int seat) {
   // The score page covers the table and the page of keys the felt; neither shows the names.
   if (game.GameState == "END OF MATCH" || game.Aids.HelpShown) return {at.X, at.Y, "", at.MarkBefore};
   const std::size_t glyphs = game.Aids.Guides ? at.GlyphsBeforeMark : at.Glyphs;
-  return {at.X, at.Y, lines.SeatNames[seat].substr(0, glyphs), at.MarkBefore};
+  return {at.X, at.Y, std::string(utf8::Prefix(lines.SeatNames[seat], glyphs)), at.MarkBefore};
 }
 
 void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, BackBuffer& back) {
@@ -99,7 +100,7 @@ void DrawTableLines(const Game& game, const TableLines& lines, Assets& assets, B
   std::string message(StripMessage(lines));
   if (message.empty()) return;
   constexpr std::size_t kMostGlyphs = 46;  // two rows of the strip
-  if (message.size() > kMostGlyphs) message = message.substr(0, kMostGlyphs - 3) + "...";
+  if (utf8::Length(message) > kMostGlyphs) message = std::string(utf8::Prefix(message, kMostGlyphs - 3)) + "...";
   // The guides' status gives way while the message stands: the felt is drawn over it first.
   modVBDX::BltClipped(assets.BackgroundSurface, back,
                       modVBDX::Rect{kStripLeft, kStripTop, kStripRight, kStripTop + 2 + 2 * kGlyphRows},

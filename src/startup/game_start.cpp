@@ -12,15 +12,6 @@ namespace quindora {
 
 using modVBDX::Fault;
 
-namespace {
-
-// Whether the font sheets with the letters beyond ASCII were loaded: the ASCII sheets alone cannot draw a
-// translated text, so without the wider ones the game's window speaks English. A hook until the font
-// can say so itself: no sheet draws more than ASCII yet.
-bool WideFontSheetsLoaded(const Assets&) { return false; }
-
-}  // namespace
-
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
   PreparedFiles prepared;
@@ -32,7 +23,9 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
     prepared.picturesFault =
         LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
-    if (!prepared.picturesFault && !WideFontSheetsLoaded(prepared.assets)) SpeakEnglish();
+    // The ASCII sheets alone would draw every translated letter as a placeholder: without the wider ones
+    // the game's window speaks English.
+    if (!prepared.picturesFault && !WideGlyphsLoaded(prepared.assets)) SpeakEnglish();
   }
   return prepared;
 }

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
 # The game in the player's own language: under LANG=el_GR.UTF-8 and LANG=it_IT.UTF-8 (locales compiled by
 # this test into a private folder, found through LOCPATH) --help is translated, numbers printed for
-# programs stay as in the C locale, the game starts and ends cleanly, and the options window speaks the
-# language. While the wider font sheets are missing the table itself speaks English: its credit line is the C
-# locale's, pixel for pixel.
+# programs stay as in the C locale, the game starts and ends cleanly, the table speaks the language (its
+# credit line is not the C locale's), and the options window speaks it too.
 # Usage: languages.py GAME [FOLDER]  (the optional FOLDER keeps the screenshots, for a look at them)
 import os
 import shutil
@@ -22,7 +21,7 @@ LANGUAGES = {
     "it_IT": "Uso: quindora [opzioni]",
 }
 FRAMES = 400  # the first deal and a few plays of the demonstration
-CREDIT_LINE = (0, 570, 440, 600)  # the credit line, bottom left, below every card: English or translated
+CREDIT_LINE = (0, 570, 440, 600)  # the credit line, bottom left, below every card
 
 
 def credit_line(image):
@@ -123,8 +122,7 @@ def test():
             env = language_env(base, locales, name)
             check_command_line(game, env, name, first_line, english_hand)
             table = table_frame(game, env, folder, name)
-            check(credit_line(table) == english_table,
-                  f"{name}: without the wider font sheets the table should speak English")
+            check(credit_line(table) != english_table, f"{name}: the table's credit line is the English one")
         english_options = options_picture(game, base, folder, "C")
         italian = options_picture(game, language_env(base, locales, "it_IT"), folder, "it_IT")
         check(italian.rgb != english_options.rgb, "the options window is the same in Italian as in English")

@@ -326,6 +326,10 @@ TEST(StatusRows, BreakAtSpacesToFitTheStrip) {
       {"Click a table card: the ace takes the table", {"Click a table card:", "the ace takes the table"}},
       {"No capture: play any card", {"No capture:", "play any card"}},
       {"an-unbroken-word-longer-than-a-row", {"an-unbroken-word-longer-than-a-row"}},
+      // Counted in characters, not bytes: 26 Greek letters break into rows of 5 and 20.
+      {"ααααα ββββββββββββββββββββ", {"ααααα", "ββββββββββββββββββββ"}},
+      // No even break fits: the first row as long as it can be, the rest shortened to the strip.
+      {"aaaa bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb", {"aaaa", "bbbbbbbbbbbbbbbbbbbb..."}},
   };
   for (const auto& [text, rows] : cases) EXPECT_EQ(StatusRows(text), rows) << text;
 }
