@@ -12,7 +12,6 @@ namespace quindora {
 
 using modVBDX::Fault;
 
-
 PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::filesystem::path& base,
                            const std::string& deckName) {
   PreparedFiles prepared;
@@ -24,7 +23,8 @@ PreparedFiles PrepareFiles(const std::filesystem::path& packPath, const std::fil
     prepared.picturesFault =
         LoadGraphics(prepared.assets, prepared.session.Base(), deckName, prepared.unpacked.backgroundBmp);
     prepared.unpacked.backgroundBmp = {};  // decoded: its bytes are not needed again
-    // The ASCII sheets alone cannot draw a translated text: without the wider ones the window speaks English.
+    // The ASCII sheets alone would draw every translated letter as a placeholder: without the wider ones
+    // the game's window speaks English.
     if (!prepared.picturesFault && !WideGlyphsLoaded(prepared.assets)) SpeakEnglish();
   }
   return prepared;

@@ -130,6 +130,10 @@ def scratch_folder(prefix):
 def game_env(display, cache_home):
     env = dict(os.environ)
     env.pop("SDL_VIDEODRIVER", None)
+    # The game speaks English here whatever the machine's language: the pictures looked for are English.
+    for variable in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+        env.pop(variable, None)
+    env["LANG"] = "C.UTF-8"
     env.update(DISPLAY=display, XDG_CACHE_HOME=cache_home, SDL_AUDIODRIVER="dummy")
     return env
 

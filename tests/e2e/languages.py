@@ -22,7 +22,7 @@ LANGUAGES = {
     "it_IT": "Uso: quindora [opzioni]",
 }
 FRAMES = 400  # the first deal and a few plays of the demonstration
-CREDIT_LINE = (0, 570, 440, 600)  # the credit line, bottom left, below every card: English or translated
+CREDIT_LINE = (0, 570, 440, 600)  # the credit line, bottom left, below every card
 
 
 def credit_line(image):

@@ -1,14 +1,12 @@
 // Every language's texts fit the places where the table draws them: counted in glyphs of the game's
 // fixed-width fonts (17 pixels apart), against the room each place has on the 800 x 600 table.
 #include <gtest/gtest.h>
-#include <libintl.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "i18n/i18n.h"
+#include "language_helpers.h"
 #include "render/play_aids.h"
 #include "render/table_renderer.h"
 
@@ -16,24 +14,6 @@ namespace quindora {
 namespace {
 
 constexpr int kAdvance = 17;
-
-// Reads the build tree's catalogues in language `ll` while it lives, English again after.
-class Language {
- public:
-  explicit Language(const char* ll) {
-    ::bindtextdomain(kTextDomain, QUINDORA_BUILD_DIR "/locale");
-    ::bind_textdomain_codeset(kTextDomain, "UTF-8");
-    // LANGUAGE is read in any locale but C itself; changing the text domain drops what gettext had looked up.
-    std::setlocale(LC_MESSAGES, "C.UTF-8");
-    ::setenv("LANGUAGE", ll, 1);
-    ::textdomain(::textdomain(nullptr));
-  }
-  ~Language() {
-    ::unsetenv("LANGUAGE");
-    std::setlocale(LC_MESSAGES, "C");
-    ::textdomain(::textdomain(nullptr));
-  }
-};
 
 // One text at one place: what it says, and how many glyphs the place has room for.
 struct Placed {
@@ -97,18 +77,18 @@ std::vector<Placed> TableTexts() {
   return texts;
 }
 
-class LanguageFit : public testing::TestWithParam<const char*> {};
+class LanguageFit : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(LanguageFit, EveryTableTextFitsItsPlace) {
-  const Language language(GetParam());
+  const testing::Language language(GetParam());
   ASSERT_STRNE(_("Your turn"), "Your turn") << "no catalogue for " << GetParam() << " in the build tree";
   for (const Placed& p : TableTexts()) {
     EXPECT_LE(CharacterCount(p.text), p.room) << p.where << ": \"" << p.text << "\"";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SixLanguages, LanguageFit, testing::Values("de", "el", "es", "fr", "it", "pt"),
-                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(SixLanguages, LanguageFit, ::testing::ValuesIn(testing::kLanguages),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // The English texts are the measure every place was made for: they fit as they are.
 TEST(LanguageFitEnglish, EveryTableTextFitsItsPlace) {

@@ -332,6 +332,8 @@ TEST(StatusRows, BreakAtSpacesToFitTheStrip) {
       // Characters, not bytes: 22 Greek letters and a word fit one row each, not split by their bytes.
       {"\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1 \xCE\xB2\xCE\xB2",
        {"\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1\xCE\xB1 \xCE\xB2\xCE\xB2"}},
+      // Counted in characters, not bytes: 26 Greek letters break into rows of 5 and 20.
+      {"ααααα ββββββββββββββββββββ", {"ααααα", "ββββββββββββββββββββ"}},
   };
   for (const auto& [text, rows] : cases) EXPECT_EQ(StatusRows(text), rows) << text;
 }
