@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "i18n/utf8.h"
+
 namespace quindora {
 
 const char* C_(const char* context, const char* text) {
@@ -16,11 +18,8 @@ const char* C_(const char* context, const char* text) {
   return found == key.c_str() ? text : found;
 }
 
-std::size_t CharacterCount(std::string_view utf8) {
-  std::size_t count = 0;
-  for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
-}
+// As the font counts them: a malformed byte is one placeholder glyph.
+std::size_t CharacterCount(std::string_view utf8) { return utf8::Length(utf8); }
 
 void CapitaliseFirst(std::string& text) {
   if (text.empty()) return;

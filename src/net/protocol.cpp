@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 #include "rules/card_module.h"
 
 namespace quindora::net {

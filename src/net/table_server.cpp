@@ -13,7 +13,7 @@
 #include "game/game_main.h"
 #include "game/strong_ai.h"
 #include "net/seat_digest.h"
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 #include "rules/card_module.h"
 #include "rules/table_layout.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 
 namespace quindora::modVBDX {
 

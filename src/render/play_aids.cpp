@@ -9,7 +9,7 @@
 
 #include "i18n/i18n.h"
 #include "platform/bitmap_font.h"
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 #include "render/seat_lines.h"
 #include "render/text_fit.h"
 #include "render/table_renderer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/bitmap_font.h"
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 #include "render/play_aids.h"
 #include "render/text_fit.h"
 

@@ -1,7 +1,7 @@
 // Wrapping and shortening texts by characters, for places of a known width in glyphs.
 #include "render/text_fit.h"
 
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 
 namespace quindora {
 namespace {

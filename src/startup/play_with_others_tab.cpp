@@ -8,8 +8,8 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 
 #include "i18n/i18n.h"
 

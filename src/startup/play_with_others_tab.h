@@ -21,7 +21,7 @@ namespace quindora {
 inline constexpr std::size_t kMaxPlayerName = 16;
 
 // What may stand in a player's name: the characters the game's bitmap fonts draw (printable ASCII and
-// the letters and punctuation of the game's languages, see platform/glyph_set.h), at most
+// the letters and punctuation of the game's languages, see i18n/glyph_set.h), at most
 // kMaxPlayerName of them. Anything else is dropped, not replaced.
 std::string DrawableName(std::string_view text);
 

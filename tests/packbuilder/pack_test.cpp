@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/glyph_set.h"
+#include "i18n/glyph_set.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "picture_helpers.h"
 #include "platform/bitmap_font.h"
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 
 namespace quindora::utf8 {
 namespace {

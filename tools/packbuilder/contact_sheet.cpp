@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "font_sheets.h"
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 #include "table_art.h"
 
 namespace packbuilder {

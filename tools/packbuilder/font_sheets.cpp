@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "art_util.h"
-#include "platform/glyph_set.h"
-#include "platform/utf8.h"
+#include "i18n/glyph_set.h"
+#include "i18n/utf8.h"
 #include "table_art.h"
 
 namespace packbuilder {

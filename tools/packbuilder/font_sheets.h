@@ -17,7 +17,7 @@ inline constexpr int kFontFirstCode = 32;
 inline constexpr int kFontLastCode = 126;
 
 // Which sheet of a face: the ASCII one (codes 32 to 126), or the wider one for other languages (the
-// placeholder and the characters of platform/glyph_set.h, 20 x 10 cells of the same size).
+// placeholder and the characters of i18n/glyph_set.h, 20 x 10 cells of the same size).
 enum class FontSheet { Ascii, Wide };
 
 // Ink matted on the score sheet's `paper`.

@@ -1,5 +1,5 @@
 // UTF-8 decoding by the standard's rules (no overlong forms, no surrogates, nothing past U+10FFFF).
-#include "platform/utf8.h"
+#include "i18n/utf8.h"
 
 namespace quindora::utf8 {
 namespace {
