@@ -40,6 +40,11 @@ expected=(
   usr/share/doc/quindora/changelog.gz
   usr/share/doc/quindora/README.md
 )
+# The catalogues of the game's languages.
+while IFS= read -r lang; do
+  case $lang in ''|'#'*) continue ;; esac
+  expected+=("usr/share/locale/$lang/LC_MESSAGES/quindora.mo")
+done <"$(dirname "$0")/../../po/LINGUAS"
 # The browser page, when the build made it: every file of the build's web folder, under share/quindora/web.
 if [ -d "$build/web" ]; then
   while IFS= read -r page_file; do expected+=("usr/share/quindora/web/$page_file"); done \
