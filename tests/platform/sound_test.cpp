@@ -219,6 +219,8 @@ TEST(Sound, AfterALongerSilenceTheDeviceIsClosedAndOpensAgainForTheNextEffect) {
   const auto heard = Heard(Record([&](Audio& audio) {
     SoundBuffer effect;
     ASSERT_FALSE(audio.LoadWave(effect, effectFile.path).has_value());
+    // The device opens on a thread of its own: its SDL thread may come a moment later on a busy machine.
+    for (int wait = 0; wait < 300 && ThreadsNamed("SDLAudio") == 0; ++wait) SDL_Delay(10);
     EXPECT_EQ(ThreadsNamed("SDLAudio"), 1) << "the device is open from the start";
     // The outer loop's passes over a rest.
     for (int pass = 0; pass < 2 * Audio::kCloseAfterMs / 50 && audio.DeviceId() != 0; ++pass) {
