@@ -402,7 +402,13 @@ class Page {
 
   /** What the browser tests read: the picture's state and where its places lie. */
   debug(): object {
-    return { model: this.model, layout: this.layout, frameMs: this.frameMs, artScale: this.artScale };
+    return {
+      model: this.model,
+      layout: this.layout,
+      frameMs: this.frameMs,
+      artScale: this.artScale,
+      lacking: [...(this.renderer?.lacking ?? [])],
+    };
   }
 }
 

@@ -18,6 +18,9 @@ export interface Scene {
 }
 
 export class Renderer {
+  /** Characters drawn as the placeholder (or "?") because the font has no glyph for them: the tests read it. */
+  readonly lacking = new Set<string>();
+
   constructor(
     private readonly ctx: CanvasRenderingContext2D,
     private art: Art,
@@ -178,8 +181,19 @@ export class Renderer {
     let x = align === "left" ? box.x : align === "right" ? box.x + box.w - w : box.x + (box.w - w) / 2;
     const y = box.y + (box.h - f.cell[1] * k) / 2;
     const s = this.art.index.scale;
+    const wideComing = !wide && this.art.index.wide !== undefined; // its sheet still loading: drawn once it is
     for (const ch of chars) {
-      const { from, cell, columns } = glyphCell(this.art.index, ch.codePointAt(0) ?? 63, sheet, wide);
+      const code = ch.codePointAt(0) ?? 63;
+      const ascii = code >= f.first && code <= f.last;
+      const glyph: { from: Sprite; cell: number; columns: number } = glyphCell(this.art.index, code, sheet, wide);
+      const { from, cell, columns } = glyph;
+      if (!ascii && (from === sheet || cell === 0)) {
+        if (wideComing) {
+          x += f.advance * k;
+          continue;
+        }
+        this.lacking.add(ch);
+      }
       if (cell >= 0) {
         const sx = from.sx + (cell % columns) * f.cell[0] * s;
         const sy = from.sy + Math.floor(cell / columns) * f.cell[1] * s;

@@ -6,6 +6,7 @@ import { readFileSync } from "node:fs";
 import { CATALOGUES, KEYS } from "quindora:catalogues";
 import { format, pickLanguage, TEXTS, useLanguage } from "../src/texts";
 import { glyphCell, wideCell } from "../src/render";
+import { WIDE_RANGES } from "../src/glyphs";
 
 // The wider font sheets' ranges as the game and the pack builder have them (this file sits in web/.test-out).
 const glyphSet = readFileSync(new URL("../../src/i18n/glyph_set.h", import.meta.url), "utf8");
@@ -18,6 +19,10 @@ function conversions(text: string): string[] {
   let next = 0;
   return [...text.matchAll(/%(?:(\d+)\$)?([sd])/g)].map((m) => `${m[1] ? Number(m[1]) : ++next}${m[2]}`).sort();
 }
+
+test("the page's glyph ranges are the game's", () => {
+  assert.deepEqual(WIDE_RANGES, RANGES);
+});
 
 test("the six languages", () => {
   assert.deepEqual(Object.keys(CATALOGUES).sort(), ["de", "el", "es", "fr", "it", "pt"]);
