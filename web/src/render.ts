@@ -168,16 +168,8 @@ export class Renderer {
     if (!sheet) return;
     const wide = this.art.sprite(`${font}-wide`);
     const natural = scale ?? box.h / f.cell[1];
-    const width = (n: number, k: number): number => (n - 1) * f.advance * k + f.cell[0] * k;
-    let chars = Array.from(text); // by characters, not UTF-16 units
-    let k = natural;
-    if (width(chars.length, k) > box.w) k = box.w / ((chars.length - 1) * f.advance + f.cell[0]);
-    if (k < natural / 2) {
-      k = natural / 2;
-      const room = Math.max(1, Math.floor((box.w - f.cell[0] * k) / (f.advance * k)) + 1);
-      chars = [...chars.slice(0, room - 1), "\u2026"];
-    }
-    const w = width(chars.length, k);
+    const { chars, k } = fitText(text, box.w, natural, f);
+    const w = textWidth(chars.length, k, f);
     let x = align === "left" ? box.x : align === "right" ? box.x + box.w - w : box.x + (box.w - w) / 2;
     const y = box.y + (box.h - f.cell[1] * k) / 2;
     const s = this.art.index.scale;
@@ -286,4 +278,29 @@ export function wideCell(ranges: readonly [number, number][], code: number): num
     cell += last - first + 1;
   }
   return 0;
+}
+
+type FontCells = Pick<ArtIndex["font"], "cell" | "advance">;
+
+/** The width of `n` characters of a fixed-width font at scale `k`. */
+export function textWidth(n: number, k: number, f: FontCells): number {
+  return n > 0 ? (n - 1) * f.advance * k + f.cell[0] * k : 0;
+}
+
+/**
+ * How a text fits a place `room` wide: its characters (not UTF-16 units) at the scale `natural`, or smaller
+ * as far as needed; below half of it, at half and shortened to end in "…", as the game window does.
+ */
+export function fitText(text: string, room: number, natural: number, f: FontCells): { chars: string[]; k: number } {
+  let chars = Array.from(text);
+  let k = natural;
+  if (textWidth(chars.length, k, f) > room) k = room / textWidth(chars.length, 1, f);
+  if (k < natural / 2) {
+    k = natural / 2;
+    const fit = Math.max(1, Math.floor((room - f.cell[0] * k) / (f.advance * k)) + 1);
+    const kept = chars.slice(0, fit - 1);
+    while (kept.length > 0 && kept[kept.length - 1] === " ") kept.pop(); // "auf…", not "auf …"
+    chars = [...kept, "\u2026"];
+  }
+  return { chars, k };
 }

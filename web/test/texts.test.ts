@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { CATALOGUES, KEYS } from "quindora:catalogues";
 import { format, pickLanguage, TEXTS, useLanguage } from "../src/texts";
-import { glyphCell, wideCell } from "../src/render";
+import { fitText, glyphCell, textWidth, wideCell } from "../src/render";
 import { WIDE_RANGES } from "../src/glyphs";
 
 // The wider font sheets' ranges as the game and the pack builder have them (this file sits in web/.test-out).
@@ -89,4 +89,19 @@ test("glyph cells: ASCII, the wider sheet, the placeholder, and no wider sheet",
     assert.deepEqual([got.from, got.cell], [c.from, c.cell], c.what);
   }
   assert.ok(wideCell(RANGES, 0x3a3) > wideCell(RANGES, 0x3a1), "the cells follow the ranges' order");
+});
+
+test("a text fits its place: at its size, smaller, or shortened with an ellipsis", () => {
+  const f = { cell: [19, 27] as [number, number], advance: 17 };
+  const cases: { what: string; text: string; room: number; k: number; shown: string }[] = [
+    { what: "room to spare", text: "Your turn", room: 400, k: 1, shown: "Your turn" },
+    { what: "a little long: smaller", text: "Σειρά σου", room: 100, k: 100 / textWidth(9, 1, f), shown: "Σειρά σου" },
+    { what: "far too long: half size, shortened", text: "Warte auf die anderen Spieler am Tisch", room: 100, k: 0.5, shown: "Warte auf…" },
+  ];
+  for (const c of cases) {
+    const got = fitText(c.text, c.room, 1, f);
+    assert.equal(got.chars.join(""), c.shown, c.what);
+    assert.ok(Math.abs(got.k - c.k) < 1e-9, `${c.what}: scale ${got.k}`);
+    assert.ok(textWidth(got.chars.length, got.k, f) <= c.room + 1e-9, `${c.what}: wider than its place`);
+  }
 });
