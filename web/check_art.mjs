@@ -1,5 +1,5 @@
 // Checks the pack builder's export for the page (build/web): each index names every picture the page draws,
-// each inside its sheet, the 2x pictures exactly twice the 1x ones, and every sound file there.
+// each inside its sheet (the wider font sheets too, with their cell map), the 2x pictures exactly twice the 1x ones, and every sound file there.
 // Usage: node check_art.mjs BUILD_DIR/web
 import { readFileSync, existsSync } from "node:fs";
 import { join } from "node:path";
@@ -19,7 +19,8 @@ for (const scale of [1, 2]) {
   if (index.scale !== scale) faults.push(`${dir}: scale ${index.scale}`);
   if (!existsSync(join(dir, index.felt))) faults.push(`${dir}: no felt`);
   const sizes = index.sheets.map((f) => pngSize(join(dir, f)));
-  const wanted = ["font/hand", "font/deluxe", "score_sheet", "mark/turn"];
+  const wanted = ["font/hand", "font/deluxe", "font/hand-wide", "font/deluxe-wide", "score_sheet", "mark/turn"];
+  if (!index.wide?.ranges?.length) faults.push(`${dir}: no cell map of the wider font sheets`);
   for (const deck of index.decks) {
     for (const what of [...codes, "back", "frame", "focus"]) wanted.push(`${deck.name}/${what}`);
   }

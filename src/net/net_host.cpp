@@ -8,6 +8,7 @@
 #include <chrono>
 #include <random>
 
+#include "i18n/i18n.h"
 #include "net/connection_gate.h"
 #include "net/web_side.h"
 
@@ -130,7 +131,8 @@ bool TableHost::Open(std::string& error) {
     std::string why;
     web_ = StartWebSide(web, why, options_.Web->Module);
     // The table goes on without browsers: the game's own seats do not need the web side.
-    if (!web_) err_ << "quindora: no browser seats at this table: " << why << '\n';
+    // TRANSLATORS: %s says why the table's TCP side could not start.
+    if (!web_) err_ << "quindora: " << Printf(_("no browser seats at this table: %s"), why.c_str()) << '\n';
   }
   // ENet pings every peer twice a second: with thousands of players its 256 KiB socket buffers overflow
   // whenever the server waits a moment for its core, and every datagram lost there is resent late. The

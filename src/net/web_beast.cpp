@@ -12,10 +12,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <system_error>
 
+#include "i18n/i18n.h"
 #include "net/web_side.h"
 
 namespace quindora::net {
@@ -27,6 +30,17 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace fs = std::filesystem;
 using tcp = asio::ip::tcp;
+
+// A translated printf pattern filled in (glibc's printf follows a translation's %1$s, %2$s order). The module
+// links nothing of the game's, so it cannot use the game's Printf; the catalogue is the game's, looked up by _().
+__attribute__((format(printf, 1, 2))) std::string Fill(const char* pattern, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, pattern);
+  std::vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
 
 // The longest request head a browser needs; a longer one is answered 431 and closed.
 constexpr std::uint32_t kHeaderLimit = 8 * 1024;
@@ -538,7 +552,7 @@ bool Server::Listen(std::string& error) {
   } else {
     const asio::ip::address address = asio::ip::make_address(options_.Bind, ec);
     if (ec) {
-      error = "\"" + options_.Bind + "\" is not an address of this machine";
+      error = Fill(_("\"%s\" is not an address of this machine"), options_.Bind.c_str());
       return false;
     }
     endpoint = tcp::endpoint(address, static_cast<unsigned short>(options_.Port));
@@ -548,7 +562,8 @@ bool Server::Listen(std::string& error) {
   if (!ec) acceptor_.bind(endpoint, ec);
   if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    error = "TCP port " + std::to_string(options_.Port) + " cannot be had (" + ec.message() + ")";
+    // TRANSLATORS: the port's number, then the system's reason in parentheses.
+    error = Fill(_("TCP port %d cannot be had (%s)"), options_.Port, ec.message().c_str());
     return false;
   }
   port_ = acceptor_.local_endpoint().port();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "i18n/i18n.h"
 #include "net/web_side.h"
 
 namespace quindora::net {
@@ -35,16 +36,16 @@ LoadedModule LoadModule(const fs::path& given) {
     // Kept loaded until the program ends.
     void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      loaded.Error = "cannot load " + candidate.string() + ": " + ::dlerror();
+      loaded.Error = Printf(_("cannot load %1$s: %2$s"), candidate.string().c_str(), ::dlerror());
       return loaded;
     }
     loaded.Start = reinterpret_cast<WebStartEntry>(::dlsym(module, kWebStartEntry));
-    if (loaded.Start == nullptr) loaded.Error = candidate.string() + " is not the web module";
+    if (loaded.Start == nullptr) loaded.Error = Printf(_("%s is not the web module"), candidate.string().c_str());
     return loaded;
   }
-  loaded.Error = "cannot find " + std::string(kWebModuleName) + " (looked at";
-  for (std::size_t i = 0; i < candidates.size(); ++i) loaded.Error += (i == 0 ? " " : ", ") + candidates[i].string();
-  loaded.Error += ")";
+  std::string places;
+  for (std::size_t i = 0; i < candidates.size(); ++i) places += (i == 0 ? "" : ", ") + candidates[i].string();
+  loaded.Error = Printf(_("cannot find %1$s (looked at %2$s)"), std::string(kWebModuleName).c_str(), places.c_str());
   return loaded;
 }
 

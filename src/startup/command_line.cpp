@@ -288,7 +288,7 @@ const std::vector<OptionRow>& OptionTable() {
       {"--web-port", "N",
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const auto number = ParseWhole(v);
-         if (!number || *number > 65535) return "--web-port needs a number from 0 to 65535, not " + Quoted(v);
+         if (!number || *number > 65535) return Printf(_("--web-port needs a number from 0 to 65535, not %s"), Quoted(v).c_str());
          s.Net.WebPort = static_cast<int>(*number);
          return NoError();
        }},
@@ -303,7 +303,8 @@ const std::vector<OptionRow>& OptionTable() {
          in6_addr v6{};
          const std::string text(v);
          if (inet_pton(AF_INET, text.c_str(), &v4) != 1 && inet_pton(AF_INET6, text.c_str(), &v6) != 1) {
-           return "--trusted-proxy needs the proxy's numeric address, such as 127.0.0.1, not " + Quoted(v);
+           return Printf(_("--trusted-proxy needs the proxy's numeric address, such as 127.0.0.1, not %s"),
+                         Quoted(v).c_str());
          }
          s.Net.TrustedProxy = v;
          return NoError();
@@ -312,7 +313,7 @@ const std::vector<OptionRow>& OptionTable() {
        [](Settings& s, std::string_view v) -> std::optional<std::string> {
          const bool ok = (v.starts_with("http://") || v.starts_with("https://")) && v.size() > 8 &&
                          std::none_of(v.begin(), v.end(), [](char c) { return c <= ' ' || c == 127; });
-         if (!ok) return "--public-url needs an http:// or https:// address without spaces, not " + Quoted(v);
+         if (!ok) return Printf(_("--public-url needs an http:// or https:// address without spaces, not %s"), Quoted(v).c_str());
          s.Net.PublicUrl = v;
          return NoError();
        }},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "font_sheets.h"
+#include "i18n/glyph_set.h"
 
 namespace packbuilder {
 namespace {
@@ -113,7 +114,14 @@ std::vector<Sheet> LayOutSheets(const PackArt& art) {
   misc.items = {{"font/hand", &art.hand_font},     {"font/digit", &art.digit_font}, {"font/deluxe", &art.deluxe_font},
                 {"score_sheet", &art.score_sheet}, {"rule/horz", &art.horz_rule},   {"rule/vert", &art.vert_rule},
                 {"mark/hint", &art.hint_mark},     {"mark/turn", &art.turn_mark},   {"pointer", &art.pointer}};
+  // The wider sheets (accented Latin, Greek, typographic marks) on a sheet of their own: the page loads
+  // them beside the ASCII ones and draws a letter from them when a text needs it.
+  Sheet wide{"fonts-wide.png", {}};
+  wide.items = {{"font/hand-wide", &art.hand_font_wide},
+                {"font/digit-wide", &art.digit_font_wide},
+                {"font/deluxe-wide", &art.deluxe_font_wide}};
   sheets.push_back(std::move(misc));
+  sheets.push_back(std::move(wide));
   for (Sheet& sheet : sheets) Shelve(sheet, 1024 * art.scale);
   return sheets;
 }
@@ -124,6 +132,13 @@ std::string IndexJson(const PackArt& art, const std::vector<Sheet>& sheets) {
   j << "  \"font\": {\"cell\": [" << kFontCellW << ", " << kFontCellH << "], \"columns\": " << kFontColumns
     << ", \"advance\": " << kFontAdvance << ", \"first\": " << kFontFirstCode << ", \"last\": " << kFontLastCode
     << "},\n";
+  // The wider sheets' cells: cell 0 is the placeholder, then each range's characters in turn.
+  j << "  \"wide\": {\"columns\": " << quindora::kWideSheetColumns << ", \"ranges\": [";
+  for (std::size_t i = 0; i < quindora::kWideGlyphRanges.size(); ++i) {
+    const quindora::GlyphRange& r = quindora::kWideGlyphRanges[i];
+    j << (i ? ", " : "") << "[" << static_cast<std::uint32_t>(r.First) << ", " << static_cast<std::uint32_t>(r.Last) << "]";
+  }
+  j << "]},\n";
   j << "  \"decks\": [";
   for (std::size_t i = 0; i < art.decks.size(); ++i) {
     const DeckStyle& d = *art.decks[i].style;

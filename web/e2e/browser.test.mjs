@@ -3,7 +3,8 @@
 // where they fail.
 import { after, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { parsePo } from "../catalogues.mjs";
 import { bots, cardsAddUp, CHROMIUM, endAll, launch, playUntil, serveTable, sitDown, view, windowSeat } from "./table.mjs";
 
 const missing = !existsSync(CHROMIUM) ? `no Chromium at ${CHROMIUM}` : !process.env.QUINDORA_GAME ? "QUINDORA_GAME is not set" : "";
@@ -11,10 +12,10 @@ if (missing && process.env.CI) throw new Error(`the browser tests cannot run: ${
 const skip = missing || false;
 after(endAll);
 
-async function withPage(viewport, body) {
+async function withPage(viewport, body, contextOptions = {}) {
   const browser = await launch();
   try {
-    const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+    const context = await browser.newContext({ viewport, deviceScaleFactor: 1, ...contextOptions });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (e) => errors.push(e.message));
@@ -134,4 +135,31 @@ test("a browser seat and a game window sit at one table", { skip: skip || (!proc
     assert.equal(end.desyncs, 0);
     assert.ok(end.seats.some((s) => s.name === "Win"));
   });
+});
+
+test("in a Greek browser the page speaks Greek and draws every letter", { skip, timeout: 120000 }, async () => {
+  const greek = parsePo(readFileSync(new URL("../../po/el.po", import.meta.url), "utf8"));
+  const shots = new URL("../test-results/", import.meta.url);
+  mkdirSync(shots, { recursive: true });
+  await withPage(
+    { width: 1024, height: 768 },
+    async (page) => {
+      const table = await serveTable(["--seed", "3"]);
+      await page.goto(table.url);
+      assert.equal(await page.textContent("#join-title"), greek["Sit down at a table"]);
+      assert.equal(await page.getAttribute("html", "lang"), "el");
+      await sitDown(page, table.url, "Νίκος", 0);
+      // The lobby, then the table once the computer seats have sat down: drawn with the font sheets' letters.
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: new URL("greek-lobby.png", shots).pathname });
+      bots(table.port, table.code, ["Ελένη", "Léa", "Jürgen"]);
+      await page.waitForFunction(() => window.quindora.debug().model.hand.every((c) => c !== null), null, { timeout: 30000 });
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: new URL("greek-table.png", shots).pathname });
+      const { lacking, model } = await page.evaluate(() => window.quindora.debug());
+      assert.deepEqual(lacking, [], "letters drawn as the placeholder");
+      assert.deepEqual(model.seats.map((s) => s.name), ["Νίκος", "Ελένη", "Léa", "Jürgen"]);
+    },
+    { locale: "el-GR" },
+  );
 });

@@ -4,6 +4,8 @@ export interface ArtIndex {
   scale: number;
   felt: string;
   font: { cell: [number, number]; columns: number; advance: number; first: number; last: number };
+  // The wider font sheets' cells (accented Latin, Greek): cell 0 the placeholder, then the ranges' characters.
+  wide?: { columns: number; ranges: [number, number][] };
   decks: { name: string; width: number; height: number }[];
   sheets: string[];
   items: Record<string, [number, number, number, number, number]>; // sheet, x, y, w, h in sheet pixels

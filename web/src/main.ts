@@ -6,7 +6,7 @@ import { computeLayout, drawOrder, inside, type Layout } from "./layout";
 import { TableModel } from "./model";
 import { decode, encode, isNoToken, Malformed, noToken, PROTOCOL_VERSION, type Message, type Token } from "./protocol";
 import { Renderer } from "./render";
-import { TEXTS } from "./texts";
+import { pickLanguage, TEXTS, useLanguage } from "./texts";
 
 const STORE_KEY = "quindora.seat";
 const DECK = "napoli";
@@ -94,6 +94,10 @@ class Page {
   }
 
   private fillTexts(): void {
+    // The browser's languages choose the page's, once, before any text is shown.
+    const language = pickLanguage(navigator.languages ?? [navigator.language]);
+    useLanguage(language);
+    document.documentElement.lang = language;
     document.title = TEXTS.title;
     $("join-title").textContent = TEXTS.joinHeading;
     $("code-label").textContent = TEXTS.codeLabel;
@@ -398,7 +402,13 @@ class Page {
 
   /** What the browser tests read: the picture's state and where its places lie. */
   debug(): object {
-    return { model: this.model, layout: this.layout, frameMs: this.frameMs, artScale: this.artScale };
+    return {
+      model: this.model,
+      layout: this.layout,
+      frameMs: this.frameMs,
+      artScale: this.artScale,
+      lacking: [...(this.renderer?.lacking ?? [])],
+    };
   }
 }
 

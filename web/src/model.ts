@@ -491,7 +491,7 @@ export class TableModel {
 /** A seat's label at the table: a person's name, "computer", or a kept seat's name in brackets. */
 export function seatLabel(s: SeatInfo): string {
   if (s.who === Holder.Person) return s.name || TEXTS.player;
-  if (s.who === Holder.Away) return `(${s.name || TEXTS.player})`;
+  if (s.who === Holder.Away) return TEXTS.away(s.name || TEXTS.player);
   return TEXTS.computer;
 }
 

@@ -1,8 +1,10 @@
 // The table protocol's messages and their bytes: the same layouts and checks as the game's own codec.
+import { drawable } from "./glyphs";
 
 export const PROTOCOL_VERSION = 2;
 export const MAX_MESSAGE_SIZE = 512;
-export const MAX_NAME = 16;
+export const MAX_NAME = 16; // characters of a cleaned name
+export const MAX_NAME_BYTES = 3 * MAX_NAME; // its bytes in UTF-8: the fonts draw no character longer than 3
 export const MAX_RAW_NAME = 64;
 export const MAX_CODE = 16;
 export const MAX_TEXT = 200;
@@ -205,7 +207,7 @@ export function encode(m: Message): Uint8Array {
       w.u8(m.started ? 1 : 0);
       for (const s of m.seats) {
         w.u8(s.who);
-        w.str(s.name, MAX_NAME, false);
+        w.str(s.name, MAX_NAME_BYTES, true);
       }
       break;
     case "deal":
@@ -243,12 +245,12 @@ export function encode(m: Message): Uint8Array {
       break;
     case "paused":
     case "resumed":
-      w.str(m.name, MAX_NAME, false);
+      w.str(m.name, MAX_NAME_BYTES, true);
       break;
     case "notice":
       w.u8(m.code);
-      w.str(m.name, MAX_NAME, false);
-      w.str(m.other, MAX_NAME, false);
+      w.str(m.name, MAX_NAME_BYTES, true);
+      w.str(m.other, MAX_NAME_BYTES, true);
       break;
     case "tableEnded":
       w.u8(m.reason);
@@ -302,6 +304,20 @@ class Reader {
       throw new Malformed(`${what} holds a character that cannot be shown`);
     }
     return printable ? String.fromCharCode(...bytes) : new TextDecoder().decode(bytes);
+  }
+  /** A name as the table cleans it: UTF-8, at most 16 characters, each one the fonts draw. */
+  name(): string {
+    const bytes = this.raw(this.ranged(0, MAX_NAME_BYTES, "name's length"));
+    let text: string;
+    try {
+      text = new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+    } catch {
+      throw new Malformed("name is not UTF-8");
+    }
+    const chars = Array.from(text);
+    if (chars.length > MAX_NAME) throw new Malformed("name too long");
+    if (chars.some((c) => !drawable(c.codePointAt(0) ?? 0))) throw new Malformed("name holds a character that cannot be shown");
+    return text;
   }
   card(what: string): number {
     const c = this.u8();
@@ -374,7 +390,7 @@ function readBody(type: MessageType, r: Reader): Message {
       const seats: SeatInfo[] = [];
       for (let i = 0; i < 4; ++i) {
         const who = r.ranged(0, 3, "seat holder") as Holder;
-        seats.push({ who, name: r.str(MAX_NAME, true, "name") });
+        seats.push({ who, name: r.name() });
       }
       return { type, started, seats };
     }
@@ -416,13 +432,13 @@ function readBody(type: MessageType, r: Reader): Message {
       return { type, matchWe: r.u16(), matchThey: r.u16() };
     case "paused":
     case "resumed":
-      return { type, name: r.str(MAX_NAME, true, "name") };
+      return { type, name: r.name() };
     case "notice":
       return {
         type,
         code: r.ranged(1, 7, "notice"),
-        name: r.str(MAX_NAME, true, "name"),
-        other: r.str(MAX_NAME, true, "name"),
+        name: r.name(),
+        other: r.name(),
       };
     case "tableEnded":
       return { type, reason: r.ranged(1, 3, "reason"), text: r.str(MAX_TEXT, true, "text") };

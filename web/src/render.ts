@@ -1,6 +1,6 @@
 // Draws the table on the page's canvas from the pack's art: felt, cards, flights, names, lines and the score
 // page, at the screen's pixel density.
-import type { Art, Sprite } from "./assets";
+import type { Art, ArtIndex, Sprite } from "./assets";
 import { drawOrder, placeRect, type Layout, type Rect } from "./layout";
 import type { Flight, TableModel } from "./model";
 import { pad, TEXTS } from "./texts";
@@ -18,6 +18,9 @@ export interface Scene {
 }
 
 export class Renderer {
+  /** Characters drawn as the placeholder (or "?") because the font has no glyph for them: the tests read it. */
+  readonly lacking = new Set<string>();
+
   constructor(
     private readonly ctx: CanvasRenderingContext2D,
     private art: Art,
@@ -153,27 +156,40 @@ export class Renderer {
     this.card(f.card, r, s.deck);
   }
 
-  /** Writes a text with one of the pack's font sheets, scaled down as far as needed to fit the box. */
+  /**
+   * Writes a text with one of the pack's font sheets, scaled down as far as needed to fit the box; a text that
+   * would need less than half its size is shortened with "…" instead, so that it stays readable. Letters
+   * beyond ASCII come from the face's wider sheet; a character neither sheet has shows as the placeholder.
+   */
   writeIn(text: string, box: Rect, font: string, align: "left" | "center" | "right" = "left", scale?: number): void {
     if (!text) return;
     const f = this.art.index.font;
     const sheet = this.art.sprite(font);
     if (!sheet) return;
-    let k = scale ?? box.h / f.cell[1];
-    const width = (n: number): number => (n - 1) * f.advance * k + f.cell[0] * k;
-    if (width(text.length) > box.w) k = box.w / ((text.length - 1) * f.advance + f.cell[0]);
-    const w = width(text.length);
+    const wide = this.art.sprite(`${font}-wide`);
+    const natural = scale ?? box.h / f.cell[1];
+    const { chars, k } = fitText(text, box.w, natural, f);
+    const w = textWidth(chars.length, k, f);
     let x = align === "left" ? box.x : align === "right" ? box.x + box.w - w : box.x + (box.w - w) / 2;
     const y = box.y + (box.h - f.cell[1] * k) / 2;
     const s = this.art.index.scale;
-    for (const ch of text) {
-      let c = ch.charCodeAt(0);
-      if (c < f.first || c > f.last) c = 63; // "?": a character the font lacks shows, never vanishes
-      const i = c - f.first;
-      const sx = sheet.sx + (i % f.columns) * f.cell[0] * s;
-      const sy = sheet.sy + Math.floor(i / f.columns) * f.cell[1] * s;
-      if (c !== 32) {
-        this.ctx.drawImage(sheet.image, sx, sy, f.cell[0] * s, f.cell[1] * s, x, y, f.cell[0] * k, f.cell[1] * k);
+    const wideComing = !wide && this.art.index.wide !== undefined; // its sheet still loading: drawn once it is
+    for (const ch of chars) {
+      const code = ch.codePointAt(0) ?? 63;
+      const ascii = code >= f.first && code <= f.last;
+      const glyph: { from: Sprite; cell: number; columns: number } = glyphCell(this.art.index, code, sheet, wide);
+      const { from, cell, columns } = glyph;
+      if (!ascii && (from === sheet || cell === 0)) {
+        if (wideComing) {
+          x += f.advance * k;
+          continue;
+        }
+        this.lacking.add(ch);
+      }
+      if (cell >= 0) {
+        const sx = from.sx + (cell % columns) * f.cell[0] * s;
+        const sy = from.sy + Math.floor(cell / columns) * f.cell[1] * s;
+        this.ctx.drawImage(from.image, sx, sy, f.cell[0] * s, f.cell[1] * s, x, y, f.cell[0] * k, f.cell[1] * k);
       }
       x += f.advance * k;
     }
@@ -234,4 +250,57 @@ export function hintedCards(m: TableModel): { hand: Set<number>; table: Set<numb
     if (m.chosenCard === null || m.chosenCard === card) for (const o of options) for (const c of o) table.add(c);
   }
   return { hand, table };
+}
+
+/**
+ * Where a character's glyph is: on the ASCII sheet, or on the wider one (cell 0 there is the placeholder
+ * for a character the font lacks); cell -1 for a space, which draws nothing. Without the wider sheet, a
+ * character beyond ASCII shows as "?", never vanishes.
+ */
+export function glyphCell<S>(
+  index: Pick<ArtIndex, "font" | "wide">,
+  code: number,
+  ascii: S,
+  wide: S | undefined,
+): { from: S; cell: number; columns: number } {
+  const f = index.font;
+  if (code === 32) return { from: ascii, cell: -1, columns: f.columns };
+  if (code >= f.first && code <= f.last) return { from: ascii, cell: code - f.first, columns: f.columns };
+  if (wide && index.wide) return { from: wide, cell: wideCell(index.wide.ranges, code), columns: index.wide.columns };
+  return { from: ascii, cell: 63 - f.first, columns: f.columns };
+}
+
+/** A character's cell on the wider sheet: 1 on through the ranges in turn, 0 (the placeholder) when none has it. */
+export function wideCell(ranges: readonly [number, number][], code: number): number {
+  let cell = 1;
+  for (const [first, last] of ranges) {
+    if (code >= first && code <= last) return cell + code - first;
+    cell += last - first + 1;
+  }
+  return 0;
+}
+
+type FontCells = Pick<ArtIndex["font"], "cell" | "advance">;
+
+/** The width of `n` characters of a fixed-width font at scale `k`. */
+export function textWidth(n: number, k: number, f: FontCells): number {
+  return n > 0 ? (n - 1) * f.advance * k + f.cell[0] * k : 0;
+}
+
+/**
+ * How a text fits a place `room` wide: its characters (not UTF-16 units) at the scale `natural`, or smaller
+ * as far as needed; below half of it, at half and shortened to end in "…", as the game window does.
+ */
+export function fitText(text: string, room: number, natural: number, f: FontCells): { chars: string[]; k: number } {
+  let chars = Array.from(text);
+  let k = natural;
+  if (textWidth(chars.length, k, f) > room) k = room / textWidth(chars.length, 1, f);
+  if (k < natural / 2) {
+    k = natural / 2;
+    const fit = Math.max(1, Math.floor((room - f.cell[0] * k) / (f.advance * k)) + 1);
+    const kept = chars.slice(0, fit - 1);
+    while (kept.length > 0 && kept[kept.length - 1] === " ") kept.pop(); // "auf…", not "auf …"
+    chars = [...kept, "\u2026"];
+  }
+  return { chars, k };
 }

@@ -57,3 +57,19 @@ test("the view digest ignores the order of cards but not where they lie", () => 
   const d = viewDigest({ hand: [], handSizes: [0, 0, 0, 0], stock: 0, table: [], ownPile: [], otherPile: [], ownSweeps: 0, otherSweeps: 0, playNo: 36 });
   assert.ok(d >= 0 && d <= 0xffffffff && Number.isInteger(d));
 });
+
+test("names in UTF-8, as the table cleans them", () => {
+  const seats = (name: Uint8Array) => Uint8Array.of(0x83, 1, 1, name.length, ...name, 0, 0, 0, 0, 0, 0);
+  const utf8 = (s: string) => new TextEncoder().encode(s);
+  const cases: { what: string; bytes: Uint8Array; name?: string }[] = [
+    { what: "Greek letters", bytes: utf8("Νίκος"), name: "Νίκος" },
+    { what: "sixteen accented letters in 32 bytes", bytes: utf8("é".repeat(16)), name: "é".repeat(16) },
+    { what: "seventeen characters", bytes: utf8("é".repeat(17)) },
+    { what: "bytes that are not UTF-8", bytes: Uint8Array.of(0xce) },
+    { what: "a character the fonts lack", bytes: utf8("中") },
+  ];
+  for (const c of cases) {
+    if (c.name === undefined) assert.throws(() => decode(seats(c.bytes)), Malformed, c.what);
+    else assert.equal((decode(seats(c.bytes)) as { seats: { name: string }[] }).seats[0].name, c.name, c.what);
+  }
+});
