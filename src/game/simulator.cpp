@@ -13,6 +13,7 @@
 #include "game/play_log.h"
 #include "game/seat0_players.h"
 #include "game/strong_ai.h"
+#include "i18n/i18n.h"
 #include "rules/card_module.h"
 #include "rules/services.h"
 #include "rules/table_layout.h"
@@ -122,7 +123,7 @@ std::uint64_t JumpVirtualClock(Game& g, std::uint64_t& now, std::uint64_t frameM
 
 int RunSimulation(const SimOptions& options, std::ostream& out, std::ostream& err) {
   if (options.hands < 1 && options.matches < 1) {
-    err << "quindora: --simulate needs a number of hands of at least 1\n";
+    err << "quindora: " << _("--simulate needs a number of hands of at least 1") << '\n';
     return 2;
   }
   SimServices services(options.seed ? *options.seed : std::random_device{}(), err);
@@ -208,7 +209,6 @@ int PlayHands(Game& g, SimServices& services, const SimOptions& options, std::os
   }
 
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  const double perSecond = seconds > 0 ? tally.hands / seconds : 0.0;
   WriteSummary(out, tally, frames, seconds, g.SideLevel[0], g.SideLevel[1]);
   return out ? 0 : 1;
 }

@@ -156,7 +156,8 @@ int RunBot(const JoinOptions& options, std::ostream& out, std::ostream& err) {
         return 1;
       }
       if (const auto* r = std::get_if<Refused>(&*d.Msg)) {
-        err << "quindora: the table refused: " << r->Text << '\n';
+        // The table's own words (English) follow this game's.
+        err << "quindora: " << Printf(_("the table refused: %s"), r->Text.c_str()) << '\n';
         report();
         return 1;
       }

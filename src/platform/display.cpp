@@ -122,7 +122,7 @@ void Display::SetWindowOffset(std::int32_t offsetX, std::int32_t offsetY) {
 std::optional<Fault> Display::DirectX(const DisplayOptions& options) {
   constexpr std::string_view kRoutine = "DirectX";
   cursor_visible_ = true;
-  if (!back_.Valid()) return Fault{ErrorMessage(kRoutine, -1, "no memory for the back buffer")};
+  if (!back_.Valid()) return Fault{ErrorMessage(kRoutine, -1, _("no memory for the back buffer"))};
   // X11 names the window class after this; tests and tools find the window by it.
   setenv("SDL_VIDEO_X11_WMCLASS", "quindora", 0);
   // The game reads keys, never text: SDL's X input method need not parse a compose table at start-up
@@ -207,7 +207,7 @@ bool Display::WantsWindowSurface(Presenting present) const {
 }
 
 std::optional<Fault> Display::RestoreAllSurfaces() {
-  if (window_ == nullptr) return Fault{ErrorMessage("DirectX", -1, "the display is not open")};
+  if (window_ == nullptr) return Fault{ErrorMessage("DirectX", -1, _("the display is not open"))};
   stale_ = true;
   lost_ = false;
   if (renderer_ == nullptr) return std::nullopt;  // SDL remakes the window surface itself when needed

@@ -10,12 +10,9 @@
 namespace quindora::modVBDX {
 
 std::string ErrorMessage(std::string_view function, std::int32_t number, std::string_view description) {
-  std::string text = "Error in function ";
-  text += function;
-  text += "() ";
+  std::string text = Printf(_("Error in function %s() "), std::string(function).c_str());
   text += "\r\n";
-  text += "Error Number: ";
-  text += std::to_string(number);
+  text += Printf(_("Error Number: %d"), static_cast<int>(number));
   text += "\r\n";
   text += description;
   return text;

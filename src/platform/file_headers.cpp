@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "i18n/i18n.h"
+
 namespace quindora {
 namespace {
 
@@ -98,14 +100,14 @@ std::optional<BmpHeader> ReadBmpHeader(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::string> WaveProblem(std::span<const std::uint8_t> wav) {
   if (static_cast<std::int64_t>(wav.size()) > kMaxSoundBytes) {
-    return "the sound file is " + std::to_string(wav.size()) + " bytes long, more than the " +
-           std::to_string(kMaxSoundBytes) + " a sound may have";
+    return Printf(_("the sound file is %zu bytes long, more than the %lld a sound may have"), wav.size(),
+                  static_cast<long long>(kMaxSoundBytes));
   }
   const auto text = [&](std::size_t at) {
     return std::string_view(reinterpret_cast<const char*>(&wav[at]), 4);
   };
   if (wav.size() < 12 || text(0) != "RIFF" || text(8) != "WAVE") {
-    return std::string("not a WAV sound (no RIFF WAVE header)");
+    return std::string(_("not a WAV sound (no RIFF WAVE header)"));
   }
   std::optional<WaveFormat> format;
   std::size_t at = 12;
@@ -114,29 +116,30 @@ std::optional<std::string> WaveProblem(std::span<const std::uint8_t> wav) {
     const std::int64_t length = ReadLittleEndian(wav, at + 4, 4);
     const std::int64_t there = static_cast<std::int64_t>(wav.size() - at - 8);
     if (length > there) {
-      return "its \"" + std::string(id) + "\" chunk claims " + std::to_string(length) + " bytes, but only " +
-             std::to_string(there) + " follow";
+      return Printf(_("its \"%s\" chunk claims %lld bytes, but only %lld follow"), std::string(id).c_str(),
+                    static_cast<long long>(length), static_cast<long long>(there));
     }
     if (id == "fmt ") {
-      if (length < 16) return std::string("its format chunk is too short");
+      if (length < 16) return std::string(_("its format chunk is too short"));
       format = WaveFormat{ReadLittleEndian(wav, at + 8, 2), ReadLittleEndian(wav, at + 10, 2),
                           ReadLittleEndian(wav, at + 12, 4), ReadLittleEndian(wav, at + 20, 2)};
       if (format->channels == 0 || format->rate == 0) {
-        return std::string("its format claims no channels or a rate of 0");
+        return std::string(_("its format claims no channels or a rate of 0"));
       }
     } else if (id == "data") {
-      if (!format) return std::string("its sound data comes before its format");
+      if (!format) return std::string(_("its sound data comes before its format"));
       const std::int64_t converted = ConvertedBytes(*format, length);
       if (converted > kMaxSoundBytes) {
-        return "its " + std::to_string(length) + " bytes of sound at " + std::to_string(format->rate) +
-               " Hz would take " + std::to_string(converted) + " bytes to play, more than the " +
-               std::to_string(kMaxSoundBytes) + " a sound may have";
+        return Printf(_("its %lld bytes of sound at %lld Hz would take %lld bytes to play, more than the %lld a "
+                        "sound may have"),
+                      static_cast<long long>(length), static_cast<long long>(format->rate),
+                      static_cast<long long>(converted), static_cast<long long>(kMaxSoundBytes));
       }
       return std::nullopt;
     }
     at += 8 + static_cast<std::size_t>(length) + static_cast<std::size_t>(length & 1);  // chunks pad to even
   }
-  return std::string("it has no sound data chunk");
+  return std::string(_("it has no sound data chunk"));
 }
 
 }  // namespace quindora

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "platform/display.h"
 
 namespace quindora::modVBDX {
@@ -211,14 +212,14 @@ std::optional<Fault> Input::GiveMeInput() {
 }
 
 std::optional<Fault> Input::KeyBoard() {
-  if (!started_) return Fault{"Error starting Direct Input, please make sure you have DirectX installed"};
+  if (!started_) return Fault{_("Error starting Direct Input, please make sure you have DirectX installed")};
   keyboard_open_ = true;
   AcquireKeyBoard();
   return std::nullopt;
 }
 
 std::optional<Fault> Input::Mouse(const Display& display) {
-  if (!started_) return Fault{ErrorMessage("Mouse", -1, "the input system is not started")};
+  if (!started_) return Fault{ErrorMessage("Mouse", -1, _("the input system is not started"))};
   mouse_open_ = true;
   SetMouseBounds(0, 0, display.Back().Width(), display.Back().Height());
   MouseX = display.Back().Width() / 2;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "i18n/i18n.h"
 #include "platform/errors.h"
 
 namespace quindora::modVBDX {
@@ -24,7 +25,21 @@ std::string BoxText(std::string_view message) {
 // A box with an OK button, centred over `parent` (the game's window) when there is one, else on the
 // screen; it says `message` as a sentence where it is one of the program's own.
 void ShowBox(Uint32 kind, const std::string& message, SDL_Window* parent) {
-  SDL_ShowSimpleMessageBox(kind, "Quindora", BoxText(BoxSentence(message)).c_str(), parent);
+  // SDL's own simple box labels its button in English.
+  SDL_MessageBoxButtonData ok{};
+  ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  ok.buttonid = 0;
+  ok.text = _("OK");
+  const std::string text = BoxText(BoxSentence(message));
+  SDL_MessageBoxData box{};
+  box.flags = kind;
+  box.window = parent;
+  box.title = "Quindora";
+  box.message = text.c_str();
+  box.numbuttons = 1;
+  box.buttons = &ok;
+  int pressed = 0;
+  SDL_ShowMessageBox(&box, &pressed);
 }
 
 }  // namespace

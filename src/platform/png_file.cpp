@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "i18n/i18n.h"
+
 namespace quindora::modVBDX {
 namespace {
 
@@ -81,19 +83,19 @@ std::optional<std::string> ReplaceFileWith(const std::filesystem::path& fileName
   if (failure == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) failure = errno;
   if (failure != 0) {
     ::unlink(temporary.c_str());
-    return "Error writing to " + fileName.string() + ": " + std::strerror(failure);
+    return Printf(_("Error writing to %s: %s"), fileName.c_str(), std::strerror(failure));
   }
   return std::nullopt;
 }
 
 std::optional<std::string> WritePng(const std::filesystem::path& fileName, const std::uint8_t* pixels,
                                     int width, int height, int pitch) {
-  if (width <= 0 || height <= 0) return "an empty picture";
+  if (width <= 0 || height <= 0) return _("an empty picture");
   const std::vector<std::uint8_t> rows = FilteredRows(pixels, width, height, pitch);
   std::vector<std::uint8_t> deflated(compressBound(static_cast<uLong>(rows.size())));
   uLongf deflatedSize = deflated.size();
   if (compress2(deflated.data(), &deflatedSize, rows.data(), static_cast<uLong>(rows.size()), 6) != Z_OK) {
-    return "the picture cannot be compressed";
+    return _("the picture cannot be compressed");
   }
   deflated.resize(deflatedSize);
 

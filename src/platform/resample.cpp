@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "i18n/i18n.h"
+
 namespace quindora::modVBDX {
 namespace {
 
@@ -131,11 +133,11 @@ std::optional<Fault> ResamplePicture(const Surface& source, int width, int heigh
   constexpr std::string_view kRoutine = "ResamplePicture";
   if (source.Empty() || width <= 0 || height <= 0 || width > 4 * kMaxPictureSide ||
       height > 4 * kMaxPictureSide) {
-    return Fault{ErrorMessage(kRoutine, -1, "no picture to resample, or a size out of range")};
+    return Fault{ErrorMessage(kRoutine, -1, _("no picture to resample, or a size out of range"))};
   }
   const std::optional<std::uint16_t> key = source.ColorKey();
   std::vector<std::uint16_t> pixels = ResampleInBands(source, width, height, key);
-  if (pixels.empty()) return Fault{ErrorMessage(kRoutine, -1, "out of memory")};
+  if (pixels.empty()) return Fault{ErrorMessage(kRoutine, -1, _("out of memory"))};
   Surface made;
   if (auto fault = CreateSurfaceTakingPixels(made, width, height, std::move(pixels))) return fault;
   if (key) SetSurfaceColorKey(made, *key == kMagenta565 ? 2 : 1);

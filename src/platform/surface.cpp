@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "i18n/i18n.h"
+
 namespace quindora::modVBDX {
 namespace {
 
@@ -33,24 +35,24 @@ std::optional<std::string> ReadPictureFile(const std::filesystem::path& fileName
                                            std::vector<std::uint8_t>& bytes) {
   const std::string name = fileName.string();
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "cannot open " + name + ": " + std::strerror(errno);
+  if (fd < 0) return Printf(_("cannot open %s: %s"), name.c_str(), std::strerror(errno));
   struct stat info {};
   std::optional<std::string> problem;
   if (::fstat(fd, &info) != 0) {
-    problem = "cannot examine " + name + ": " + std::strerror(errno);
+    problem = Printf(_("cannot examine %s: %s"), name.c_str(), std::strerror(errno));
   } else if (!S_ISREG(info.st_mode)) {
-    problem = name + " is not a file";
+    problem = Printf(_("%s is not a file"), name.c_str());
   } else if (info.st_size > kMaxBmpFileBytes) {
-    problem = name + " is " + std::to_string(info.st_size) +
-              " bytes long, more than any picture of at most " + std::to_string(kMaxPictureSide) + " x " +
-              std::to_string(kMaxPictureSide) + " pixels needs";
+    problem = Printf(_("%s is %lld bytes long, more than any picture of at most %d x %d pixels needs"), name.c_str(),
+                     static_cast<long long>(info.st_size), static_cast<int>(kMaxPictureSide),
+                     static_cast<int>(kMaxPictureSide));
   } else {
     bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) problem = "cannot read " + name + ": " + std::strerror(errno);
+      if (got < 0) problem = Printf(_("cannot read %s: %s"), name.c_str(), std::strerror(errno));
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
     }
@@ -189,8 +191,8 @@ std::optional<Fault> CreateSurfaceTakingPixels(Surface& surface, int width, int 
   if (width <= 0 || height <= 0 || width > kMaxMadePictureSide || height > kMaxMadePictureSide ||
       pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return Fault{ErrorMessage("CreateSurfaceFromPixels", -1,
-                              "picture size " + std::to_string(width) + " x " + std::to_string(height) +
-                                  " does not fit its " + std::to_string(pixels.size()) + " pixels")};
+                              Printf(_("picture size %d x %d does not fit its %zu pixels"), width, height,
+                                     pixels.size()))};
   }
   Surface made;
   made.width_ = width;
@@ -219,18 +221,19 @@ std::optional<Fault> CreateSurfaceFromBmp(Surface& surface, std::span<const std:
     return Fault{ErrorMessage(routine, -1, why + " (" + fileName.string() + ")")};
   };
   const std::optional<BmpHeader> header = ReadBmpHeader(bmp);
-  if (!header) return fail("not a BMP picture");
+  if (!header) return fail(_("not a BMP picture"));
   if (header->width <= 0 || header->height <= 0 || header->width > maxSide || header->height > maxSide) {
-    return fail("picture too large or empty: its header claims " + std::to_string(header->width) + " x " +
-                std::to_string(header->height) + " pixels, the game takes at most " +
-                std::to_string(maxSide) + " x " + std::to_string(maxSide));
+    return fail(Printf(_("picture too large or empty: its header claims %lld x %lld pixels, the game takes at "
+                         "most %d x %d"),
+                       static_cast<long long>(header->width), static_cast<long long>(header->height), maxSide,
+                       maxSide));
   }
   const int width = static_cast<int>(header->width);
   const int height = static_cast<int>(header->height);
   std::vector<std::uint16_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   if (header->bitsPerPixel == 24 && header->compression == 0) {
     // Every picture of the game's pack: converted here, row by row, as SDL would convert it.
-    if (!ConvertBgr24Rows(*header, bmp, rows)) return fail("the picture's pixels end early");
+    if (!ConvertBgr24Rows(*header, bmp, rows)) return fail(_("the picture's pixels end early"));
   } else if (!ConvertWithSdl(bmp, rows, width, height)) {
     return Fault{ErrorMessage(routine, -1, DescribeLoadFailure(fileName))};
   }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/i18n.h"
 #include "resources/pak_file.h"
 
 namespace quindora {
@@ -15,7 +16,7 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + PrintableN
 std::string SystemError() { return std::strerror(errno); }
 
 std::string EntryLabel(std::int64_t id, const std::string& name) {
-  return "entry " + std::to_string(id) + " (\"" + PrintableName(name) + "\")";
+  return Printf(_("entry %lld (\"%s\")"), static_cast<long long>(id), PrintableName(name).c_str());
 }
 
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "i18n/i18n.h"
 #include "platform/file_headers.h"
 
 namespace quindora {
@@ -72,7 +73,7 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::st
   jpeg_read_header(&decoder, TRUE);
   if (decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&decoder);
-    error = "a CMYK picture, where an RGB or greyscale one was expected";
+    error = _("a CMYK picture, where an RGB or greyscale one was expected");
     return nullptr;
   }
   decoder.out_color_space = JCS_RGB;
@@ -81,8 +82,8 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::st
   // The frame header was checked before decoding; a decoder that finds another size is not trusted.
   if (decoder.output_width > static_cast<unsigned>(maxSide) ||
       decoder.output_height > static_cast<unsigned>(maxSide)) {
-    error = "the JPEG decoded to " + std::to_string(decoder.output_width) + " x " +
-            std::to_string(decoder.output_height) + " pixels, more than its header said";
+    error = Printf(_("the JPEG decoded to %u x %u pixels, more than its header said"),
+                   static_cast<unsigned>(decoder.output_width), static_cast<unsigned>(decoder.output_height));
     jpeg_destroy_decompress(&decoder);
     return nullptr;
   }
@@ -98,7 +99,7 @@ SDL_Surface* DecodeJpeg(std::span<const std::uint8_t> jpeg, int maxSide, std::st
   if (!ReadRows(decoder, *picture)) {
     jpeg_destroy_decompress(&decoder);
     SDL_FreeSurface(picture);
-    error = "the JPEG ends before its last row";
+    error = _("the JPEG ends before its last row");
     return nullptr;
   }
   jpeg_finish_decompress(&decoder);
@@ -112,7 +113,7 @@ std::optional<std::string> DecodeJpegTo565(std::span<const std::uint8_t> jpeg, i
                                            int& height, std::vector<std::uint16_t>& pixels) {
   std::string error;
   const Surface picture(DecodeJpeg(jpeg, maxSide, error));
-  if (!picture) return "the JPEG cannot be decoded: " + error;
+  if (!picture) return Printf(_("the JPEG cannot be decoded: %s"), error.c_str());
   width = picture->w;
   height = picture->h;
   pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
@@ -134,10 +135,10 @@ PictureConversion ConvertJpegToBmp(std::span<const std::uint8_t> jpeg) {
 PictureConversion ConvertJpegToBmpWithin(std::span<const std::uint8_t> jpeg, int maxSide) {
   std::string error;
   const Surface picture(DecodeJpeg(jpeg, maxSide, error));
-  if (!picture) return {{}, "the JPEG cannot be decoded: " + error};
+  if (!picture) return {{}, Printf(_("the JPEG cannot be decoded: %s"), error.c_str())};
   PictureConversion result;
   result.bmp = Rgb24ToBmp(*picture);
-  if (result.bmp.empty()) return {{}, "the JPEG decoded to an empty picture"};
+  if (result.bmp.empty()) return {{}, _("the JPEG decoded to an empty picture")};
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "i18n/i18n.h"
 #include "platform/surface.h"
 #include "resources/jpeg_to_bmp.h"
 #include "resources/pak_file.h"
@@ -61,7 +62,7 @@ struct Expected {
 // The drawing in `entry`, decoded as it is.
 std::optional<std::string> DecodeLarger(const qvtPAK& pack, const std::string& entry, modVBDX::Surface& larger) {
   const std::optional<std::int32_t> id = pack.FindEntry(entry);
-  if (!id) return "it holds no " + entry;
+  if (!id) return Printf(_("it holds no %s"), entry.c_str());
   constexpr std::int64_t kMaxEntryBytes =
       14 + 124 + std::int64_t{modVBDX::kMaxLargerPictureSide} * modVBDX::kMaxLargerPictureSide * 4;
   std::vector<std::uint8_t> bytes;
@@ -71,7 +72,7 @@ std::optional<std::string> DecodeLarger(const qvtPAK& pack, const std::string& e
     int height = 0;
     std::vector<std::uint16_t> pixels;
     if (auto problem = DecodeJpegTo565(bytes, modVBDX::kMaxLargerPictureSide, width, height, pixels)) {
-      return entry + ": " + *problem;
+      return entry + ": " + *problem;  // the entry's name, then why
     }
     if (auto fault = modVBDX::CreateSurfaceFromPixels(larger, width, height, pixels)) return fault->Message;
   } else if (auto fault = modVBDX::CreateSurfaceFromBmp(larger, bytes, entry, "LoadLargerArt",
@@ -85,9 +86,8 @@ std::optional<std::string> DecodeLarger(const qvtPAK& pack, const std::string& e
 std::optional<std::string> MatchDescribed(const std::string& entry, const Expected& expected,
                                           modVBDX::Surface& larger) {
   if (larger.Width() != kLargerArtFactor * expected.width || larger.Height() != kLargerArtFactor * expected.height) {
-    return entry + " is " + std::to_string(larger.Width()) + " x " + std::to_string(larger.Height()) +
-           ", not twice the " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
-           " of the described picture";
+    return Printf(_("%s is %d x %d, not twice the %d x %d of the described picture"), entry.c_str(),
+                  larger.Width(), larger.Height(), expected.width, expected.height);
   }
   if (expected.key) modVBDX::SetSurfaceColorKey(larger, *expected.key == modVBDX::kMagenta565 ? 2 : 1);
   return std::nullopt;
@@ -123,13 +123,13 @@ LargerFeltAhead ReadLargerFeltAhead(const std::filesystem::path& largerPack) {
 std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::path& largerPack,
                                          std::string_view deckName, const LargerFeltAhead& ahead) {
   const std::optional<DeckChoice> deck = DeckFolder(deckName);
-  if (!deck) return "unknown deck";
+  if (!deck) return _("unknown deck");
   auto pack = std::make_shared<qvtPAK>();
   if (PakStatus opened = pack->OpenQ2Pak(largerPack); !opened) return opened.error;
   const std::vector<Wanted> wanted = WantedPictures(assets, deck->Folder);
   for (const Wanted& w : wanted) {
     if (!w.picture->Empty() && !w.optional && !pack->FindEntry(w.entry)) {
-      return largerPack.string() + ": it holds no " + w.entry;
+      return largerPack.string() + ": " + Printf(_("it holds no %s"), w.entry.c_str());
     }
   }
   // Each drawing is read when its picture is first shown at a larger scale, so a start-up reads only
@@ -152,8 +152,9 @@ std::optional<std::string> LoadLargerArt(Assets& assets, const std::filesystem::
         problem = ReadLarger(*pack, entry, expected, larger);
       }
       if (problem) {
-        std::fprintf(stderr, "quindora: %s: %s; the described picture is stretched instead\n", path.c_str(),
-                     problem->c_str());
+        std::fprintf(stderr, "quindora: %s\n",
+                     Printf(_("%s: %s; the described picture is stretched instead"), path.c_str(), problem->c_str())
+                         .c_str());
         return std::nullopt;
       }
       return larger;

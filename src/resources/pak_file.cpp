@@ -12,6 +12,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "i18n/i18n.h"
 #include "platform/file_headers.h"
 #include "resources/file_handle.h"
 #include "resources/file_io.h"
@@ -22,8 +23,30 @@ namespace {
 // Pieces of this size keep the copy's memory small whatever an entry's length.
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
-std::string PackError(const std::filesystem::path& pack, const std::string& what) {
-  return "resource pack " + Quoted(pack) + " " + what;
+// The pack's path, quoted, for the messages below: each says "resource pack %s ..." as one sentence.
+std::string PackName(const std::filesystem::path& pack) { return Quoted(pack); }
+
+// "(directory at 4096, 640 bytes long, in a file of 5000 bytes)": where a damaged directory claims to lie.
+std::string DirectoryPlace(std::int32_t offset, std::int32_t length, std::int64_t fileSize) {
+  return Printf(_("(directory at %d, %d bytes long, in a file of %lld bytes)"), offset, length,
+                static_cast<long long>(fileSize));
+}
+
+// The pack could not be read (errno says why).
+std::string ReadFailure(const std::filesystem::path& pack) {
+  const std::string why = SystemError();
+  return Printf(_("resource pack %s cannot be read: %s."), PackName(pack).c_str(), why.c_str());
+}
+
+std::string EndsEarly(const std::filesystem::path& pack, std::int32_t id, const std::string& entryName) {
+  return Printf(_("resource pack %s is truncated: %s ends early."), PackName(pack).c_str(),
+                EntryLabel(id, entryName).c_str());
+}
+
+// A file made from the pack could not be written (errno says why).
+std::string WriteFailure(const std::filesystem::path& file) {
+  const std::string why = SystemError();
+  return Printf(_("cannot write %s: %s."), Quoted(file).c_str(), why.c_str());
 }
 
 // The directory's and header's numbers are signed: a negative one marks a damaged pack.
@@ -71,50 +94,63 @@ std::string PrintableName(std::string_view name) {
 
 PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   FileHandle pack(::open(PAKpath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (pack.get() < 0) return {PackError(PAKpath, "cannot be opened: " + SystemError() + ".")};
+  if (pack.get() < 0) {
+    const std::string error = SystemError();
+    return {Printf(_("resource pack %s cannot be opened: %s."), PackName(PAKpath).c_str(), error.c_str())};
+  }
   struct stat info {};
-  if (::fstat(pack.get(), &info) != 0)
-    return {PackError(PAKpath, "cannot be examined: " + SystemError() + ".")};
-  if (!S_ISREG(info.st_mode)) return {PackError(PAKpath, "is not a regular file.")};
+  if (::fstat(pack.get(), &info) != 0) {
+    const std::string error = SystemError();
+    return {Printf(_("resource pack %s cannot be examined: %s."), PackName(PAKpath).c_str(), error.c_str())};
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return {Printf(_("resource pack %s is not a regular file."), PackName(PAKpath).c_str())};
+  }
   const std::int64_t fileSize = info.st_size;
 
   std::array<unsigned char, kPakHeaderSize> header{};
   const std::int64_t headerRead = ReadAt(pack.get(), header.data(), header.size(), 0);
-  if (headerRead < 0) return {PackError(PAKpath, "cannot be read: " + SystemError() + ".")};
+  if (headerRead < 0) return {ReadFailure(PAKpath)};
   if (headerRead < kPakHeaderSize) {
-    return {PackError(PAKpath, "is truncated: it holds " + std::to_string(headerRead) +
-                                   " bytes, fewer than its 12-byte header.")};
+    return {Printf(_("resource pack %s is truncated: it holds %lld bytes, fewer than its 12-byte header."),
+                   PackName(PAKpath).c_str(), static_cast<long long>(headerRead))};
   }
   if (std::memcmp(header.data(), "PACK", 4) != 0) {
-    return {PackError(PAKpath, "is not a resource pack: it does not begin with \"PACK\".")};
+    return {Printf(_("resource pack %s is not a resource pack: it does not begin with \"PACK\"."),
+                   PackName(PAKpath).c_str())};
   }
   const std::int32_t dirOffset = LittleEndian32(header, 4);
   const std::int32_t dirLength = LittleEndian32(header, 8);
-  const std::string where = " (directory at " + std::to_string(dirOffset) + ", " + std::to_string(dirLength) +
-                            " bytes long, in a file of " + std::to_string(fileSize) + " bytes).";
+  const std::string name = PackName(PAKpath);
+  const std::string where = DirectoryPlace(dirOffset, dirLength, fileSize);
   if (dirOffset < 0 || dirLength < 0) {
-    return {PackError(PAKpath, "is damaged: its directory has a negative offset or length" + where)};
+    return {Printf(_("resource pack %s is damaged: its directory has a negative offset or length %s."),
+                   name.c_str(), where.c_str())};
   }
   if (dirLength % kPakEntrySize != 0) {
-    return {PackError(PAKpath, "is damaged: its directory length is not a multiple of 64" + where)};
+    return {Printf(_("resource pack %s is damaged: its directory length is not a multiple of 64 %s."),
+                   name.c_str(), where.c_str())};
   }
   if (dirLength / kPakEntrySize > kPakMaxEntries) {
-    return {PackError(PAKpath, "is damaged: its directory claims more than " +
-                                   std::to_string(kPakMaxEntries) + " entries" + where)};
+    return {Printf(_("resource pack %s is damaged: its directory claims more than %d entries %s."), name.c_str(),
+                   static_cast<int>(kPakMaxEntries), where.c_str())};
   }
   if (dirLength > 0 && dirOffset < kPakHeaderSize) {
-    return {PackError(PAKpath, "is damaged: its directory overlaps the header" + where)};
+    return {Printf(_("resource pack %s is damaged: its directory overlaps the header %s."), name.c_str(),
+                   where.c_str())};
   }
   if (std::int64_t{dirOffset} + dirLength > fileSize) {
-    return {
-        PackError(PAKpath, "is truncated or damaged: its directory lies beyond the end of the file" + where)};
+    return {Printf(_("resource pack %s is truncated or damaged: its directory lies beyond the end of the file %s."),
+                   name.c_str(), where.c_str())};
   }
 
   // The directory fits the file, so its size is bounded by what is really on disk.
   std::vector<unsigned char> directory(static_cast<std::size_t>(dirLength));
   const std::int64_t dirRead = ReadAt(pack.get(), directory.data(), directory.size(), dirOffset);
-  if (dirRead < 0) return {PackError(PAKpath, "cannot be read: " + SystemError() + ".")};
-  if (dirRead < dirLength) return {PackError(PAKpath, "is truncated: its directory ends early" + where)};
+  if (dirRead < 0) return {ReadFailure(PAKpath)};
+  if (dirRead < dirLength) {
+    return {Printf(_("resource pack %s is truncated: its directory ends early %s."), name.c_str(), where.c_str())};
+  }
 
   std::vector<PakEntry> entries;
   entries.reserve(directory.size() / kPakEntrySize);
@@ -125,15 +161,15 @@ PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
     entry.FileLen = LittleEndian32(directory, at + kPakNameSize + 4);
     const std::string label = EntryLabel(static_cast<std::int64_t>(entries.size()), entry.Name);
     if (entry.FilePos < 0 || entry.FileLen < 0) {
-      return {PackError(PAKpath, "is damaged: " + label + " has a negative offset (" +
-                                     std::to_string(entry.FilePos) + ") or length (" +
-                                     std::to_string(entry.FileLen) + ").")};
+      return {Printf(_("resource pack %s is damaged: %s has a negative offset (%d) or length (%d)."),
+                     name.c_str(), label.c_str(), entry.FilePos, entry.FileLen)};
     }
     if (std::int64_t{entry.FilePos} + entry.FileLen > fileSize) {
-      return {PackError(
-          PAKpath, "is truncated or damaged: " + label + " (bytes " + std::to_string(entry.FilePos) + " to " +
-                       std::to_string(std::int64_t{entry.FilePos} + entry.FileLen) +
-                       ") lies beyond the end of the file (" + std::to_string(fileSize) + " bytes).")};
+      return {Printf(_("resource pack %s is truncated or damaged: %s (bytes %d to %lld) lies beyond the end of "
+                       "the file (%lld bytes)."),
+                     name.c_str(), label.c_str(), entry.FilePos,
+                     static_cast<long long>(std::int64_t{entry.FilePos} + entry.FileLen),
+                     static_cast<long long>(fileSize))};
     }
     entries.push_back(std::move(entry));
   }
@@ -169,19 +205,21 @@ std::optional<std::int32_t> qvtPAK::FindEntry(std::string_view name) const {
 
 int qvtPAK::ReopenPack(std::string& error) const {
   if (FileLoadedPath.empty()) {
-    error = "no resource pack has been opened.";
+    error = _("no resource pack has been opened.");
     return -1;
   }
   const int fd = ::open(FileLoadedPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = PackError(FileLoadedPath, "cannot be opened again: " + SystemError() + ".");
+    const std::string why = SystemError();
+    error = Printf(_("resource pack %s cannot be opened again: %s."), PackName(FileLoadedPath).c_str(), why.c_str());
     return -1;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || info.st_dev != Opened.device || info.st_ino != Opened.inode ||
       info.st_size != Opened.size) {
     ::close(fd);
-    error = PackError(FileLoadedPath, "has been replaced or changed since it was read.");
+    error = Printf(_("resource pack %s has been replaced or changed since it was read."),
+                   PackName(FileLoadedPath).c_str());
     return -1;
   }
   return fd;
@@ -198,8 +236,9 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
       O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == SaveMode::FreshOnly ? O_EXCL : O_TRUNC);
   FileHandle target(::open(SaveToPath.c_str(), how, 0666));
   if (target.get() < 0) {
-    return {"cannot create " + Quoted(SaveToPath) + " for " + EntryLabel(id, entry.Name) +
-                " of resource pack " + Quoted(FileLoadedPath) + ": " + SystemError() + ".",
+    const std::string why = SystemError();
+    return {Printf(_("cannot create %s for %s of resource pack %s: %s."), Quoted(SaveToPath).c_str(),
+                   EntryLabel(id, entry.Name).c_str(), PackName(FileLoadedPath).c_str(), why.c_str()),
             true};
   }
   std::int64_t copied = 0;
@@ -222,35 +261,29 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
   while (copied < entry.FileLen) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(chunk.size(), entry.FileLen - copied));
     const std::int64_t got = ReadAt(pack.get(), chunk.data(), want, std::int64_t{entry.FilePos} + copied);
-    if (got < 0) return {PackError(FileLoadedPath, "cannot be read: " + SystemError() + ".")};
-    if (got < static_cast<std::int64_t>(want)) {
-      return {PackError(FileLoadedPath, "is truncated: " + EntryLabel(id, entry.Name) + " ends early.")};
-    }
-    if (!WriteAll(target.get(), chunk.data(), want)) {
-      return {"cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
-    }
+    if (got < 0) return {ReadFailure(FileLoadedPath)};
+    if (got < static_cast<std::int64_t>(want)) return {EndsEarly(FileLoadedPath, id, entry.Name)};
+    if (!WriteAll(target.get(), chunk.data(), want)) return {WriteFailure(SaveToPath), true};
     copied += got;
   }
-  if (!target.Close()) return {"cannot write " + Quoted(SaveToPath) + ": " + SystemError() + ".", true};
+  if (!target.Close()) return {WriteFailure(SaveToPath), true};
   return {};
 }
 
 PakStatus qvtPAK::ReadEntry(std::int32_t id, std::int64_t maxBytes, std::vector<std::uint8_t>& bytes) const {
   const PakEntry& entry = Entry(id);
   if (entry.FileLen > maxBytes) {
-    return {PackError(FileLoadedPath, "is damaged: " + EntryLabel(id, entry.Name) + " is " +
-                                          std::to_string(entry.FileLen) + " bytes long, more than the " +
-                                          std::to_string(maxBytes) + " it may have.")};
+    return {Printf(_("resource pack %s is damaged: %s is %d bytes long, more than the %lld it may have."),
+                   PackName(FileLoadedPath).c_str(), EntryLabel(id, entry.Name).c_str(), entry.FileLen,
+                   static_cast<long long>(maxBytes))};
   }
   std::string error;
   FileHandle pack(ReopenPack(error));
   if (pack.get() < 0) return {error};
   bytes.assign(static_cast<std::size_t>(entry.FileLen), 0);
   const std::int64_t got = ReadAt(pack.get(), bytes.data(), bytes.size(), entry.FilePos);
-  if (got < 0) return {PackError(FileLoadedPath, "cannot be read: " + SystemError() + ".")};
-  if (got < entry.FileLen) {
-    return {PackError(FileLoadedPath, "is truncated: " + EntryLabel(id, entry.Name) + " ends early.")};
-  }
+  if (got < 0) return {ReadFailure(FileLoadedPath)};
+  if (got < entry.FileLen) return {EndsEarly(FileLoadedPath, id, entry.Name)};
   return {};
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "i18n/i18n.h"
 #include "resources/file_handle.h"
 #include "resources/file_io.h"
 
@@ -55,17 +56,26 @@ constexpr std::string_view kSessionLockName = "session.lock";
 // checked against kMaxPictureSide from the frame header).
 constexpr std::int64_t kMaxBackgroundBytes = 16 * 1024 * 1024;
 
-// Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may not.
-std::optional<std::string> FileNameProblem(std::string_view file) {
-  if (file.empty()) return "has no file name after its folder prefix";
-  if (file == "." || file == "..") return "names a folder instead of a file";
+// Why a file name (the entry name without its folder prefix) may not be created in its folder, if it may
+// not: a pattern for the pack (%1$s) and the entry (%2$s).
+const char* FileNameProblem(std::string_view file) {
+  if (file.empty()) return N_("resource pack %1$s is damaged: %2$s has no file name after its folder prefix.");
+  if (file == "." || file == "..") return N_("resource pack %1$s is damaged: %2$s names a folder instead of a file.");
   for (const char c : file) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\') return "would leave its folder (it contains a path separator)";
-    if (byte < 0x20 || byte == 0x7F) return "contains a control character";
-    if (byte >= 0x80) return "contains a character outside ASCII";
+    if (c == '/' || c == '\\') {
+      return N_("resource pack %1$s is damaged: %2$s would leave its folder (it contains a path separator).");
+    }
+    if (byte < 0x20 || byte == 0x7F) return N_("resource pack %1$s is damaged: %2$s contains a control character.");
+    if (byte >= 0x80) return N_("resource pack %1$s is damaged: %2$s contains a character outside ASCII.");
   }
-  return std::nullopt;
+  return nullptr;
+}
+
+// A file or folder the system refused: `pattern` names it (%s) and then the system's reason (%s).
+std::string FolderFailure(const char* pattern, const fs::path& path) {
+  const std::string why = SystemError();
+  return Printf(_(pattern), Quoted(path).c_str(), why.c_str());
 }
 
 bool IsRealDirectory(const fs::path& path) {
@@ -113,7 +123,7 @@ bool RemovePath(const fs::path& path, std::string& error) {
   std::error_code failure;
   fs::remove_all(path, failure);
   if (failure) {
-    error = "cannot remove " + Quoted(path) + ": " + failure.message() + ".";
+    error = Printf(_("cannot remove %s: %s."), Quoted(path).c_str(), failure.message().c_str());
     return false;
   }
   return true;
@@ -122,25 +132,28 @@ bool RemovePath(const fs::path& path, std::string& error) {
 // Makes base exist as a real folder of this user that no one else may write to; missing folders on the way
 // are created private (0700), as the per-user cache folder should be.
 PakStatus PreparePrivateBase(const fs::path& base) {
-  if (base.empty()) return {"no folder was given to unpack the resources into.", true};
+  if (base.empty()) return {_("no folder was given to unpack the resources into."), true};
   const fs::path absolute = fs::absolute(base);
   fs::path partial;
   for (const fs::path& part : absolute) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {"cannot create the folder " + Quoted(partial) + ": " + SystemError() + ".", true};
+      return {FolderFailure(N_("cannot create the folder %s: %s."), partial), true};
     }
   }
   struct stat info {};
   if (::lstat(absolute.c_str(), &info) != 0) {
-    return {"cannot examine the folder " + Quoted(absolute) + ": " + SystemError() + ".", true};
+    return {FolderFailure(N_("cannot examine the folder %s: %s."), absolute), true};
   }
-  if (!S_ISDIR(info.st_mode)) return {"the resource folder " + Quoted(absolute) + " is not a folder.", true};
+  const std::string folder = Quoted(absolute);
+  if (!S_ISDIR(info.st_mode)) {
+    return {Printf(_("the resource folder %s is not a folder."), folder.c_str()), true};
+  }
   if (info.st_uid != ::geteuid()) {
-    return {"the resource folder " + Quoted(absolute) + " belongs to another user.", true};
+    return {Printf(_("the resource folder %s belongs to another user."), folder.c_str()), true};
   }
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    return {"the resource folder " + Quoted(absolute) + " may be written by other users.", true};
+    return {Printf(_("the resource folder %s may be written by other users."), folder.c_str()), true};
   }
   return {};
 }
@@ -171,7 +184,7 @@ bool RemoveUnpackLeftovers(const fs::path& base, std::string& error) {
     if (item.path().filename().string().starts_with(kUnpackFolderPrefix)) leftovers.push_back(item.path());
   }
   if (failure) {
-    error = "cannot list the folder " + Quoted(base) + ": " + failure.message() + ".";
+    error = Printf(_("cannot list the folder %s: %s."), Quoted(base).c_str(), failure.message().c_str());
     return false;
   }
   for (const fs::path& leftover : leftovers) {
@@ -196,9 +209,7 @@ struct UnpackPlan {
 };
 
 PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
-  const auto packError = [&](const std::string& what) {
-    return PakStatus{"resource pack " + Quoted(pak.FileLoaded()) + " " + what};
-  };
+  const std::string pack = Quoted(pak.FileLoaded());
   std::vector<UnpackStep> steps;
   std::map<std::pair<std::string, std::string>, std::size_t> lastWriter;
   const auto addStep = [&](UnpackStep step) {
@@ -208,19 +219,21 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
 
   for (std::int32_t id = 0; id <= pak.NumEntrys(); ++id) {
     const std::string& name = pak.EntryName(id);
-    if (name.empty()) return packError("is damaged: entry " + std::to_string(id) + " has an empty name.");
+    if (name.empty()) {
+      return {Printf(_("resource pack %s is damaged: entry %d has an empty name."), pack.c_str(), id)};
+    }
     if (name.starts_with(kMarkerEntryPrefix)) continue;
 
     const auto prefix = std::find_if(std::begin(kFolderPrefixes), std::end(kFolderPrefixes),
                                      [&](const FolderPrefix& p) { return name.starts_with(p.prefix); });
     if (prefix == std::end(kFolderPrefixes)) {
-      plan.warnings.push_back("resource pack " + Quoted(pak.FileLoaded()) + ": " + EntryLabel(id, name) +
-                              " has no known folder prefix and was skipped.");
+      plan.warnings.push_back(Printf(_("resource pack %s: %s has no known folder prefix and was skipped."),
+                                     pack.c_str(), EntryLabel(id, name).c_str()));
       continue;
     }
     const std::string file = name.substr(prefix->prefix.size());
-    if (const auto problem = FileNameProblem(file)) {
-      return packError("is damaged: " + EntryLabel(id, name) + " " + *problem + ".");
+    if (const char* problem = FileNameProblem(file)) {
+      return {Printf(_(problem), pack.c_str(), EntryLabel(id, name).c_str())};
     }
     addStep({id, false, std::string(prefix->folder), file});
 
@@ -229,12 +242,16 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
       std::vector<std::uint8_t> jpeg;
       if (PakStatus read = pak.ReadEntry(id, kMaxBackgroundBytes, jpeg); !read) return read;
       const std::optional<PictureSize> size = JpegFrameSize(jpeg);
-      if (!size) return packError("is damaged: " + EntryLabel(id, name) + " is not a JPEG picture.");
+      if (!size) {
+        return {Printf(_("resource pack %s is damaged: %s is not a JPEG picture."), pack.c_str(),
+                       EntryLabel(id, name).c_str())};
+      }
       if (size->width > kMaxPictureSide || size->height > kMaxPictureSide) {
-        return packError("is damaged: " + EntryLabel(id, name) + " claims a picture of " +
-                         std::to_string(size->width) + " x " + std::to_string(size->height) +
-                         " pixels, more than the " + std::to_string(kMaxPictureSide) + " x " +
-                         std::to_string(kMaxPictureSide) + " the game takes.");
+        return {Printf(_("resource pack %s is damaged: %s claims a picture of %d x %d pixels, more than the "
+                         "%d x %d the game takes."),
+                       pack.c_str(), EntryLabel(id, name).c_str(), static_cast<int>(size->width),
+                       static_cast<int>(size->height), static_cast<int>(kMaxPictureSide),
+                       static_cast<int>(kMaxPictureSide))};
       }
       plan.jpegs[id] = std::move(jpeg);
       addStep({id, true, std::string(prefix->folder), std::string(kBackgroundBmp)});
@@ -248,16 +265,18 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
     return !step.convertsJpeg && step.folder == kMarkerFolder && step.file == kMarkerName;
   });
   if (!hasMarker) {
-    return packError("holds no entry \"Sounds_CARD_FLIP.WAV\": it is not the game's resource pack.");
+    return {Printf(_("resource pack %s holds no entry \"Sounds_CARD_FLIP.WAV\": it is not the game's resource "
+                     "pack."),
+                   pack.c_str())};
   }
   return {};
 }
 
 PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) return {"cannot create " + Quoted(path) + ": " + SystemError() + ".", true};
+  if (file.get() < 0) return {FolderFailure(N_("cannot create %s: %s."), path), true};
   if (!WriteAll(file.get(), bytes.data(), bytes.size()) || !file.Close()) {
-    return {"cannot write " + Quoted(path) + ": " + SystemError() + ".", true};
+    return {FolderFailure(N_("cannot write %s: %s."), path), true};
   }
   return {};
 }
@@ -268,8 +287,7 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
                     std::vector<std::uint8_t>& backgroundBmp) {
   for (const std::string_view folder : kResourceFolders) {
     const fs::path path = into / folder;
-    if (::mkdir(path.c_str(), 0700) != 0)
-      return {"cannot create the folder " + Quoted(path) + ": " + SystemError() + ".", true};
+    if (::mkdir(path.c_str(), 0700) != 0) return {FolderFailure(N_("cannot create the folder %s: %s."), path), true};
   }
   for (const UnpackStep& step : plan.steps) {
     const fs::path target = into / step.folder / step.file;
@@ -278,11 +296,12 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
       continue;
     }
     const std::string label = EntryLabel(step.id, pak.EntryName(step.id));
-    if (!convert) return {"no picture converter was given for " + label + "."};
+    if (!convert) return {Printf(_("no picture converter was given for %s."), label.c_str())};
     PictureConversion bmp = convert(plan.jpegs.at(step.id));
     if (!bmp.error.empty() || bmp.bmp.empty()) {
-      return {"resource pack " + Quoted(pak.FileLoaded()) + ": " + label + " cannot be turned into a BMP: " +
-              (bmp.error.empty() ? std::string("no picture came out") : bmp.error)};
+      const std::string why = bmp.error.empty() ? std::string(_("no picture came out")) : bmp.error;
+      return {Printf(_("resource pack %s: %s cannot be turned into a BMP: %s"), Quoted(pak.FileLoaded()).c_str(),
+                     label.c_str(), why.c_str())};
     }
     if (PakStatus written = WriteFreshFile(target, bmp.bmp); !written) return written;
     if (step.folder == kBackgroundFolder && step.file == kBackgroundBmp) backgroundBmp = std::move(bmp.bmp);
@@ -318,7 +337,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
   if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared);
   const BaseLock lock(base);
   if (!lock.locked())
-    return Failure("cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + ".", true);
+    return Failure(FolderFailure(N_("cannot lock the resource folder %s: %s."), base), true);
 
   std::string error;
   if (!RemoveUnpackLeftovers(base, error)) return Failure(error, true);
@@ -341,8 +360,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
 
   std::string pattern = (base / kUnpackFolderPrefix).string() + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Failure("cannot create a folder in " + Quoted(base) + " to unpack into: " + SystemError() + ".",
-                   true);
+    return Failure(FolderFailure(N_("cannot create a folder in %s to unpack into: %s."), base), true);
   }
   const fs::path unpacking = pattern;
   PakStatus written = WritePlan(pak, plan, unpacking, convert, outcome.backgroundBmp);
@@ -352,7 +370,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
                              std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
   }
   if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
-    written = {"cannot move the unpacked resources into " + Quoted(root) + ": " + SystemError() + ".", true};
+    written = {FolderFailure(N_("cannot move the unpacked resources into %s: %s."), root), true};
   }
   if (!written) {
     std::string ignored;
@@ -366,7 +384,7 @@ PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
   if (!ForceCleanup && !IsCompleteSet(base)) return {};
   if (!IsRealDirectory(base)) return {};
   const BaseLock lock(base);
-  if (!lock.locked()) return {"cannot lock the resource folder " + Quoted(base) + ": " + SystemError() + "."};
+  if (!lock.locked()) return {FolderFailure(N_("cannot lock the resource folder %s: %s."), base)};
 
   std::string error;
   const fs::path root = ResourceRoot(base);
@@ -421,7 +439,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
       auto lock =
           std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (lock->get() < 0) {
-        why = "cannot create " + Quoted(path) + ": " + SystemError() + ".";
+        why = FolderFailure(N_("cannot create %s: %s."), path);
         break;
       }
       if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
@@ -437,7 +455,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
           return session;
         }
       } else if (errno != EWOULDBLOCK && errno != EINTR) {
-        why = "cannot lock " + Quoted(path) + ": " + SystemError() + ".";
+        why = FolderFailure(N_("cannot lock %s: %s."), path);
         break;
       }
       // Still held by another game after all this time: that game is alive (a lock goes with its
@@ -462,8 +480,10 @@ bool ResourceSession::MovePrivate(std::string& why) {
   if (privateParent_.empty() || ::mkdtemp(pattern.data()) == nullptr) {
     const std::string error = SystemError();
     const std::string folder = Quoted(privateParent_);
-    why = notice_.empty() ? "cannot create a private folder in " + folder + ": " + error + "."
-                          : notice_ + " Cannot create a private folder in " + folder + " either: " + error + ".";
+    why = notice_.empty()
+              ? Printf(_("cannot create a private folder in %s: %s."), folder.c_str(), error.c_str())
+              : notice_ + " " +
+                    Printf(_("Cannot create a private folder in %s either: %s."), folder.c_str(), error.c_str());
     return false;
   }
   privateFolder_ = pattern;
@@ -473,7 +493,8 @@ bool ResourceSession::MovePrivate(std::string& why) {
 
 UnpackOutcome ResourceSession::Unpack(const fs::path& PAKpath, const JpegToBmp& convert) {
   if (base_.empty()) {
-    return Failure("no folder can be had for the unpacked pictures and sounds: " + notice_, true);
+    return Failure(Printf(_("no folder can be had for the unpacked pictures and sounds: %s"), notice_.c_str()),
+                   true);
   }
   UnpackOutcome outcome = UnpackResources(PAKpath, base_, convert);
   if (!outcome.ok() && outcome.folderFault && !isPrivate()) {
@@ -488,8 +509,10 @@ UnpackOutcome ResourceSession::Unpack(const fs::path& PAKpath, const JpegToBmp& 
   }
   if (isPrivate() && !notice_.empty()) {
     outcome.warnings.insert(outcome.warnings.begin(),
-                            notice_ + " The pictures and sounds are unpacked into the private folder " +
-                                Quoted(privateFolder_) + " instead, which goes when the game has loaded them.");
+                            notice_ + " " +
+                                Printf(_("The pictures and sounds are unpacked into the private folder %s instead, "
+                                         "which goes when the game has loaded them."),
+                                       Quoted(privateFolder_).c_str()));
   }
   return outcome;
 }

@@ -10,6 +10,7 @@
 #include "game/game_main.h"
 #include "game/seat0_players.h"
 #include "game/strong_ai.h"
+#include "i18n/i18n.h"
 #include "net/window_seat.h"
 #include "platform/platform.h"
 #include "render/seat_lines.h"
@@ -257,10 +258,8 @@ GameApp::PassEnd GameApp::Frame() {
   frames_.PresentWithPointer(fingerprint);
   const float fps = display.FrameRate();
   if (settings_.ShowFps) {
-    char caption[96];
-    std::snprintf(caption, sizeof caption, "   %d   %d    Frames per Second =%.1f", input.MouseX,
-                  input.MouseY, static_cast<double>(fps));
-    display.SetCaption(caption);
+    display.SetCaption(Printf(_("   %d   %d    Frames per Second =%.1f"), input.MouseX, input.MouseY,
+                              static_cast<double>(fps)));
   }
   return PassEnd{};
 }
@@ -334,7 +333,8 @@ std::optional<modVBDX::Fault> GameApp::FitToWindow() {
     std::error_code ignored;
     if (std::filesystem::exists(larger, ignored)) {
       if (auto problem = LoadLargerArt(assets_, larger, settings_.DeckName, feltAhead_)) {
-        std::cerr << "quindora: the described pictures are stretched instead: " << *problem << '\n';
+        std::cerr << "quindora: " << Printf(_("the described pictures are stretched instead: %s"), problem->c_str())
+                  << '\n';
       }
     }
   }
