@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "language_helpers.h"
 #include "pack_writer.h"
 #include "resources/jpeg_to_bmp.h"
 
@@ -253,6 +254,57 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileName{"empty_file_name", "Sounds_", "no file name after its folder prefix"},
                       HostileName{"empty_name", std::string(1, '\0'), "has an empty name"}),
     [](const ::testing::TestParamInfo<HostileName>& info) { return std::string(info.param.what); });
+
+// In each language the game speaks, a damaged pack is told in that language, with the pack's path, the
+// entry and every number of the English message in its place.
+class DamagedPackWordsTest : public UnpackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DamagedPackWordsTest, AreThePlayersOwnWithEveryDetailKept) {
+  const std::string good = BuildPack(GoodEntries());
+  const std::vector<std::pair<const char*, std::string>> packs = {
+      {"truncated", good.substr(0, good.size() - 1)},
+      {"directory not whole entries", BuildPack(GoodEntries(), "PACK", std::nullopt, 63)},
+      {"not a pack", "PAK0 and more bytes"},
+      {"without the marker", BuildPack({{"Bitmaps_mouse.bmp", "pointer"}})},
+      {"path separator", BuildPack(With(GoodEntries(), {{"Sounds_../evil", "x"}}))},
+      {"a folder's name", BuildPack(With(GoodEntries(), {{"Sounds_..", "x"}}))},
+      {"control character", BuildPack(With(GoodEntries(), {{"Sounds_a\x07", "x"}}))},
+      {"beyond ASCII", BuildPack(With(GoodEntries(), {{"Sounds_caf\xe9", "x"}}))},
+      {"no file name", BuildPack(With(GoodEntries(), {{"Sounds_", "x"}}))},
+      {"background not a JPEG", BuildPack(With(GoodEntries(), {{"Bitmaps_Back_800x600.jpg", "not a JPEG"}}))},
+  };
+  const auto refusal = [&](const std::string& bytes) {
+    WriteFile(packPath, bytes);
+    return UnpackResources(packPath, base, ConvertJpegToBmp).error;
+  };
+  for (const auto& [what, bytes] : packs) {
+    SCOPED_TRACE(what);
+    const std::string english = refusal(bytes);
+    ASSERT_THAT(english, HasSubstr("resource pack \"" + packPath.string() + "\""));
+    std::string translated;
+    {
+      const testing::Language language(GetParam());
+      translated = refusal(bytes);
+    }
+    EXPECT_NE(translated, english);
+    EXPECT_THAT(translated, HasSubstr("\"" + packPath.string() + "\""));
+    std::string number;
+    for (const char c : english + ' ') {
+      if (std::isdigit(static_cast<unsigned char>(c))) {
+        number += c;
+      } else if (!number.empty()) {
+        if (packPath.string().find(number) == std::string::npos) {
+          EXPECT_THAT(translated, HasSubstr(number));
+        }
+        number.clear();
+      }
+    }
+  }
+  EXPECT_FALSE(fs::exists(ResourceRoot(base)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DamagedPackWordsTest, ::testing::ValuesIn(testing::kLanguages),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(UnpackTest, BrokenPacksAreRefusedWithTheReadersMessage) {
   std::string pack = BuildPack(GoodEntries());

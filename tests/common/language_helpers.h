@@ -1,4 +1,5 @@
-// Tests in another language: the build tree's catalogues read while a Language object lives.
+// Tests in another language: the build tree's catalogues read while a Language object lives (shared by the
+// drawing tests and the pack tests).
 #pragma once
 
 #include <libintl.h>
