@@ -81,6 +81,7 @@ void TableMirror::Setup() {
   localDigest_.clear();
   tableDigest_.clear();
   lastPlayed_ = 0;
+  ownBegun_ = 0;
   ownPending_ = kNoCard;
   nextSent_ = false;
   nextWanted_ = false;
@@ -92,7 +93,12 @@ void TableMirror::Setup() {
 }
 
 void TableMirror::Reset() {
+  const bool guides = g_.Aids.Guides;
+  const bool soundOff = g_.Aids.SoundOff;
   Setup();
+  g_.Aids.Guides = guides;
+  g_.Aids.SoundOff = soundOff;
+  seated_ = false;
   pausedBy_.reset();
   awaitedSilent_.reset();
   tableTurn_ = -1;
@@ -110,7 +116,13 @@ void TableMirror::Receive(const Message& m) {
     queue_.push_back(m);
     return;
   }
+  if (const auto* w = std::get_if<Welcome>(&m); w != nullptr && seated_ && !w->Watching) {
+    // A second WELCOME to a seated player: the table tells the hand again from its start.
+    Reset();
+    retold_ = true;
+  }
   if (const auto* w = std::get_if<Welcome>(&m)) {
+    seated_ = !w->Watching;
     seat_ = w->Seat;
     token_ = w->Rejoin;
     watching_ = w->Watching;
@@ -187,6 +199,7 @@ void TableMirror::StartLocalHand(Services& s, const Deal& d) {
   localDigest_.clear();
   tableDigest_.clear();
   lastPlayed_ = 0;
+  ownBegun_ = 0;
   ownPending_ = kNoCard;
   nextSent_ = false;
   nextWanted_ = false;
@@ -224,6 +237,7 @@ void TableMirror::Pump(Services& s) {
     const Message& m = queue_.front();
     if (const auto* w = std::get_if<Welcome>(&m)) {
       // Seated: this seat's turns are this client's from here on.
+      seated_ = true;
       seat_ = w->Seat;
       token_ = w->Rejoin;
       watching_ = false;
@@ -238,7 +252,12 @@ void TableMirror::Pump(Services& s) {
     } else if (const auto* p = std::get_if<Played>(&m)) {
       const int local = LocalSeat(p->Seat);
       const bool echo = local == 0 && sentCards_.contains(p->Card);
-      if (!echo) {
+      if (!echo && local == 0 && ownBegun_ >= p->PlayNo) {
+        // The table played this turn for this seat (its time ran out) while the local game was playing it:
+        // the local card is the play of that turn, not the next one's. The same card is in step, and is not
+        // sent; another is still sent, and the table, which did not take it, tells the hand again.
+        replayedOwn_.insert(p->Card);
+      } else if (!echo) {
         if (g_.Outside.HasPlay[local]) break;  // the seat's last play is still to come
         OutsidePlay& next = g_.Outside.Next[local];
         next.Card = p->Card;
@@ -309,7 +328,10 @@ FrameRequest TableMirror::Frame(Services& s, InputSnapshot& input) {
     }
   }
   const bool pausedBefore = g_.Paused;
+  const bool ownBefore = g_.CurrentSeat == 0 && g_.HumanPlayed;
   const FrameRequest request = RunFrame(g_, s, input);
+  // This seat's card of the turn was picked: its play is the next of the hand, its card not arrived yet.
+  if (!ownBefore && g_.CurrentSeat == 0 && g_.HumanPlayed) ownBegun_ = g_.PlayedCount + 1;
   // P asks the table to pause or resume; the table's answer decides for everyone.
   if (g_.Paused != pausedBefore) {
     if (g_.Paused) {

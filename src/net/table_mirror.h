@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/frame_logic.h"
@@ -42,8 +43,13 @@ class TableMirror {
   bool Blocked() const;
   // Messages for the table, since the last call.
   std::vector<Message> TakeOutgoing();
-  // After a lost connection: everything is forgotten; the table tells the hand again on the next WELCOME.
+  // After a lost connection: the picture is forgotten (not the player's guides and sound); the table tells
+  // the hand again on the next WELCOME.
   void Reset();
+  // Whether the table has told the hand again on this connection since the last call: it did not take a
+  // play this picture showed (the computer had played that turn for the player, out of time), and the
+  // picture was forgotten for the hand as the table tells it. A window lays it out at once.
+  bool TakeRetold() { return std::exchange(retold_, false); }
 
   // Whether a hand of the table is shown: false before the first deal and after a Reset until it is told.
   bool HandShown() const { return handActive_; }
@@ -85,6 +91,8 @@ class TableMirror {
   int seat_ = -1;
   Token token_{};
   bool watching_ = false;
+  bool seated_ = false;  // a WELCOME to a seat has come on this connection
+  bool retold_ = false;
   Level level_ = Level::Normal;
   Seats seats_{};
   std::deque<Message> queue_;
@@ -97,6 +105,7 @@ class TableMirror {
   std::map<int, std::uint32_t> tableDigest_;
   int lastPlayed_ = 0;
   int tableTurn_ = -1;            // the seat the table's last TURN named (table numbering)
+  int ownBegun_ = 0;              // the play number of this seat's last play the local game began itself
   int ownPending_ = kNoCard;
   bool nextSent_ = false;
   bool nextWanted_ = false;      // the score page was clicked (a bot: at once)

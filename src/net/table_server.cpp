@@ -376,10 +376,17 @@ std::optional<Refused> Table::Receive(int seat, const Message& m, std::uint64_t 
   seats_[seat].CameBackWith = Token{};  // heard from: the new token has come
   if (std::holds_alternative<Play>(m)) {
     if (!started_) return Refused{RefuseReason::IllegalPlay, "no hand is being played yet"};
-    if (forcedPlay_[seat] == g_.PlayedCount) return std::nullopt;  // the computer is playing this turn
+    // The play of a turn the computer is making, or has just made, for this person out of time is late: it
+    // is not taken, but the person's picture shows it, so it is compared with the computer's card.
+    if (forcedPlay_[seat] == g_.PlayedCount) {
+      latePlay_[seat] = std::get<Play>(m).Card;
+      return std::nullopt;
+    }
     if (ExpectedSeat() != seat || early_[seat] || g_.Outside.HasPlay[seat]) {
-      // The play of a turn the computer has just made for this person, out of time, is simply late.
-      if (forcedPlay_[seat] >= 0 && g_.PlayedCount <= forcedPlay_[seat] + 3) return std::nullopt;
+      if (forcedPlay_[seat] >= 0 && g_.PlayedCount <= forcedPlay_[seat] + 3) {
+        latePlay_[seat] = std::get<Play>(m).Card;
+        return std::nullopt;
+      }
       return Refused{RefuseReason::IllegalPlay, "it is not your turn"};
     }
     early_[seat] = std::get<Play>(m);
@@ -479,6 +486,32 @@ bool Table::CanRun() const {
   return true;
 }
 
+// A late play whose card is not the one the computer played for that turn left the person's picture out of
+// step with the table: the hand is told again to that seat from its start, as after a rejoin, and the
+// picture is laid out afresh from it.
+void Table::AnswerLatePlays() {
+  for (int seat = 0; seat < 4; ++seat) {
+    if (!latePlay_[seat] || forcedPlay_[seat] < 0) continue;
+    // Answered once the computer's play has settled and is part of the hand as told.
+    const auto forced = std::find_if(history_.rbegin(), history_.rend(), [&](const Event& e) {
+      return e.What == Event::PlayDone && e.Play.Seat == seat && e.Play.PlayNo == forcedPlay_[seat] + 1;
+    });
+    if (forced == history_.rend()) continue;
+    const int late = *std::exchange(latePlay_[seat], std::nullopt);
+    if (forced->Play.Card == late) continue;  // the same card: still in step
+    if (seats_[seat].Who == Holder::Person) TellHandAgain(seat);
+  }
+}
+
+void Table::TellHandAgain(int seat) {
+  const SeatState& st = seats_[seat];
+  out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
+                                static_cast<std::uint32_t>(settings_.SilenceMs)}});
+  for (std::size_t i = 0; i < history_.size(); ++i) SendEvent(history_[i], seat, i >= st.Since);
+  if (paused_) out_.push_back({seat, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
+  if (SeatTurnOpen(g_, g_.CurrentSeat)) out_.push_back({seat, Turn{g_.CurrentSeat}});
+}
+
 void Table::FeedPlays() {
   // A seat the computer played one turn for is the person's again once that play is made.
   for (int seat = 1; seat < 4; ++seat) {
@@ -504,6 +537,7 @@ void Table::FeedPlays() {
 }
 
 void Table::Frame(std::uint64_t now) {
+  AnswerLatePlays();
   FeedPlays();
   InputSnapshot in;
   const bool handOver = g_.GameState == Phase::EndOfMatch;
@@ -535,6 +569,7 @@ void Table::Frame(std::uint64_t now) {
     handEndSent_ = false;
     firstNext_.reset();
     forcedPlay_.fill(-1);
+    latePlay_.fill(std::nullopt);
     for (SeatState& s : seats_) {
       s.Next = false;
       s.Since = 0;

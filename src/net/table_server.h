@@ -133,6 +133,8 @@ class Table {
   void Begin(std::uint64_t now);
   void Frame(std::uint64_t now);
   void FeedPlays();
+  void AnswerLatePlays();
+  void TellHandAgain(int seat);
   bool WaitingForPerson() const;
   bool NextHandReady(std::uint64_t now) const;
   void AnnounceDeal();
@@ -187,6 +189,7 @@ class Table {
   std::uint64_t turnSince_ = 0;  // when that turn opened, moved on by pauses
   std::uint64_t lastPauseTick_ = 0;
   std::array<int, 4> forcedPlay_{-1, -1, -1, -1};  // the play the computer made for a person out of time
+  std::array<std::optional<int>, 4> latePlay_{};     // the card a person sent for that turn, too late
 };
 
 }  // namespace quindora::net

@@ -317,13 +317,8 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
     case ClientLink::Event::Opened: {
       // Back after a cut: the table tells the hand again from the start, so the picture is forgotten. The
       // attempt lasts until the table seats this player again.
-      Game& g = mirror_.LocalGame();
-      const bool guides = g.Aids.Guides;
-      const bool soundOff = g.Aids.SoundOff;
       const Hello hello = MakeHello();
       mirror_.Reset();
-      mirror_.LocalGame().Aids.Guides = guides;
-      mirror_.LocalGame().Aids.SoundOff = soundOff;
       link_.Send(hello);
       return;
     }
@@ -355,6 +350,7 @@ void WindowSeat::Take(const ClientLink::Event& ev, std::uint64_t nowMs) {
     lostSince_.reset();
   }
   mirror_.Receive(*d.Msg);
+  if (mirror_.TakeRetold()) catchUp_ = true;  // the hand told again is laid out at once, as after a cut
   if (mirror_.Ended()) over_ = Ending{mirror_.EndText(), false};
 }
 

@@ -52,5 +52,48 @@ TEST(TableMirrorTurn, ABotPlaysItsTurnOnlyOnceTheTableNamesIt) {
   EXPECT_TRUE(HasPlay(RunFrames(mirror, services, 3000)));
 }
 
+// The table played this seat's turn for it (its time ran out) while the local game was playing the same
+// card: the table's play is that turn's, in step. It is neither sent nor kept for the seat's next turn.
+TEST(TableMirrorTurn, TheTablesPlayOfATurnAlreadyUnderWayIsThatTurns) {
+  std::ostringstream err;
+  SimServices services(5, err);
+  MirrorOptions options;
+  options.Bot = true;
+  TableMirror mirror(options);
+  Welcome welcome;
+  welcome.Seat = 1;
+  mirror.Receive(welcome);
+  Deal deal;
+  deal.HandNo = 1;
+  deal.FirstSeat = 1;
+  deal.Round = 1;
+  deal.Cards = {0, 5, 10};
+  deal.Table = {1, 6, 11, 17};
+  deal.Stock = 24;
+  mirror.Receive(deal);
+  mirror.Receive(Turn{1});
+  // Frame by frame until this seat's card is on its way to the table, before its play is sent.
+  const Game& g = mirror.LocalGame();
+  int flying = -1;
+  for (int i = 0; i < 5000 && flying < 0; ++i) {
+    services.now += 16;
+    GameMain::InputSnapshot input;
+    mirror.Frame(services, input);
+    ASSERT_TRUE(mirror.TakeOutgoing().empty());
+    for (int h = 0; h < g.HandCount[0]; ++h) {
+      if (g.HandCards[0][h].Moving) flying = g.HandCards[0][h].Code;
+    }
+  }
+  ASSERT_GE(flying, 0) << "the seat's card left its hand";
+  Played forced;
+  forced.Seat = 1;
+  forced.Card = flying;
+  forced.PlayNo = 1;
+  mirror.Receive(forced);
+  EXPECT_FALSE(HasPlay(RunFrames(mirror, services, 3000))) << "the table has this play already";
+  EXPECT_FALSE(g.Outside.HasPlay[0]) << "nothing waits for the seat's next turn";
+  EXPECT_EQ(g.PlayedCount, 1);
+}
+
 }  // namespace
 }  // namespace quindora::net

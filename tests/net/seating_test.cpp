@@ -9,27 +9,12 @@
 #include <sstream>
 
 #include "game/game_main.h"
+#include "legal_play.h"
 #include "net/table_server.h"
 #include "rules/card_module.h"
 
 namespace quindora::net {
 namespace {
-
-// A legal play for the seat on turn, found by trying the table's subsets.
-Play SomeLegalPlay(const Game& g, int seat) {
-  const int tableCount = std::clamp(g.TableCodeCount, 0, 12);
-  for (int h = 0; h < g.HandCount[seat]; ++h) {
-    const int card = g.HandCodes[seat][h];
-    for (std::uint32_t mask = 0; mask < (1u << tableCount); ++mask) {
-      Play p{card, {}};
-      for (int t = 0; t < tableCount; ++t) {
-        if (mask & (1u << t)) p.Taken.push_back(g.TableCodes[t]);
-      }
-      if (!RefusePlay(g, seat, p)) return p;
-    }
-  }
-  return Play{g.HandCodes[seat][0], {}};
-}
 
 // A table and the messages each of its connections was sent, by who they were for when sent.
 struct TableRig {

@@ -118,6 +118,12 @@ export class TableModel {
   receive(m: Message, now: number): void {
     switch (m.type) {
       case "welcome":
+        if (this.seat >= 0 && !this.watching && !m.watching) {
+          // A second WELCOME to a seated player: the table tells the hand again from its start (it did not
+          // take a play of this seat's in time). Forgotten and shown again at once, as after a rejoin.
+          this.resetHand();
+          this.instant = true;
+        }
         this.seat = m.seat;
         this.token = m.token;
         this.code = m.code;

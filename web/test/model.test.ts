@@ -126,3 +126,21 @@ test("a watcher sees the hand by its backs and sits down with its cards at the n
   assert.equal(m.watching, false);
   assert.deepEqual(m.hand, [4, 8, 12]);
 });
+
+test("a hand told again on the same connection is shown once, from its start", () => {
+  const m = seated(0);
+  m.receive(deal([0, 5, 26], [2, 3, 51, 40]), 0);
+  m.receive(played(0, 26, [], 1), 0);
+  m.receive(played(1, 27, [], 2), 0);
+  m.instant = false;
+  // The table played this seat's turn itself and tells the hand again: the same deal and plays.
+  m.receive(welcome(0), 0);
+  assert.equal(m.instant, true);
+  m.receive(deal([0, 5, 26], [2, 3, 51, 40]), 0);
+  m.receive(played(0, 26, [], 1), 0);
+  m.receive(played(1, 27, [], 2), 0);
+  assert.deepEqual(m.table.map((t) => t.code), [2, 3, 51, 40, 26, 27]);
+  assert.deepEqual(m.hand, [0, 5, null]);
+  assert.deepEqual(m.handCounts, [2, 2, 3, 3]);
+  assert.equal(m.playNo, 2);
+});
