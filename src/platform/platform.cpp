@@ -1,13 +1,16 @@
-// Shutting the platform down, and the game's own mouse pointer.
+// Shutting the platform down, message boxes, and the game's own mouse pointer.
 #include "platform/platform.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "i18n/i18n.h"
 #include "platform/errors.h"
+#include "platform/x11_window.h"
 
 namespace quindora::modVBDX {
 namespace {
@@ -22,15 +25,30 @@ std::string BoxText(std::string_view message) {
   return WrapText(message, MessageBoxColumns(width));
 }
 
+RichMessageBox& RichBox() {
+  static RichMessageBox box;
+  return box;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // A box with an OK button, centred over `parent` (the game's window) when there is one, else on the
 // screen; it says `message` as a sentence where it is one of the program's own.
 void ShowBox(Uint32 kind, const std::string& message, SDL_Window* parent) {
+  const std::string sentence = BoxSentence(message);
+  const char* button = _("OK");
+  if (RichBox() && !(IsAscii(sentence) && IsAscii(button)) &&
+      RichBox()(kind == SDL_MESSAGEBOX_ERROR, sentence, button, X11WindowId(parent))) {
+    return;
+  }
   // SDL's own simple box labels its button in English.
   SDL_MessageBoxButtonData ok{};
   ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   ok.buttonid = 0;
-  ok.text = _("OK");
-  const std::string text = BoxText(BoxSentence(message));
+  ok.text = button;
+  const std::string text = BoxText(sentence);
   SDL_MessageBoxData box{};
   box.flags = kind;
   box.window = parent;
@@ -43,6 +61,8 @@ void ShowBox(Uint32 kind, const std::string& message, SDL_Window* parent) {
 }
 
 }  // namespace
+
+void SetRichMessageBox(RichMessageBox box) { RichBox() = std::move(box); }
 
 int Platform::ShutDown(std::string_view message) {
   display.ShowMouseCursor(true);

@@ -2,6 +2,8 @@
 // drawing that needs two of them, and the one way out.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/display.h"
@@ -35,6 +37,16 @@ struct Platform {
   // slept.
   bool Rest(int timeoutMs);
 };
+
+// A message box drawn with the desktop's own fonts: `error` or information, the text, the button's label,
+// and the X11 window it stands over (0: none). Returns false when it cannot show one.
+using RichMessageBox =
+    std::function<bool(bool error, const std::string& text, const std::string& button, unsigned long parent)>;
+
+// Set once at the program's start, for texts beyond ASCII: the system's box (SDL's, on X11) draws with the X
+// server's core fonts, which on many desktops have no Greek letters and show other languages' letters
+// garbled. A process-wide setting, as the language is: every box of the program follows it.
+void SetRichMessageBox(RichMessageBox box);
 
 // Game logic's message box (through Services), e.g. "Error in Shuffle": shows `text` with an OK button
 // and waits for it when a display can show it and ErrorBoxes is set; always writes it to standard error.

@@ -29,6 +29,16 @@ int X11EventSocket(SDL_Window* window) {
   return -1;
 }
 
+unsigned long X11WindowId(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  if (X11Window(window, info)) return info.info.x11.window;
+#else
+  (void)window;
+#endif
+  return 0;
+}
+
 std::optional<ScreenPoint> X11PointerOnScreen(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
   SDL_SysWMinfo info;

@@ -225,6 +225,12 @@ int main(int argc, char** argv) {
   if (settings.Net.Role == NetRole::Serve) return Serve(settings);
   if (settings.Net.Role == NetRole::Join && settings.Net.Bot) return JoinAsBot(settings);
   GiveLargeBlocksBack();
+  // A message box in a language beyond ASCII is drawn by GTK, from the options window's module: the
+  // system's box could not draw its letters on many desktops.
+  modVBDX::SetRichMessageBox(
+      [programFolder](bool error, const std::string& text, const std::string& button, unsigned long parent) {
+        return ShowMessageBoxFromModule(programFolder, error, text, button, parent);
+      });
   // A table to host or join starts the game at once, as --no-options does.
   if (settings.Net.Role == NetRole::Host || settings.Net.Role == NetRole::Join) settings.ShowOptions = false;
 

@@ -12,11 +12,14 @@
 
 namespace quindora {
 
-// The module's file name, and the function it exports (ShowOptionsWindow with the default hooks).
+// The module's file name, and the functions it exports: ShowOptionsWindow with the default hooks, and a
+// message box drawn by GTK (ShowGtkMessageBox).
 inline constexpr std::string_view kOptionsModuleName = "libquindora-options.so";
 inline constexpr const char* kOptionsEntryName = "QuindoraShowOptionsWindow";
 using OptionsEntry = OptionsWindowResult (*)(const Settings& defaults, const DeckPreviews& previews,
                                              const OptionsWindowAgain* again);
+inline constexpr const char* kMessageBoxEntryName = "QuindoraShowMessageBox";
+using MessageBoxEntry = bool (*)(bool error, const char* text, const char* button, unsigned long parent);
 
 // Where the module may lie, in the order looked at: beside the program (the build tree), then in
 // ../lib/games/quindora (an install: from bin/ or from Debian's /usr/games). When the program's folder
@@ -30,5 +33,10 @@ std::vector<std::filesystem::path> OptionsModuleCandidates(
 OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesystem::path>& programFolder,
                                                 const Settings& defaults, const DeckPreviews& previews,
                                                 const OptionsWindowAgain* again = nullptr);
+
+// A message box from the module (GTK, with the desktop's fonts); false when the module cannot be loaded or
+// GTK cannot open the display, and the caller shows its own.
+bool ShowMessageBoxFromModule(const std::optional<std::filesystem::path>& programFolder, bool error,
+                              const std::string& text, const std::string& button, unsigned long parent);
 
 }  // namespace quindora

@@ -4,6 +4,8 @@
 # programs stay as in the C locale, the game starts and ends cleanly, and the options window speaks the
 # language. The pack carries the wider font sheets, so the table speaks the language too: its credit line
 # is not the C locale's. (Without those sheets the window would speak English; the asset tests cover that.)
+# A message box in Greek is drawn by GTK (the system's box has no Greek letters on many desktops); in the C
+# locale it stays the system's own.
 # Usage: languages.py GAME [FOLDER]  (the optional FOLDER keeps the screenshots, for a look at them)
 import os
 import shutil
@@ -13,8 +15,8 @@ import time
 
 import demo_screenshots
 import options_window
-from e2e_lib import (check, game_env, load_image, log, main, private_display, run, scratch_folder, start,
-                     stop, wait_until)
+from e2e_lib import (check, game_env, grab_screen, load_image, log, main, private_display, run, scratch_folder,
+                     start, stop, wait_for_end, wait_until, windows, xdotool)
 
 # Each language with the first line its --help prints.
 LANGUAGES = {
@@ -109,6 +111,34 @@ def options_picture(game, env, folder, tag):
     return image
 
 
+def message_box(game, env, folder, tag):
+    """A damaged pack's box: whether GTK drew it (the options window's module is loaded while it shows, which
+    a start with --no-options never loads otherwise), its picture, and what the game said."""
+    pack = os.path.join(folder, "damaged.pak")
+    with open(pack, "wb") as f:
+        f.write(b"PACK\x0c\x00\x00\x00\x3f\x00\x00\x00" + b"x" * 20)
+    with private_display() as display:
+        run_env = on_display(env, display, os.path.join(folder, f"box-cache-{tag}"))
+        game_run = start([game, "--no-options", "--windowed", "--pack", pack], run_env)
+        try:
+            def shown():
+                check(game_run.poll() is None, f"{tag}: the game ended without a message box")
+                return next(iter(windows(run_env, "--onlyvisible", "--name", "^Quindora$")), None)
+            window, _ = wait_until(f"{tag}: the message box", shown, timeout=60)
+            time.sleep(1)  # drawn
+            with open(f"/proc/{game_run.pid}/maps") as maps:
+                gtk = "libquindora-options.so" in maps.read()
+            shot = os.path.join(folder, f"box-{tag}.bmp")
+            grab_screen(run_env, shot)
+            xdotool(run_env, "windowfocus", "--sync", window)
+            xdotool(run_env, "key", "Return")
+            status, err = wait_for_end(game_run, f"{tag}: the message box was dismissed", timeout=30)
+        finally:
+            stop(game_run)
+    check(status == 1, f"{tag}: exit status {status} after the message box")
+    return gtk, shot, err
+
+
 def test():
     game = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
@@ -124,12 +154,18 @@ def test():
             check_command_line(game, env, name, first_line, english_hand)
             table = table_frame(game, env, folder, name)
             check(credit_line(table) != english_table, f"{name}: the table should speak the language")
+        gtk, _, _ = message_box(game, base, folder, "C")
+        check(not gtk, "the C locale's message box should be the system's own")
+        gtk, greek_box, err = message_box(game, language_env(base, locales, "el_GR"), folder, "el_GR")
+        check(gtk, "the Greek message box should be drawn by GTK")
+        check("πακέτο" in err, f"the damaged pack is not told in Greek: {err!r}")
         english_options = options_picture(game, base, folder, "C")
         italian = options_picture(game, language_env(base, locales, "it_IT"), folder, "it_IT")
         check(italian.rgb != english_options.rgb, "the options window is the same in Italian as in English")
         if keep:
             os.makedirs(keep, exist_ok=True)
             italian.save_png(os.path.join(keep, "options-it_IT.png"))
+            shutil.copy(greek_box, keep)
             english_options.save_png(os.path.join(keep, "options-C.png"))
             for tag in ["C", *LANGUAGES]:
                 shutil.copy(os.path.join(folder, f"table-{tag}.bmp"), keep)
