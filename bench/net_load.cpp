@@ -702,12 +702,13 @@ class Generator {
   }
 
   Options o_;
+  // Before the seats: their WebSocket streams belong to it and must go first (members go in reverse order).
+  asio::io_context io_{1};
   std::vector<TableState> tables_;
   std::vector<Seat> seats_;
   std::mt19937_64 rng_;
   ENetHost* host_ = nullptr;
   ENetAddress address_{};
-  asio::io_context io_{1};
   std::optional<asio::posix::stream_descriptor> watch_;
   bool watching_ = false;
   int webConnecting_ = 0;

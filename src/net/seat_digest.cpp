@@ -26,12 +26,6 @@ ViewFacts FactsOf(const Game& g, int seat) {
   return f;
 }
 
-std::uint32_t PublicDigestOf(const Game& g, int seat) {
-  ViewFacts f = FactsOf(g, seat);
-  f.Hand.clear();
-  return ViewDigest(f);
-}
-
 std::uint32_t LocalDigestOf(const Game& g, int seat) {
   ViewFacts f = FactsOf(g, seat);
   if (std::any_of(f.Hand.begin(), f.Hand.end(), [](int c) { return !Card_Module::InPack(c); })) f.Hand.clear();

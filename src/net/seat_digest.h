@@ -12,9 +12,6 @@ namespace quindora::net {
 // piles (its side's first) and the sweeps.
 ViewFacts FactsOf(const Game& g, int seat);
 inline std::uint32_t DigestOf(const Game& g, int seat) { return ViewDigest(FactsOf(g, seat)); }
-// The same view without the seat's own hand: what a watcher of the seat sees, and a holder of cards it was
-// not dealt.
-std::uint32_t PublicDigestOf(const Game& g, int seat);
 // The digest a client works out from its own picture: cards it does not know (a watcher's, or those dealt
 // before it sat down) leave its hand out, as the table's public digest does.
 std::uint32_t LocalDigestOf(const Game& g, int seat);
