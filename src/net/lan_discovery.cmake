@@ -8,9 +8,7 @@ find_package(Threads REQUIRED)
 # The loader: plain C++ and dlopen, linked by whoever may announce or browse.
 add_library(quindora_lan_loader STATIC ${CMAKE_CURRENT_SOURCE_DIR}/lan_discovery.cpp)
 target_include_directories(quindora_lan_loader PUBLIC ${PROJECT_SOURCE_DIR}/src)
-# Where an install puts the module, for a start whose own folder cannot be found.
-target_compile_definitions(quindora_lan_loader PRIVATE QUINDORA_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
-target_link_libraries(quindora_lan_loader PUBLIC ${CMAKE_DL_LIBS} Threads::Threads quindora_i18n)
+target_link_libraries(quindora_lan_loader PUBLIC quindora_module_loader Threads::Threads quindora_i18n)
 set_target_properties(quindora_lan_loader PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 add_library(quindora_lan MODULE ${CMAKE_CURRENT_SOURCE_DIR}/lan_avahi.cpp)

@@ -2,24 +2,16 @@
 // game that never uses the network never loads Avahi's client and the D-Bus library it brings.
 #include "net/lan_discovery.h"
 
-#include <dlfcn.h>
-
+#include <map>
 #include <mutex>
-#include <system_error>
 
 #include "i18n/i18n.h"
+#include "platform/module_loader.h"
 
 namespace quindora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<fs::path> ThisProgramsFolder() {
-  std::error_code error;
-  const fs::path program = fs::read_symlink("/proc/self/exe", error);
-  if (error || program.empty()) return std::nullopt;
-  return program.parent_path();
-}
 
 // The loaded module's entries; a failure is remembered so that a window polling for tables does not
 // retry the search (and repeat its notice) again and again.
@@ -31,34 +23,27 @@ struct LoadedModule {
 
 LoadedModule LoadModule(const LanModuleLocation& location) {
   LoadedModule loaded;
-  std::vector<fs::path> candidates;
-  if (location.Module.empty()) {
-    candidates = LanModuleCandidates(ThisProgramsFolder());
-  } else {
-    candidates = {location.Module};
-  }
-  for (const fs::path& candidate : candidates) {
-    std::error_code error;
-    if (!fs::is_regular_file(candidate, error)) continue;
-    // Kept loaded until the program ends: Avahi's thread and D-Bus keep pointers into it.
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      loaded.Error = Printf(_("cannot load %1$s: %2$s"), candidate.string().c_str(), ::dlerror());
-      return loaded;
-    }
-    loaded.Announce = reinterpret_cast<LanAnnounceEntry>(::dlsym(module, kLanAnnounceEntry));
-    loaded.Browse = reinterpret_cast<LanBrowseEntry>(::dlsym(module, kLanBrowseEntry));
-    if (loaded.Announce == nullptr || loaded.Browse == nullptr) {
-      loaded.Error = Printf(_("%s is not the local-network module"), candidate.string().c_str());
-      loaded.Announce = nullptr;
-      loaded.Browse = nullptr;
-    }
+  const std::vector<fs::path> candidates =
+      location.Module.empty() ? LanModuleCandidates(RunningProgramFolder()) : std::vector<fs::path>{location.Module};
+  // Kept loaded until the program ends: Avahi's thread and D-Bus keep pointers into it.
+  const OpenedModule module = OpenFirstModule(candidates);
+  if (module.Path.empty()) {
+    // TRANSLATORS: the module's file name, then the places looked at.
+    loaded.Error = Printf(_("cannot find %1$s (looked at %2$s)"), std::string(kLanModuleName).c_str(),
+                          PlacesLookedAt(candidates).c_str());
     return loaded;
   }
-  std::string places;
-  for (std::size_t i = 0; i < candidates.size(); ++i) places += (i == 0 ? "" : ", ") + candidates[i].string();
-  // TRANSLATORS: the module's file name, then the places looked at.
-  loaded.Error = Printf(_("cannot find %1$s (looked at %2$s)"), std::string(kLanModuleName).c_str(), places.c_str());
+  if (module.Handle == nullptr) {
+    loaded.Error = Printf(_("cannot load %1$s: %2$s"), module.Path.string().c_str(), module.LoadError.c_str());
+    return loaded;
+  }
+  loaded.Announce = reinterpret_cast<LanAnnounceEntry>(module.Entry(kLanAnnounceEntry));
+  loaded.Browse = reinterpret_cast<LanBrowseEntry>(module.Entry(kLanBrowseEntry));
+  if (loaded.Announce == nullptr || loaded.Browse == nullptr) {
+    loaded.Error = Printf(_("%s is not the local-network module"), module.Path.string().c_str());
+    loaded.Announce = nullptr;
+    loaded.Browse = nullptr;
+  }
   return loaded;
 }
 
@@ -75,15 +60,7 @@ const LoadedModule& Module(const LanModuleLocation& location) {
 }  // namespace
 
 std::vector<fs::path> LanModuleCandidates(const std::optional<fs::path>& programFolder) {
-  if (programFolder) {
-    return {*programFolder / kLanModuleName,
-            (*programFolder / ".." / "lib" / "games" / "quindora" / kLanModuleName).lexically_normal()};
-  }
-  const fs::path configured =
-      fs::path(QUINDORA_INSTALL_PREFIX) / "lib" / "games" / "quindora" / kLanModuleName;
-  const fs::path debian = fs::path("/usr/lib/games/quindora") / kLanModuleName;
-  if (configured.lexically_normal() == debian) return {debian};
-  return {configured.lexically_normal(), debian};
+  return ModuleCandidates(kLanModuleName, programFolder);
 }
 
 std::unique_ptr<LanAnnouncer> StartLanAnnouncer(const LanAnnouncement& announcement, std::string& notice,

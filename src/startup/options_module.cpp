@@ -2,25 +2,14 @@
 // message box drawn by GTK.
 #include "startup/options_module.h"
 
-#include <dlfcn.h>
-
-#include <system_error>
-
 #include "i18n/i18n.h"
+#include "platform/module_loader.h"
 
 namespace quindora {
 
 std::vector<std::filesystem::path> OptionsModuleCandidates(
     const std::optional<std::filesystem::path>& programFolder) {
-  if (programFolder) {
-    return {*programFolder / kOptionsModuleName,
-            (*programFolder / ".." / "lib" / "games" / "quindora" / kOptionsModuleName).lexically_normal()};
-  }
-  const std::filesystem::path configured =
-      std::filesystem::path(QUINDORA_INSTALL_PREFIX) / "lib" / "games" / "quindora" / kOptionsModuleName;
-  const std::filesystem::path debian = std::filesystem::path("/usr/lib/games/quindora") / kOptionsModuleName;
-  if (configured.lexically_normal() == debian) return {debian};
-  return {configured.lexically_normal(), debian};
+  return ModuleCandidates(kOptionsModuleName, programFolder);
 }
 
 namespace {
@@ -28,22 +17,19 @@ namespace {
 // The module and one of its entries, from the first candidate that exists; nullptr with `error` set (empty
 // when no candidate exists).
 void* ModuleEntry(const std::vector<std::filesystem::path>& candidates, const char* name, std::string& error) {
-  for (const std::filesystem::path& candidate : candidates) {
-    std::error_code missing;
-    if (!std::filesystem::is_regular_file(candidate, missing)) continue;
-    // Kept loaded until the program ends: GTK leaves handlers and threads behind that point into it.
-    void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      error = Printf(_("cannot load the options window from %1$s: %2$s"), candidate.string().c_str(), ::dlerror());
-      return nullptr;
-    }
-    void* entry = ::dlsym(module, name);
-    if (entry == nullptr) {
-      error = Printf(_("cannot load the options window: %1$s has no %2$s"), candidate.string().c_str(), name);
-    }
-    return entry;
+  // Kept loaded until the program ends: GTK leaves handlers and threads behind that point into it.
+  const OpenedModule module = OpenFirstModule(candidates);
+  if (module.Path.empty()) return nullptr;
+  if (module.Handle == nullptr) {
+    error = Printf(_("cannot load the options window from %1$s: %2$s"), module.Path.string().c_str(),
+                   module.LoadError.c_str());
+    return nullptr;
   }
-  return nullptr;
+  void* entry = module.Entry(name);
+  if (entry == nullptr) {
+    error = Printf(_("cannot load the options window: %1$s has no %2$s"), module.Path.string().c_str(), name);
+  }
+  return entry;
 }
 
 }  // namespace
@@ -58,8 +44,7 @@ OptionsWindowResult ShowOptionsWindowFromModule(const std::optional<std::filesys
     return reinterpret_cast<OptionsEntry>(entry)(defaults, previews, again);
   }
   if (!failed.Error.empty()) return failed;
-  std::string places;
-  for (std::size_t i = 0; i < candidates.size(); ++i) places += (i == 0 ? "" : ", ") + candidates[i].string();
+  const std::string places = PlacesLookedAt(candidates);
   // TRANSLATORS: the module's file name, then the places looked at.
   failed.Error = Printf(_("cannot find the options window's module %1$s; looked at %2$s (--no-options starts the "
                           "game without it)"),
