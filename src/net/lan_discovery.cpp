@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "i18n/i18n.h"
-#include "platform/module_loader.h"
+#include "net/module_loader.h"
 
 namespace quindora {
 namespace {

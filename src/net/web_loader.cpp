@@ -5,7 +5,7 @@
 
 #include "i18n/i18n.h"
 #include "net/web_side.h"
-#include "platform/module_loader.h"
+#include "net/module_loader.h"
 
 namespace quindora::net {
 namespace {

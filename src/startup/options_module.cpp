@@ -3,7 +3,7 @@
 #include "startup/options_module.h"
 
 #include "i18n/i18n.h"
-#include "platform/module_loader.h"
+#include "net/module_loader.h"
 
 namespace quindora {
 

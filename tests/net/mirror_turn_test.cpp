@@ -27,23 +27,32 @@ bool HasPlay(const std::vector<Message>& sent) {
   return std::any_of(sent.begin(), sent.end(), [](const Message& m) { return std::holds_alternative<Play>(m); });
 }
 
-TEST(TableMirrorTurn, ABotPlaysItsTurnOnlyOnceTheTableNamesIt) {
-  std::ostringstream err;
-  SimServices services(5, err);
+MirrorOptions BotOptions() {
   MirrorOptions options;
   options.Bot = true;
-  TableMirror mirror(options);
+  return options;
+}
+
+// Seated at seat 1, which plays first in the hand just dealt.
+void SeatAndDeal(TableMirror& mirror) {
   Welcome welcome;
   welcome.Seat = 1;
   mirror.Receive(welcome);
   Deal deal;
   deal.HandNo = 1;
-  deal.FirstSeat = 1;  // this seat plays first
+  deal.FirstSeat = 1;
   deal.Round = 1;
   deal.Cards = {0, 5, 10};
   deal.Table = {1, 6, 11, 17};
   deal.Stock = 24;
   mirror.Receive(deal);
+}
+
+TEST(TableMirrorTurn, ABotPlaysItsTurnOnlyOnceTheTableNamesIt) {
+  std::ostringstream err;
+  SimServices services(5, err);
+  TableMirror mirror(BotOptions());
+  SeatAndDeal(mirror);
   // Dealt, and the turn open on the picture, but the table has named no seat yet (or another one).
   EXPECT_FALSE(HasPlay(RunFrames(mirror, services, 3000)));
   mirror.Receive(Turn{2});
@@ -57,20 +66,8 @@ TEST(TableMirrorTurn, ABotPlaysItsTurnOnlyOnceTheTableNamesIt) {
 TEST(TableMirrorTurn, TheTablesPlayOfATurnAlreadyUnderWayIsThatTurns) {
   std::ostringstream err;
   SimServices services(5, err);
-  MirrorOptions options;
-  options.Bot = true;
-  TableMirror mirror(options);
-  Welcome welcome;
-  welcome.Seat = 1;
-  mirror.Receive(welcome);
-  Deal deal;
-  deal.HandNo = 1;
-  deal.FirstSeat = 1;
-  deal.Round = 1;
-  deal.Cards = {0, 5, 10};
-  deal.Table = {1, 6, 11, 17};
-  deal.Stock = 24;
-  mirror.Receive(deal);
+  TableMirror mirror(BotOptions());
+  SeatAndDeal(mirror);
   mirror.Receive(Turn{1});
   // Frame by frame until this seat's card is on its way to the table, before its play is sent.
   const Game& g = mirror.LocalGame();

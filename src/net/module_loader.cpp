@@ -1,5 +1,5 @@
 // Finding and loading the game's optional modules (dlopen).
-#include "platform/module_loader.h"
+#include "net/module_loader.h"
 
 #include <dlfcn.h>
 
