@@ -43,7 +43,7 @@ void ShowBox(Uint32 kind, const std::string& message, SDL_Window* parent) {
       RichBox()(kind == SDL_MESSAGEBOX_ERROR, sentence, button, X11WindowId(parent))) {
     return;
   }
-  // SDL's own simple box labels its button in English.
+  // Not SDL's simple box: it labels its button in English.
   SDL_MessageBoxButtonData ok{};
   ok.flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   ok.buttonid = 0;
