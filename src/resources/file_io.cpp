@@ -15,6 +15,11 @@ std::string Quoted(const std::filesystem::path& path) { return "\"" + PrintableN
 
 std::string SystemError() { return std::strerror(errno); }
 
+std::string SystemFailure(const char* pattern, const std::filesystem::path& path) {
+  const std::string why = SystemError();  // before anything else can change errno
+  return Printf(_(pattern), Quoted(path).c_str(), why.c_str());
+}
+
 std::string EntryLabel(std::int64_t id, const std::string& name) {
   return Printf(_("entry %lld (\"%s\")"), static_cast<long long>(id), PrintableName(name).c_str());
 }

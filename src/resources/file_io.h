@@ -17,6 +17,10 @@ std::string Quoted(const std::filesystem::path& path);
 // The system's text for the last failure (errno).
 std::string SystemError();
 
+// A file or folder the system refused, in the player's language: `pattern` (marked with N_) says what was
+// done to the path (%s, quoted), then the system's reason (%s, from errno).
+std::string SystemFailure(const char* pattern, const std::filesystem::path& path);
+
 // "entry 7 ("Sounds_X.WAV")": how a message names one entry of a pack.
 std::string EntryLabel(std::int64_t id, const std::string& name);
 

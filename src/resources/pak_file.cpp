@@ -23,9 +23,6 @@ namespace {
 // Pieces of this size keep the copy's memory small whatever an entry's length.
 constexpr std::size_t kCopyChunk = 64 * 1024;
 
-// The pack's path, quoted, for the messages below: each says "resource pack %s ..." as one sentence.
-std::string PackName(const std::filesystem::path& pack) { return Quoted(pack); }
-
 // "(directory at 4096, 640 bytes long, in a file of 5000 bytes)": where a damaged directory claims to lie.
 std::string DirectoryPlace(std::int32_t offset, std::int32_t length, std::int64_t fileSize) {
   return Printf(_("(directory at %d, %d bytes long, in a file of %lld bytes)"), offset, length,
@@ -34,19 +31,12 @@ std::string DirectoryPlace(std::int32_t offset, std::int32_t length, std::int64_
 
 // The pack could not be read (errno says why).
 std::string ReadFailure(const std::filesystem::path& pack) {
-  const std::string why = SystemError();
-  return Printf(_("resource pack %s cannot be read: %s."), PackName(pack).c_str(), why.c_str());
+  return SystemFailure(N_("resource pack %s cannot be read: %s."), pack);
 }
 
 std::string EndsEarly(const std::filesystem::path& pack, std::int32_t id, const std::string& entryName) {
-  return Printf(_("resource pack %s is truncated: %s ends early."), PackName(pack).c_str(),
+  return Printf(_("resource pack %s is truncated: %s ends early."), Quoted(pack).c_str(),
                 EntryLabel(id, entryName).c_str());
-}
-
-// A file made from the pack could not be written (errno says why).
-std::string WriteFailure(const std::filesystem::path& file) {
-  const std::string why = SystemError();
-  return Printf(_("cannot write %s: %s."), Quoted(file).c_str(), why.c_str());
 }
 
 // The directory's and header's numbers are signed: a negative one marks a damaged pack.
@@ -94,17 +84,13 @@ std::string PrintableName(std::string_view name) {
 
 PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   FileHandle pack(::open(PAKpath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (pack.get() < 0) {
-    const std::string error = SystemError();
-    return {Printf(_("resource pack %s cannot be opened: %s."), PackName(PAKpath).c_str(), error.c_str())};
-  }
+  if (pack.get() < 0) return {SystemFailure(N_("resource pack %s cannot be opened: %s."), PAKpath)};
   struct stat info {};
   if (::fstat(pack.get(), &info) != 0) {
-    const std::string error = SystemError();
-    return {Printf(_("resource pack %s cannot be examined: %s."), PackName(PAKpath).c_str(), error.c_str())};
+    return {SystemFailure(N_("resource pack %s cannot be examined: %s."), PAKpath)};
   }
   if (!S_ISREG(info.st_mode)) {
-    return {Printf(_("resource pack %s is not a regular file."), PackName(PAKpath).c_str())};
+    return {Printf(_("resource pack %s is not a regular file."), Quoted(PAKpath).c_str())};
   }
   const std::int64_t fileSize = info.st_size;
 
@@ -113,15 +99,15 @@ PakStatus qvtPAK::OpenQ2Pak(const std::filesystem::path& PAKpath) {
   if (headerRead < 0) return {ReadFailure(PAKpath)};
   if (headerRead < kPakHeaderSize) {
     return {Printf(_("resource pack %s is truncated: it holds %lld bytes, fewer than its 12-byte header."),
-                   PackName(PAKpath).c_str(), static_cast<long long>(headerRead))};
+                   Quoted(PAKpath).c_str(), static_cast<long long>(headerRead))};
   }
   if (std::memcmp(header.data(), "PACK", 4) != 0) {
     return {Printf(_("resource pack %s is not a resource pack: it does not begin with \"PACK\"."),
-                   PackName(PAKpath).c_str())};
+                   Quoted(PAKpath).c_str())};
   }
   const std::int32_t dirOffset = LittleEndian32(header, 4);
   const std::int32_t dirLength = LittleEndian32(header, 8);
-  const std::string name = PackName(PAKpath);
+  const std::string name = Quoted(PAKpath);
   const std::string where = DirectoryPlace(dirOffset, dirLength, fileSize);
   if (dirOffset < 0 || dirLength < 0) {
     return {Printf(_("resource pack %s is damaged: its directory has a negative offset or length %s."),
@@ -210,8 +196,7 @@ int qvtPAK::ReopenPack(std::string& error) const {
   }
   const int fd = ::open(FileLoadedPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    const std::string why = SystemError();
-    error = Printf(_("resource pack %s cannot be opened again: %s."), PackName(FileLoadedPath).c_str(), why.c_str());
+    error = SystemFailure(N_("resource pack %s cannot be opened again: %s."), FileLoadedPath);
     return -1;
   }
   struct stat info {};
@@ -219,7 +204,7 @@ int qvtPAK::ReopenPack(std::string& error) const {
       info.st_size != Opened.size) {
     ::close(fd);
     error = Printf(_("resource pack %s has been replaced or changed since it was read."),
-                   PackName(FileLoadedPath).c_str());
+                   Quoted(FileLoadedPath).c_str());
     return -1;
   }
   return fd;
@@ -238,7 +223,7 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
   if (target.get() < 0) {
     const std::string why = SystemError();
     return {Printf(_("cannot create %s for %s of resource pack %s: %s."), Quoted(SaveToPath).c_str(),
-                   EntryLabel(id, entry.Name).c_str(), PackName(FileLoadedPath).c_str(), why.c_str()),
+                   EntryLabel(id, entry.Name).c_str(), Quoted(FileLoadedPath).c_str(), why.c_str()),
             true};
   }
   std::int64_t copied = 0;
@@ -263,10 +248,10 @@ PakStatus qvtPAK::SaveFileFromPAK(std::int32_t id, const std::filesystem::path& 
     const std::int64_t got = ReadAt(pack.get(), chunk.data(), want, std::int64_t{entry.FilePos} + copied);
     if (got < 0) return {ReadFailure(FileLoadedPath)};
     if (got < static_cast<std::int64_t>(want)) return {EndsEarly(FileLoadedPath, id, entry.Name)};
-    if (!WriteAll(target.get(), chunk.data(), want)) return {WriteFailure(SaveToPath), true};
+    if (!WriteAll(target.get(), chunk.data(), want)) return {SystemFailure(N_("cannot write %s: %s."), SaveToPath), true};
     copied += got;
   }
-  if (!target.Close()) return {WriteFailure(SaveToPath), true};
+  if (!target.Close()) return {SystemFailure(N_("cannot write %s: %s."), SaveToPath), true};
   return {};
 }
 
@@ -274,7 +259,7 @@ PakStatus qvtPAK::ReadEntry(std::int32_t id, std::int64_t maxBytes, std::vector<
   const PakEntry& entry = Entry(id);
   if (entry.FileLen > maxBytes) {
     return {Printf(_("resource pack %s is damaged: %s is %d bytes long, more than the %lld it may have."),
-                   PackName(FileLoadedPath).c_str(), EntryLabel(id, entry.Name).c_str(), entry.FileLen,
+                   Quoted(FileLoadedPath).c_str(), EntryLabel(id, entry.Name).c_str(), entry.FileLen,
                    static_cast<long long>(maxBytes))};
   }
   std::string error;

@@ -72,12 +72,6 @@ const char* FileNameProblem(std::string_view file) {
   return nullptr;
 }
 
-// A file or folder the system refused: `pattern` names it (%s) and then the system's reason (%s).
-std::string FolderFailure(const char* pattern, const fs::path& path) {
-  const std::string why = SystemError();
-  return Printf(_(pattern), Quoted(path).c_str(), why.c_str());
-}
-
 bool IsRealDirectory(const fs::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -138,12 +132,12 @@ PakStatus PreparePrivateBase(const fs::path& base) {
   for (const fs::path& part : absolute) {
     partial /= part;
     if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return {FolderFailure(N_("cannot create the folder %s: %s."), partial), true};
+      return {SystemFailure(N_("cannot create the folder %s: %s."), partial), true};
     }
   }
   struct stat info {};
   if (::lstat(absolute.c_str(), &info) != 0) {
-    return {FolderFailure(N_("cannot examine the folder %s: %s."), absolute), true};
+    return {SystemFailure(N_("cannot examine the folder %s: %s."), absolute), true};
   }
   const std::string folder = Quoted(absolute);
   if (!S_ISDIR(info.st_mode)) {
@@ -274,9 +268,9 @@ PakStatus PlanUnpack(const qvtPAK& pak, UnpackPlan& plan) {
 
 PakStatus WriteFreshFile(const fs::path& path, std::span<const std::uint8_t> bytes) {
   FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.get() < 0) return {FolderFailure(N_("cannot create %s: %s."), path), true};
+  if (file.get() < 0) return {SystemFailure(N_("cannot create %s: %s."), path), true};
   if (!WriteAll(file.get(), bytes.data(), bytes.size()) || !file.Close()) {
-    return {FolderFailure(N_("cannot write %s: %s."), path), true};
+    return {SystemFailure(N_("cannot write %s: %s."), path), true};
   }
   return {};
 }
@@ -287,7 +281,7 @@ PakStatus WritePlan(const qvtPAK& pak, const UnpackPlan& plan, const fs::path& i
                     std::vector<std::uint8_t>& backgroundBmp) {
   for (const std::string_view folder : kResourceFolders) {
     const fs::path path = into / folder;
-    if (::mkdir(path.c_str(), 0700) != 0) return {FolderFailure(N_("cannot create the folder %s: %s."), path), true};
+    if (::mkdir(path.c_str(), 0700) != 0) return {SystemFailure(N_("cannot create the folder %s: %s."), path), true};
   }
   for (const UnpackStep& step : plan.steps) {
     const fs::path target = into / step.folder / step.file;
@@ -337,7 +331,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
   if (PakStatus prepared = PreparePrivateBase(base); !prepared) return Failure(prepared);
   const BaseLock lock(base);
   if (!lock.locked())
-    return Failure(FolderFailure(N_("cannot lock the resource folder %s: %s."), base), true);
+    return Failure(SystemFailure(N_("cannot lock the resource folder %s: %s."), base), true);
 
   std::string error;
   if (!RemoveUnpackLeftovers(base, error)) return Failure(error, true);
@@ -360,7 +354,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
 
   std::string pattern = (base / kUnpackFolderPrefix).string() + "XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
-    return Failure(FolderFailure(N_("cannot create a folder in %s to unpack into: %s."), base), true);
+    return Failure(SystemFailure(N_("cannot create a folder in %s to unpack into: %s."), base), true);
   }
   const fs::path unpacking = pattern;
   PakStatus written = WritePlan(pak, plan, unpacking, convert, outcome.backgroundBmp);
@@ -370,7 +364,7 @@ UnpackOutcome UnpackResources(const fs::path& PAKpath, const fs::path& base, con
                              std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
   }
   if (written && ::rename(unpacking.c_str(), root.c_str()) != 0) {
-    written = {FolderFailure(N_("cannot move the unpacked resources into %s: %s."), root), true};
+    written = {SystemFailure(N_("cannot move the unpacked resources into %s: %s."), root), true};
   }
   if (!written) {
     std::string ignored;
@@ -384,7 +378,7 @@ PakStatus RemoveResourceFolders(const fs::path& base, bool ForceCleanup) {
   if (!ForceCleanup && !IsCompleteSet(base)) return {};
   if (!IsRealDirectory(base)) return {};
   const BaseLock lock(base);
-  if (!lock.locked()) return {FolderFailure(N_("cannot lock the resource folder %s: %s."), base)};
+  if (!lock.locked()) return {SystemFailure(N_("cannot lock the resource folder %s: %s."), base)};
 
   std::string error;
   const fs::path root = ResourceRoot(base);
@@ -439,7 +433,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
       auto lock =
           std::make_unique<FileHandle>(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (lock->get() < 0) {
-        why = FolderFailure(N_("cannot create %s: %s."), path);
+        why = SystemFailure(N_("cannot create %s: %s."), path);
         break;
       }
       if (::flock(lock->get(), LOCK_EX | LOCK_NB) == 0) {
@@ -455,7 +449,7 @@ ResourceSession ResourceSession::Begin(const fs::path& base, std::chrono::millis
           return session;
         }
       } else if (errno != EWOULDBLOCK && errno != EINTR) {
-        why = FolderFailure(N_("cannot lock %s: %s."), path);
+        why = SystemFailure(N_("cannot lock %s: %s."), path);
         break;
       }
       // Still held by another game after all this time: that game is alive (a lock goes with its
@@ -478,12 +472,9 @@ bool ResourceSession::MovePrivate(std::string& why) {
   base_.clear();
   std::string pattern = (privateParent_ / "quindora-XXXXXX").string();
   if (privateParent_.empty() || ::mkdtemp(pattern.data()) == nullptr) {
-    const std::string error = SystemError();
-    const std::string folder = Quoted(privateParent_);
     why = notice_.empty()
-              ? Printf(_("cannot create a private folder in %s: %s."), folder.c_str(), error.c_str())
-              : notice_ + " " +
-                    Printf(_("Cannot create a private folder in %s either: %s."), folder.c_str(), error.c_str());
+              ? SystemFailure(N_("cannot create a private folder in %s: %s."), privateParent_)
+              : notice_ + " " + SystemFailure(N_("Cannot create a private folder in %s either: %s."), privateParent_);
     return false;
   }
   privateFolder_ = pattern;
