@@ -232,11 +232,9 @@ Table::Seating Table::Sit(const Hello& hello, std::uint64_t now) {
     early_[seat].reset();
     if (seat > 0) SetSeatOutside(g_, seat, true);
     g_.Outside.HasPlay[seat] = false;
-    out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
-                                  static_cast<std::uint32_t>(settings_.SilenceMs)}});
+    out_.push_back({seat, SeatWelcome(seat)});
     SendSeats();
-    for (std::size_t i = 0; i < history_.size(); ++i) SendEvent(history_[i], seat, i >= st.Since);
-    if (paused_) out_.push_back({seat, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
+    TellHandSoFar(seat);
     if (started_ && wasAway) NoticeToOthers(seat, Notice{NoticeCode::Back, SeatName(seat), ""});
     return {seat, std::nullopt};
   }
@@ -301,10 +299,7 @@ void Table::SeatWatchers() {
     early_[seat].reset();
     if (seat > 0) SetSeatOutside(g_, seat, true);
     g_.Outside.HasPlay[seat] = false;
-    out_.push_back({WatcherOf(seat),
-                    Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
-                            static_cast<std::uint32_t>(settings_.SilenceMs)},
-                    false, seat});
+    out_.push_back({WatcherOf(seat), SeatWelcome(seat), false, seat});
     NoticeToOthers(seat, leaver.empty() ? Notice{NoticeCode::SitsDown, name, ""}
                                         : Notice{NoticeCode::TakesSeat, name, leaver});
     changed = true;
@@ -504,12 +499,19 @@ void Table::AnswerLatePlays() {
 }
 
 void Table::TellHandAgain(int seat) {
-  const SeatState& st = seats_[seat];
-  out_.push_back({seat, Welcome{seat, st.Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
-                                static_cast<std::uint32_t>(settings_.SilenceMs)}});
-  for (std::size_t i = 0; i < history_.size(); ++i) SendEvent(history_[i], seat, i >= st.Since);
-  if (paused_) out_.push_back({seat, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
+  out_.push_back({seat, SeatWelcome(seat)});
+  TellHandSoFar(seat);
   if (SeatTurnOpen(g_, g_.CurrentSeat)) out_.push_back({seat, Turn{g_.CurrentSeat}});
+}
+
+Welcome Table::SeatWelcome(int seat) const {
+  return Welcome{seat, seats_[seat].Rejoin, code_, settings_.AcesMode, LevelByte(settings_.TableLevel), false,
+                 static_cast<std::uint32_t>(settings_.SilenceMs)};
+}
+
+void Table::TellHandSoFar(int seat) {
+  for (std::size_t i = 0; i < history_.size(); ++i) SendEvent(history_[i], seat, i >= seats_[seat].Since);
+  if (paused_) out_.push_back({seat, Paused{pausedBy_ >= 0 ? SeatName(pausedBy_) : ""}});
 }
 
 void Table::FeedPlays() {

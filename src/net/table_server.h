@@ -135,6 +135,11 @@ class Table {
   void FeedPlays();
   void AnswerLatePlays();
   void TellHandAgain(int seat);
+  // The WELCOME of the person holding `seat`, with the seat's current token.
+  Welcome SeatWelcome(int seat) const;
+  // After a seat's WELCOME: the hand so far (every deal and play, its own cards from when it held them), and
+  // the pause if the table is paused.
+  void TellHandSoFar(int seat);
   bool WaitingForPerson() const;
   bool NextHandReady(std::uint64_t now) const;
   void AnnounceDeal();
