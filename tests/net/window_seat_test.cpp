@@ -420,13 +420,15 @@ TEST(WindowSeatLines, TheHostsInvitationHasEachAddressAndTheCodeOnRowsOfTheirOwn
   };
   const std::string link = "http://192.168.1.20:47078/?code=K7M2QX";
   const Case cases[] = {
-      {{"192.168.1.20"}, {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX"}},
+      {{"192.168.1.20"}, {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX"}, ""},
       {{"192.168.1.20", "10.8.0.2"},
-       {"Tell the others to join at", "192.168.1.20:47078", "or 10.8.0.2:47078", "with the code K7M2QX"}},
+       {"Tell the others to join at", "192.168.1.20:47078", "or 10.8.0.2:47078", "with the code K7M2QX"},
+       ""},
       {{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"},  // the first three
        {"Tell the others to join at", "10.0.0.1:47078", "or 10.0.0.2:47078", "or 10.0.0.3:47078",
-        "with the code K7M2QX"}},
-      {{}, {"Tell the others to join at", "with the code K7M2QX"}},
+        "with the code K7M2QX"},
+       ""},
+      {{}, {"Tell the others to join at", "with the code K7M2QX"}, ""},
       // With the browser link, five rows still fit above the upper seats: the first address only.
       {{"192.168.1.20", "10.8.0.2"},
        {"Tell the others to join at", "192.168.1.20:47078", "with the code K7M2QX", "or in a browser at", link},

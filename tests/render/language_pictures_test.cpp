@@ -53,6 +53,9 @@ std::vector<std::string> GuideTexts(const Game& g, const TableLines&) {
           C_("match score", "WE"), C_("match score", "THEY"), _("PAUSED")};
 }
 
+// Where the guides' texts stand: the status strip, the credit line's corner and the match score.
+std::vector<Box> GuideBoxes(const Assets&) { return {kStatusStrip, kBottomLeft, kMatchScore}; }
+
 const std::vector<Scene>& Scenes() {
   static const std::vector<Scene> scenes = {
       {"status line, advice and sound off",
@@ -63,7 +66,7 @@ const std::vector<Scene>& Scenes() {
          g.Aids.StatusSum = 19;
          g.Aids.StatusValue = 10;
        },
-       GuideTexts, [](const Assets&) { return std::vector<Box>{kStatusStrip, kBottomLeft, kMatchScore}; }},
+       GuideTexts, GuideBoxes},
       {"status line with the keys",
        [](Game& g, TableLines&) {
          g.Aids.Guides = true;
@@ -71,14 +74,14 @@ const std::vector<Scene>& Scenes() {
          g.Aids.Status = GuideStatus::SingleMustGo;
          g.Aids.SingleToTake = 7;
        },
-       GuideTexts, [](const Assets&) { return std::vector<Box>{kStatusStrip, kBottomLeft, kMatchScore}; }},
+       GuideTexts, GuideBoxes},
       {"the ace takes the table",
        [](Game& g, TableLines&) {
          g.Aids.Guides = true;
          g.Aids.FocusShown = true;
          g.Aids.Status = GuideStatus::AceTakesTable;
        },
-       GuideTexts, [](const Assets&) { return std::vector<Box>{kStatusStrip, kBottomLeft, kMatchScore}; }},
+       GuideTexts, GuideBoxes},
       {"page of keys",
        [](Game& g, TableLines&) { g.Aids.HelpShown = true; },
        [](const Game&, const TableLines&) {

@@ -152,7 +152,8 @@ test("in a Greek browser the page speaks Greek and draws every letter", { skip, 
       // The lobby, then the table once the computer seats have sat down: drawn with the font sheets' letters.
       await page.waitForTimeout(300);
       await page.screenshot({ path: new URL("greek-lobby.png", shots).pathname });
-      bots(table.port, table.code, ["Ελένη", "Léa", "Jürgen"]);
+      // Each at its own seat: started together, they would otherwise sit in whatever order they connect.
+      bots(table.port, table.code, ["Ελένη", "Léa", "Jürgen"], [1, 2, 3]);
       await page.waitForFunction(() => window.quindora.debug().model.hand.every((c) => c !== null), null, { timeout: 30000 });
       await page.waitForTimeout(300);
       await page.screenshot({ path: new URL("greek-table.png", shots).pathname });

@@ -47,9 +47,12 @@ export function serveTable(extra = [], { fast = true } = {}) {
   });
 }
 
-/** Computer seats joining by the game's own protocol. */
-export function bots(port, code, names) {
-  return names.map((name) => start(["--join", `127.0.0.1:${port}`, "--code", code, "--bot", "--name", name]));
+/** Computer seats joining by the game's own protocol; `seats[i]`, when given, is the seat `names[i]` asks for. */
+export function bots(port, code, names, seats = []) {
+  return names.map((name, i) =>
+    start(["--join", `127.0.0.1:${port}`, "--code", code, "--bot", "--name", name,
+      ...(seats[i] === undefined ? [] : ["--seat", String(seats[i])])]),
+  );
 }
 
 /** A person's game window joining the table (needs an X display). */
